@@ -1,0 +1,70 @@
+#pragma once
+// Key bindings: the 300-slot binding table, the hooks, the command name
+// table and the commands that change and describe bindings.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/keycode.h"
+#include "core/status.h"
+
+namespace kavro {
+
+struct Buffer;
+
+enum BindingKind : uint16_t { BIND_NONE = 0, BIND_COMMAND = 1, BIND_PROCEDURE = 2 };
+
+struct KeyBinding {
+    int16_t code = 0;
+    uint16_t kind = BIND_NONE;
+    CommandFunction command = nullptr; // kind 1
+    Buffer* procedure = nullptr;       // kind 2
+};
+
+constexpr int NBINDS = 300;
+
+enum Hook { HOOK_READ, HOOK_WRAP, HOOK_CMD, HOOK_WRITE, HOOK_BUF, HOOK_EXB, HOOK_EXIT, NUM_HOOKS };
+
+struct Bindings {
+    std::array<KeyBinding, NBINDS> table{}; // used slots contiguous from the first
+    std::array<KeyBinding, NUM_HOOKS> hooks{};
+};
+
+struct CommandEntry {
+    const char* name;
+    CommandFunction function;
+};
+// The sorted command name table and its count.
+extern const CommandEntry command_table[];
+extern const int command_count;
+
+CommandFunction find_command(const std::string& name);
+const char* command_name(CommandFunction fn); // first name in table order, or null
+
+std::string key_to_text(KeyCode k);
+KeyCode text_to_key(const std::string& text);
+
+void load_default_bindings(Editor& ed);
+KeyBinding* find_binding(Editor& ed, KeyCode k);
+std::string binding_name(Editor& ed, const KeyBinding* b); // "" when none
+Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n);
+Status run_hook(Editor& ed, Hook h);
+Status set_hook_by_name(Editor& ed, Hook h, const std::string& name);
+Status unbind_code(Editor& ed, KeyCode k);
+void unbind_buffer(Editor& ed, Buffer* b);
+KeyCode get_binding_key(Editor& ed, bool raw);
+Status run_startup_file(Editor& ed, const std::string& name);
+// The path of the first candidate that exists, or "" when none does.
+std::string find_file_on_path(Editor& ed, const std::string& name, bool home);
+bool contains_text(const std::string& text, const std::string& part);
+
+// Commands.
+Status bind_to_key(Editor& ed, bool f, int n);
+Status macro_to_key(Editor& ed, bool f, int n);
+Status unbind_key(Editor& ed, bool f, int n);
+Status describe_key(Editor& ed, bool f, int n);
+Status describe_bindings(Editor& ed, bool f, int n);
+Status apropos(Editor& ed, bool f, int n);
+Status help(Editor& ed, bool f, int n);
+
+} // namespace kavro

@@ -1,0 +1,32 @@
+#pragma once
+// The line editing primitives. Every change of text goes through these, and
+// they keep every window's point, marks and top line, and every undisplayed
+// buffer's saved point and marks, consistent.
+#include <cstdint>
+#include <string_view>
+
+#include "core/records.h"
+#include "core/status.h"
+
+namespace kavro {
+
+Line* line_alloc(Editor& ed, int32_t n);
+void line_free(Editor& ed, Line* lp);
+void mark_buffer_changed(Editor& ed, uint8_t window_flags);
+Status insert_chars(Editor& ed, int32_t n, int c);
+Status insert_newline(Editor& ed);
+Status insert_string(Editor& ed, std::string_view text); // 0x0D acts as a newline
+Status delete_chars(Editor& ed, long n, bool save);
+Status join_lines(Editor& ed);
+Status overwrite_char(Editor& ed, int c);
+Status overwrite_text(Editor& ed, std::string_view text);
+Status append_line(Editor& ed, Buffer* b, std::string_view text);
+std::string current_line_text(Editor& ed); // at most 127 characters
+Status replace_current_line(Editor& ed, std::string_view text);
+
+// Line number (from 1) of a line of the buffer; cheap near the cached line.
+int32_t line_number(Buffer* b, const Line* lp);
+
+Status insert_space(Editor& ed, bool f, int n);
+
+} // namespace kavro

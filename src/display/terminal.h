@@ -1,0 +1,105 @@
+#pragma once
+// The terminal interface: everything the editor shows and every key it reads
+// passes through the TermDriver. A host implements Terminal (the operation
+// slots) and HostServices (the services called directly by name).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+
+namespace kavro {
+
+struct Screen;
+class FileSystem;
+
+// The operation slots. Rows 0 to rows-1 are text rows of the current screen;
+// any row at or beyond rows is the message line.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    virtual void open(Editor&) {}
+    virtual void close() {}
+    virtual void key_open() {}
+    virtual void key_close() {}
+    virtual int get_char() = 0; // next input byte 0..255, waiting as long as needed
+    virtual void put_char(int c) = 0;
+    virtual void flush() {}
+    virtual void move(int row, int col) = 0;
+    virtual void erase_eol() = 0;
+    virtual void erase_eop() = 0;
+    virtual void beep() {}
+    virtual void reverse(int /*on*/) {}
+    virtual Status resolution(const std::string&) { return Status::True; }
+    virtual void set_fore(int /*color*/) {}
+    virtual void set_back(int /*color*/) {}
+    virtual Status sleep(int /*ms*/) { return Status::True; }
+    // Create the host window of a new screen; on success the host has filled
+    // the screen's origins, size and images (alloc_screen_images) and returns 1.
+    virtual int screen_create(Editor&, Screen&) = 0;
+    virtual void screen_destroy(Editor&, Screen&) {}
+    virtual void screen_select(Editor&, Screen&) {}
+    virtual void screen_resize(Editor&, Screen&) {}
+    virtual void screen_raise(Editor&, Screen&) {}
+};
+
+struct TermDriver {
+    int32_t max_rows = 128;
+    int32_t rows = 128; // the message line is row number `rows`
+    int32_t max_cols = 1000;
+    int32_t cols = 1000;
+    int32_t row_origin = 0;
+    int32_t col_origin = 0;
+    int32_t margin = 8;
+    int32_t scroll_size = 20;
+    int32_t pause_ms = 1000;
+
+    bool has_erase_eol = true;
+    bool has_reverse = false;
+
+    Terminal* ops = nullptr;
+    // The get_char slot; replaced for a moment by the one-code push-back.
+    std::function<int()> get_char;
+    bool pushed_back = false;
+
+    // The portable side's idea of the cursor; 1000 so the first move reaches the host.
+    int32_t cursor_row = 1000;
+    int32_t cursor_col = 1000;
+    bool force_move = false;
+};
+
+// Set the output position (never call the move slot directly).
+void move_cursor(Editor& ed, int row, int col);
+// Push back one input code; ignored while one is pending.
+void push_back_terminal_code(Editor& ed, int code);
+
+// Services that the portable code calls directly.
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    virtual int typeahead() { return 0; }
+    virtual void busy_tick(int /*on*/) {}
+    virtual int ask_yes_no(Editor&, const std::string& question) = 0; // 1 yes, 0 no
+    virtual void error_box(Editor&, const std::string& message) = 0;
+    virtual std::string time_string() { return "ERROR"; }
+    virtual void set_palette(const std::string&) {}
+    virtual void message_history(Editor&) {}
+    virtual void update_scroll_bars(Editor&, Screen&, int /*what*/) {}
+    virtual Status run_menu_command(Editor&, bool /*f*/, int /*n*/) { return Status::False; }
+
+    // The process environment (HOME, PATH, USER, ...).
+    virtual std::optional<std::string> getenv(const std::string& name) = 0;
+    // Folders searched after PATH for start-up, macro and help files, each
+    // ending in the directory separator; the empty prefix is tried last.
+    virtual std::vector<std::string> fixed_search_dirs() = 0;
+    virtual char dir_separator() const { return '/'; }
+    virtual char path_list_separator() const { return ':'; }
+    // True when the file can be opened for reading.
+    virtual bool file_readable(const std::string& name) = 0;
+    // The host's file layer; null until the host provides one.
+    virtual FileSystem* file_system() { return nullptr; }
+};
+
+} // namespace kavro

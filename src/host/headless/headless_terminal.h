@@ -1,0 +1,125 @@
+#pragma once
+// The headless terminal: an in-memory cell grid standing in for a real
+// terminal, with a scripted input queue. Used by batch mode and the tests.
+// Running out of input never blocks: the exhaustion policy decides what the
+// editor is told (by default, to leave).
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/keycode.h"
+#include "display/terminal.h"
+
+namespace kavro {
+
+struct Cell {
+    char ch = ' ';
+    int8_t fore = 7;
+    int8_t back = 0;
+    bool reverse = false;
+};
+
+class HeadlessTerminal : public Terminal, public HostServices {
+public:
+    explicit HeadlessTerminal(int cols = 80, int rows = 24);
+
+    // The editor this terminal serves; set by attach().
+    void attach(Editor& ed);
+
+    // Input. keys() takes blank-separated key texts ("^X^F M-x FNP ^U 5");
+    // a token that is not one key is typed as literal text. SPC, TAB, RET
+    // and ESC name those keys. type() types its text literally.
+    void keys(const std::string& key_text);
+    void type(const std::string& text);
+    void key(KeyCode k);
+    void mouse(KeyCode k, int x, int y);
+    void raw(const std::string& bytes);
+    bool input_exhausted() const { return input_.empty(); }
+    size_t pending_input() const { return input_.size(); }
+    // Called when the editor wants input and none is left; returns the byte
+    // to deliver. The default requests the editor's exit and delivers ^G.
+    std::function<int()> on_exhausted;
+
+    // Scripted answers to yes/no questions; "no" when none is left.
+    void answer(bool yes) { answers_.push_back(yes); }
+    std::vector<std::string> questions;
+    std::vector<std::string> error_boxes;
+    int bells = 0;
+
+    // Output.
+    int width() const { return cols_; }
+    int height() const { return rows_; }
+    const Cell& cell(int row, int col) const { return grid_[static_cast<size_t>(row * cols_ + col)]; }
+    std::string row_text(int row) const; // without trailing blanks
+    std::vector<std::string> screen_rows() const;
+    std::string screen_text() const;             // rows joined with '\n'
+    std::string screen_text_with_cursor() const; // a '|' stands before the cursor cell
+    std::string message_line() const { return row_text(rows_ - 1); }
+    int cursor_row() const { return row_; }
+    int cursor_col() const { return col_; }
+    void resize(int cols, int rows);
+
+    // Counters of what reached the terminal, for tests of the update's economy.
+    struct Counters {
+        long put_chars = 0;     // put_char calls (0 included)
+        long cells_changed = 0; // put_char calls that changed a cell
+        long moves = 0;
+        long erases = 0;
+        long flushes = 0;
+    } counters;
+    void reset_counters() { counters = Counters{}; }
+    // Each flush that finds the message line changed reports it here.
+    std::function<void(const std::string&)> on_message;
+
+    // Terminal.
+    void open(Editor&) override;
+    int get_char() override;
+    void put_char(int c) override;
+    void flush() override;
+    void move(int row, int col) override;
+    void erase_eol() override;
+    void erase_eop() override;
+    void beep() override { ++bells; }
+    void reverse(int on) override { reverse_ = on != 0; }
+    void set_fore(int c) override { fore_ = static_cast<int8_t>(c); }
+    void set_back(int c) override { back_ = static_cast<int8_t>(c); }
+    int screen_create(Editor& ed, Screen& s) override;
+
+    // HostServices.
+    int typeahead() override { return input_.empty() ? 0 : 1; }
+    int ask_yes_no(Editor& ed, const std::string& question) override;
+    void error_box(Editor& ed, const std::string& message) override;
+    std::string time_string() override { return time_text; }
+    std::optional<std::string> getenv(const std::string& name) override;
+    std::vector<std::string> fixed_search_dirs() override { return search_dirs; }
+    bool file_readable(const std::string& name) override;
+
+    // What the host services report; tests may change them.
+    std::string time_text = "Tue Dec 22 12:00:00 2026";
+    std::vector<std::string> search_dirs;
+    std::vector<std::pair<std::string, std::string>> environment; // only these variables exist
+    bool use_process_environment = false;
+    std::function<bool(const std::string&)> readable; // default: the real file system
+
+private:
+    Cell& at(int row, int col) { return grid_[static_cast<size_t>(row * cols_ + col)]; }
+    int grid_row(int row) const;
+
+    Editor* ed_ = nullptr;
+    int cols_, rows_;
+    std::vector<Cell> grid_;
+    std::deque<unsigned char> input_;
+    std::deque<bool> answers_;
+    int row_ = 0, col_ = 0;
+    int8_t fore_ = 7, back_ = 0;
+    bool reverse_ = false;
+    int exhausted_reads_ = 0;
+    std::string last_message_;
+};
+
+// The bytes a host sends for a key (the input shapes of the terminal interface).
+std::string key_bytes(KeyCode k);
+
+} // namespace kavro
