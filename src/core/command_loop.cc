@@ -12,3 +12,15 @@ void request_exit(Editor& ed, int status)
 }
 
 } // namespace kavro
+
+namespace kavro {
+
+Status nop(Editor&, bool, int) { return Status::True; }
+
+Status exit_kavro(Editor& ed, bool f, int n)
+{
+    request_exit(ed, f ? n : 0);
+    return Status::True;
+}
+
+} // namespace kavro

@@ -6,6 +6,7 @@
 #include "core/kill_ring.h"
 #include "core/message_line.h"
 #include "core/text_store.h"
+#include "core/undo.h"
 #include "core/vars.h"
 #include "display/display.h"
 #include "display/terminal.h"
@@ -29,6 +30,7 @@ struct Editor {
     KeyboardMacro kbd;
     Bindings bindings;
     KillRing kill;
+    UndoState undo;
     Vars vars;
     MessageLine msg;
     DisplayState display;

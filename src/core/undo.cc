@@ -4,6 +4,8 @@
 
 namespace kavro {
 
+void undo_record(Editor&, int, int32_t, int, std::string_view) {}
+
 void undo_clear(Editor&, Buffer* b)
 {
     while (b->undo_list) {

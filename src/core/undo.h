@@ -2,6 +2,7 @@
 // Undo: every change is recorded per buffer, newest entry first.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/records.h"
 #include "core/status.h"
@@ -17,6 +18,22 @@ struct UndoEntry {
     std::string data;
 };
 
+enum UndoKind {
+    UNDO_CMND = 1, // a command binding ran: a group boundary
+    UNDO_DELC = 2, // a line end was deleted
+    UNDO_INSC = 3, // characters were inserted
+    UNDO_DSTR = 4, // characters were deleted
+    UNDO_ISTR = 5, // a string was inserted
+    UNDO_REPC = 6, // a character was replaced in place
+    UNDO_CPOS = 7, // a command wants its starting position restored
+};
+
+struct UndoState {
+    bool undo_in_progress = false; // nothing is recorded while set
+};
+
+// Records an entry for the current buffer at point.
+void undo_record(Editor& ed, int kind, int32_t count, int c, std::string_view text = {});
 void undo_clear(Editor& ed, Buffer* b);
 // Frees the oldest entry of the buffer's history; false when it had none.
 bool undo_drop_oldest(Buffer* b);
