@@ -8,6 +8,7 @@
 #include "core/text_store.h"
 #include "core/undo.h"
 #include "core/vars.h"
+#include "core/windows.h"
 #include "display/display.h"
 #include "display/terminal.h"
 #include "files/file_state.h"
@@ -31,6 +32,7 @@ struct Editor {
     Bindings bindings;
     KillRing kill;
     UndoState undo;
+    WindowState windows;
     Vars vars;
     MessageLine msg;
     DisplayState display;
