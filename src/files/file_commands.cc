@@ -1,0 +1,177 @@
+// The file commands.
+#include "files/file_commands.h"
+
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/prompt.h"
+#include "core/text_store.h"
+#include "core/windows.h"
+#include "display/display.h"
+#include "files/file_names.h"
+
+namespace kavro {
+
+namespace {
+
+// A file name from the user; false (and the command ends) when none was given.
+bool ask_name(Editor& ed, const char* prompt, std::string& name)
+{
+    return prompt_file_name(ed, prompt, name) == Status::True && !name.empty();
+}
+
+} // namespace
+
+Status find_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    if (!ask_name(ed, "Find file", name))
+        return Status::False;
+    return find_file_buffer(ed, name, true);
+}
+
+Status view_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    if (!ask_name(ed, "View file", name))
+        return Status::False;
+    Status s = find_file_buffer(ed, name, false);
+    if (s == Status::True) {
+        ed.current_window()->buffer->modes |= MODE_VIEW;
+        mark_all_mode_lines(ed);
+    }
+    return s;
+}
+
+Status read_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    if (!ask_name(ed, "Read file", name))
+        return Status::False;
+    return read_into_buffer(ed, name, true);
+}
+
+Status insert_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    std::string name;
+    if (!ask_name(ed, "Insert file", name))
+        return Status::False;
+    TextWindow* w = ed.current_window();
+    Line* before = w->dot_line->prev;
+    Status s = insert_file_here(ed, name);
+    if (ed.vars.yankflag) {
+        w->dot_line = before->next;
+        w->dot_offset = 0;
+    }
+    return s;
+}
+
+Status write_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    if (!ask_name(ed, "Write file: ", name))
+        return Status::False;
+    Status s = write_buffer(ed, name, "w");
+    if (s == Status::True) {
+        Buffer* b = ed.current_buffer();
+        b->file_name = name;
+        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        mark_all_mode_lines(ed);
+    }
+    return s;
+}
+
+Status append_file(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    if (!ask_name(ed, "Append file: ", name))
+        return Status::False;
+    Status s = write_buffer(ed, name, "a");
+    if (s == Status::True) {
+        ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        mark_all_mode_lines(ed);
+    }
+    return s;
+}
+
+Status save_file(Editor& ed, bool, int)
+{
+    Buffer* b = ed.current_buffer();
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    if (!(b->flags & BUF_CHANGED))
+        return Status::True;
+    if (b->file_name.empty()) {
+        message_write(ed, "No file name");
+        return Status::False;
+    }
+    if (((b->flags & BUF_TRUNCATED) && !ed.host.ask_yes_no(ed, "Truncated file..write it out")) ||
+        ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out"))) {
+        message_write(ed, "[Aborted]");
+        return Status::False;
+    }
+    Status s = write_buffer(ed, b->file_name, "w");
+    if (s == Status::True) {
+        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        mark_all_mode_lines(ed);
+    }
+    return s;
+}
+
+Status change_file_name(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    std::string name;
+    Status s = ask_file_name(ed, "Name: ", name, MAX_FILE_NAME + 1, true);
+    if (s == Status::Abort)
+        return s;
+    if (s != Status::True)
+        name.clear();
+    if (!file_name_fits(ed, name))
+        return Status::False;
+    Buffer* b = ed.current_buffer();
+    b->file_name = name;
+    mark_all_mode_lines(ed);
+    b->modes &= ~MODE_VIEW;
+    return Status::True;
+}
+
+Status show_files(Editor& ed, bool, int)
+{
+    std::string spec;
+    Status s = prompt_reply(ed, "Directory to show: ", spec, 127);
+    if (s == Status::Abort)
+        return s;
+    if (s != Status::True)
+        spec.clear();
+    Buffer* list = find_buffer(ed, "File List", true, BUF_HIDDEN);
+    if (!list || clear_buffer(ed, list) != Status::True) {
+        message_write(ed, "Can not display file list");
+        return Status::False;
+    }
+    message_write(ed, "[Building File List]");
+    for (const std::string& entry : directory_entries(ed, spec))
+        if (append_line(ed, list, entry) != Status::True)
+            return Status::False;
+    s = show_buffer_in_window(ed, list);
+    clear_message_line(ed);
+    return s == Status::True ? Status::True : s;
+}
+
+} // namespace kavro

@@ -1,0 +1,36 @@
+#pragma once
+// Moving text between files and buffers: the buffer-level routines and the
+// file commands.
+#include <string>
+
+#include "core/status.h"
+
+namespace kavro {
+
+struct Editor;
+
+// Switches to the buffer of a file, reading it into a new buffer if none has it.
+Status find_file_buffer(Editor& ed, std::string name, bool lock);
+// Replaces the current buffer's text by the file.
+Status read_into_buffer(Editor& ed, const std::string& name, bool lock);
+// Inserts the file as whole lines before the line that holds point.
+Status insert_file_here(Editor& ed, const std::string& name);
+// Writes the whole current buffer; mode "w" or "a".
+Status write_buffer(Editor& ed, const std::string& name, const char* mode);
+// The buffer name for a file name, and making a buffer name unique.
+std::string make_buffer_name(Editor& ed, const std::string& file_name);
+void make_unique_buffer_name(Editor& ed, std::string& name);
+bool file_exists(Editor& ed, const std::string& name);
+
+// Commands.
+Status find_file(Editor& ed, bool f, int n);
+Status view_file(Editor& ed, bool f, int n);
+Status read_file(Editor& ed, bool f, int n);
+Status insert_file(Editor& ed, bool f, int n);
+Status write_file(Editor& ed, bool f, int n);
+Status append_file(Editor& ed, bool f, int n);
+Status save_file(Editor& ed, bool f, int n);
+Status change_file_name(Editor& ed, bool f, int n);
+Status show_files(Editor& ed, bool f, int n);
+
+} // namespace kavro

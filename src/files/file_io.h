@@ -1,0 +1,29 @@
+#pragma once
+// The file layer: one open file at a time, read and written line by line,
+// with line-end handling, the cipher and error reports.
+#include <cstddef>
+#include <string>
+
+#include "files/file_state.h"
+
+namespace kavro {
+
+struct Editor;
+class FileSystem;
+
+// The file system in use: the test override, else the host's.
+FileSystem* file_system(Editor& ed);
+
+FileIoStatus open_for_reading(Editor& ed, const std::string& name);
+// mode "w" or "a"; exclusive creates a new file only (mode 0600).
+FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive = false);
+// The line's bytes are in ed.files.line_buffer, `length` of them, followed by a zero byte.
+FileIoStatus read_line(Editor& ed, size_t& length);
+FileIoStatus write_line(Editor& ed, const char* text, size_t length);
+// Flushes what is written to the disk before it is closed.
+FileIoStatus sync_file(Editor& ed);
+FileIoStatus close_file(Editor& ed);
+// The descriptor of the open file, for setting its owner and mode.
+int open_file_handle(Editor& ed);
+
+} // namespace kavro

@@ -1,0 +1,256 @@
+// Reading files into buffers, finding the buffer of a file, buffer names.
+#include <cstring>
+
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/prompt.h"
+#include "core/text_store.h"
+#include "display/display.h"
+#include "files/crypt.h"
+#include "files/file_commands.h"
+#include "files/file_io.h"
+#include "files/file_lock.h"
+#include "files/file_names.h"
+#include "files/file_system.h"
+
+namespace kavro {
+
+namespace {
+
+// Reads the open file's lines, handing each new Line to `link`; the status
+// that ended the loop, and the count.
+template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, int& count, Link link)
+{
+    count = 0;
+    FileIoStatus s;
+    size_t len = 0;
+    while ((s = read_line(ed, len)) == FIO_SUCCESS) {
+        Line* lp = line_alloc(ed, static_cast<int32_t>(len));
+        if (!lp) {
+            s = FIO_NO_MEMORY;
+            break;
+        }
+        std::memcpy(lp->text(), ed.files.line_buffer, len);
+        link(lp);
+        if (++count % 1000 == 0)
+            message_write(ed, progress, count);
+    }
+    return s;
+}
+
+// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes.
+std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
+{
+    std::string m = "[";
+    if (s == FIO_ERROR)
+        m += "I/O ERROR, ";
+    if (s == FIO_NO_MEMORY)
+        m += "OUT OF MEMORY, ";
+    if (s == FIO_ERROR || s == FIO_NO_MEMORY)
+        b->flags |= BUF_TRUNCATED;
+    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + "]";
+    return m;
+}
+
+void clear_marks(Position& p)
+{
+    p.mark_lines.fill(nullptr);
+    p.mark_offsets.fill(0);
+}
+
+} // namespace
+
+Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
+{
+    if (!file_name_fits(ed, name))
+        return Status::False;
+    bool view_after = lock && lock_file_for_editing(ed, name) == Status::Abort;
+    Buffer* b = ed.current_buffer();
+    Status s = clear_buffer(ed, b);
+    if (s != Status::True)
+        return s;
+    b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
+    b->file_name = name;
+    run_hook(ed, HOOK_READ);
+    s = prepare_encryption(ed);
+    if (s != Status::True)
+        return s;
+    ed.term.ops->key_close();
+
+    FileIoStatus fio = open_for_reading(ed, name);
+    int count = 0;
+    if (fio == FIO_NOT_FOUND) {
+        message_write(ed, "[New file]");
+    } else {
+        message_write(ed, "[Reading file]");
+        Line* header = b->header;
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header](Line* lp) {
+            lp->next = header;
+            lp->prev = header->prev;
+            header->prev->next = lp;
+            header->prev = lp;
+        });
+        close_file(ed);
+        message_write(ed, "%s", summary(b, fio, "Read ", count).c_str());
+    }
+
+    ed.term.ops->key_open();
+    for (TextWindow* w = ed.current_screen() ? ed.current_screen()->first_window : nullptr; w; w = w->next) {
+        if (w->buffer != b)
+            continue;
+        w->top_line = w->dot_line = b->first_line();
+        w->dot_offset = 0;
+        clear_marks(*w);
+        w->flags |= WIN_HARD | WIN_MODE;
+    }
+    if (b->window_count == 0) {
+        b->dot_line = b->first_line();
+        b->dot_offset = 0;
+    }
+    if (view_after) {
+        b->modes |= MODE_VIEW;
+        mark_all_mode_lines(ed);
+    }
+    return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
+}
+
+Status insert_file_here(Editor& ed, const std::string& name)
+{
+    if (!file_name_fits(ed, name))
+        return Status::False;
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    b->flags |= BUF_CHANGED;
+    b->flags &= static_cast<uint8_t>(~BUF_HIDDEN);
+    if (open_for_reading(ed, name) != FIO_SUCCESS) {
+        message_write(ed, "[No such file]");
+        return Status::False;
+    }
+    message_write(ed, "[Inserting file]");
+    Status s = prepare_encryption(ed);
+    if (s != Status::True) {
+        close_file(ed);
+        return s;
+    }
+    // The marks on point's line end up at the start of that line, after the
+    // inserted text, like point.
+    Line* held = w->dot_line;
+    bool on_held[NMARKS];
+    for (int i = 0; i < NMARKS; ++i)
+        on_held[i] = w->mark_lines[i] == held;
+    Line* at = held->prev;
+    int count = 0;
+    FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", count, [&at](Line* lp) {
+        lp->prev = at;
+        lp->next = at->next;
+        at->next->prev = lp;
+        at->next = lp;
+        at = lp;
+    });
+    close_file(ed);
+    for (int i = 0; i < NMARKS; ++i)
+        if (on_held[i])
+            w->mark_offsets[i] = 0;
+    message_write(ed, "%s", summary(b, fio, "Inserted ", count).c_str());
+    w->dot_line = held;
+    w->dot_offset = 0;
+    w->flags |= WIN_HARD | WIN_MODE;
+    static_cast<Position&>(*b) = static_cast<Position&>(*w);
+    return to_status(fio != FIO_ERROR);
+}
+
+std::string make_buffer_name(Editor& ed, const std::string& file_name)
+{
+    FileSystem* sys = file_system(ed);
+    size_t i = file_name.find_last_of(sys ? sys->separators() : "/");
+    std::string name = i == std::string::npos ? file_name : file_name.substr(i + 1);
+    name = name.substr(0, name.find(';'));
+    if (name.size() > MAX_BUFFER_NAME)
+        name.resize(MAX_BUFFER_NAME);
+    return name;
+}
+
+void make_unique_buffer_name(Editor& ed, std::string& name)
+{
+    while (find_buffer(ed, name, false, 0)) {
+        char last = name.empty() ? '\0' : name.back();
+        if (last >= '0' && last <= '8') {
+            ++name.back();
+        } else if (name.size() < MAX_BUFFER_NAME) {
+            name += '0';
+        } else {
+            // A full-length name: count on a shortened one.
+            std::string base = name.substr(0, MAX_BUFFER_NAME - 8);
+            for (long k = 0;; ++k) {
+                name = base + std::to_string(k);
+                if (!find_buffer(ed, name, false, 0))
+                    return;
+            }
+        }
+    }
+}
+
+bool file_exists(Editor& ed, const std::string& name)
+{
+    FileSystem* sys = file_system(ed);
+    int fd = sys ? sys->open(name, OPEN_READ) : -1;
+    if (fd < 0)
+        return false;
+    sys->close(fd);
+    return true;
+}
+
+Status find_file_buffer(Editor& ed, std::string name, bool lock)
+{
+    if (!file_name_fits(ed, name))
+        return Status::False;
+    // Only where names ignore case may a name be folded; elsewhere another
+    // case names another file.
+    if (FileSystem* sys = file_system(ed); sys && sys->names_ignore_case())
+        for (char& c : name)
+            c = static_cast<char>(to_lower(ed.store, static_cast<unsigned char>(c)));
+
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next) {
+        if ((b->flags & BUF_HIDDEN) || b->file_name != name)
+            continue;
+        Status s = switch_to_buffer(ed, b);
+        if (s != Status::True)
+            return s;
+        TextWindow* w = ed.current_window();
+        Line* top = w->dot_line;
+        for (int i = w->rows / 2; i > 0 && top->prev != b->header; --i)
+            top = top->prev;
+        w->top_line = top;
+        w->flags |= WIN_HARD | WIN_MODE;
+        message_write(ed, "[Old buffer]");
+        return Status::True;
+    }
+
+    std::string bname = make_buffer_name(ed, name);
+    while (find_buffer(ed, bname, false, 0)) {
+        std::string unique = bname;
+        make_unique_buffer_name(ed, unique);
+        if (ed.macro.from_macro) {
+            bname = unique;
+            break;
+        }
+        std::string answer;
+        Status s = prompt_reply(ed, "Buffer name[" + unique + "]: ", answer, MAX_BUFFER_NAME + 1);
+        if (s == Status::Abort)
+            return s;
+        bname = s == Status::True && !answer.empty() ? answer.substr(0, MAX_BUFFER_NAME) : unique;
+    }
+    Buffer* b = find_buffer(ed, bname, true, 0);
+    if (!b) {
+        message_write(ed, "Cannot create buffer");
+        return Status::False;
+    }
+    Status s = switch_to_buffer(ed, b);
+    if (s != Status::True)
+        return s;
+    return read_into_buffer(ed, name, lock);
+}
+
+} // namespace kavro

@@ -1,0 +1,73 @@
+#pragma once
+// The file system as the file layer, safe save, locking and show-files see
+// it. Only the hosts implement it; the portable code reaches files through
+// nothing else, and tests wrap it to make single operations fail.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavro {
+
+// How a file is opened.
+enum OpenMode {
+    OPEN_READ,         // existing file, reading
+    OPEN_WRITE,        // create or truncate, writing
+    OPEN_APPEND,       // create or append, writing
+    OPEN_CREATE_EXCL,  // create a new file (never an existing name or a link), writing
+};
+
+// What went wrong, in portable terms; last_error() keeps the system's number.
+enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NAME_TOO_LONG, FS_OTHER };
+
+struct FileInfo {
+    bool is_dir = false;
+    bool is_link = false; // only from a stat that does not follow links
+    uint32_t mode = 0;    // permission bits (07777)
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    int64_t size = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Files: a handle >= 0, or -1 with the error kept. perms apply to a new file.
+    virtual int open(const std::string& path, OpenMode mode, uint32_t perms = 0666) = 0;
+    virtual long read(int fd, char* buf, size_t n) = 0;        // bytes read, 0 at the end, -1 on error
+    virtual long write(int fd, const char* buf, size_t n) = 0; // bytes written, -1 on error
+    virtual int close(int fd) = 0;                             // 0, or -1
+    virtual int sync(int fd) = 0;                              // flush to the disk: 0, or -1
+    // Give an open file the owner and permission bits of another; 0, or -1.
+    virtual int set_owner(int fd, uint32_t uid, uint32_t gid) = 0;
+    virtual int set_mode(int fd, uint32_t mode) = 0;
+
+    // Names: 0, or -1 with the error kept.
+    virtual int rename(const std::string& from, const std::string& to) = 0; // replaces `to`
+    virtual int link(const std::string& existing, const std::string& name) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    virtual int stat(const std::string& path, FileInfo& info, bool follow_links) = 0;
+    virtual int mkdir(const std::string& path, uint32_t perms) = 0;
+    virtual int rmdir(const std::string& path) = 0;
+    virtual int readlink(const std::string& path, std::string& target) = 0;
+    // The names in a directory, without "." and ".."; a '/' ends each directory.
+    virtual int list_directory(const std::string& dir, std::vector<std::string>& names) = 0;
+
+    // The name made absolute (from the current directory), without resolving links.
+    virtual std::string full_path(const std::string& name) = 0;
+    virtual std::string user_name() = 0; // from the user database, "" when unknown
+    virtual std::string host_name() = 0; // "" when unknown
+
+    virtual int last_error() const = 0; // the system's error number of the last failure
+    virtual FsError last_error_kind() const = 0;
+
+    // The line end written in text mode.
+    virtual const char* text_line_end() const { return "\n"; }
+    // True where file names ignore case, so that two spellings name one file.
+    virtual bool names_ignore_case() const { return false; }
+    // The directory separators of this file system.
+    virtual const char* separators() const { return "/"; }
+};
+
+} // namespace kavro

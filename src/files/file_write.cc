@@ -1,0 +1,166 @@
+// Writing the current buffer: in place, appending, or by safe save through
+// a temporary file, with an optional backup.
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "core/message_line.h"
+#include "files/crypt.h"
+#include "files/file_commands.h"
+#include "files/file_io.h"
+#include "files/file_names.h"
+#include "files/file_system.h"
+
+namespace kavro {
+
+namespace {
+
+// The macro language's generator (minimal standard, Schrage's form) on $seed.
+int32_t next_random(Editor& ed)
+{
+    int32_t s = ed.vars.seed;
+    s = 16807 * (s % 127773) - 2836 * (s / 127773);
+    if (s <= 0)
+        s += 2147483647;
+    ed.vars.seed = s;
+    return s;
+}
+
+// The file a name stands for: a symbolic link is followed to its target, so
+// that saving replaces the target and the link stays a link.
+std::string link_target(Editor& ed, FileSystem& sys, const std::string& name)
+{
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        FileInfo info;
+        if (sys.stat(path, info, false) < 0 || !info.is_link)
+            return path;
+        std::string target;
+        if (sys.readlink(path, target) < 0)
+            return path;
+        path = !target.empty() && target[0] == '/' ? target : dir_part(ed, path) + target;
+    }
+    return path;
+}
+
+// Opens a new temporary file beside the target, exclusively and private
+// until it is complete; "" when none can be made.
+std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& target)
+{
+    std::string dir = dir_part(ed, target);
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::string temp = dir + std::to_string(next_random(ed) & 0xFFFF);
+        if (!file_name_fits(ed, temp))
+            return "";
+        FileInfo info;
+        if (sys.stat(temp, info, false) == 0)
+            continue;
+        if (open_for_writing(ed, temp, "w", true) == FIO_SUCCESS)
+            return temp;
+        if (sys.last_error_kind() != FS_EXISTS)
+            return "";
+    }
+    return "";
+}
+
+// Gives the complete temporary file the old file's owner and permissions.
+void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
+{
+    uint32_t mode = old.mode;
+    if (sys.set_owner(fd, old.uid, old.gid) < 0 && sys.set_owner(fd, static_cast<uint32_t>(-1), old.gid) < 0)
+        mode &= ~06000u; // set-id bits only with the old owner
+    sys.set_mode(fd, mode);
+}
+
+} // namespace
+
+Status write_buffer(Editor& ed, const std::string& name, const char* mode)
+{
+    if (!file_name_fits(ed, name))
+        return Status::False;
+    FileSystem* sys = file_system(ed);
+    if (!sys) {
+        message_write(ed, "Cannot open file for writing");
+        return Status::False;
+    }
+    run_hook(ed, HOOK_WRITE);
+    bool appending = mode[0] == 'a';
+    std::string target = appending ? name : link_target(ed, *sys, name);
+    FileInfo old;
+    bool exists = sys->stat(target, old, true) == 0 && !old.is_dir;
+    bool safe = ed.vars.ssave != 0 && exists && !appending;
+
+    Status s = prepare_encryption(ed);
+    if (s != Status::True)
+        return s;
+    ed.term.ops->key_close();
+
+    std::string temp;
+    if (safe) {
+        temp = open_temporary(ed, *sys, target);
+        if (temp.empty()) {
+            message_write(ed, "Cannot open file for writing");
+            ed.term.ops->key_open();
+            return Status::False;
+        }
+    } else if (open_for_writing(ed, name, mode) != FIO_SUCCESS) {
+        ed.term.ops->key_open();
+        return Status::False;
+    }
+
+    message_write(ed, "[Writing...]");
+    Buffer* b = ed.current_buffer();
+    int count = 0;
+    FileIoStatus fio = FIO_SUCCESS;
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        fio = write_line(ed, lp->text(), static_cast<size_t>(lp->used));
+        if (fio != FIO_SUCCESS)
+            break;
+        if (++count % 1000 == 0)
+            message_write(ed, "[Writing file... (%d lines)]", count);
+    }
+    if (fio == FIO_SUCCESS && safe) {
+        fio = sync_file(ed);
+        if (fio == FIO_SUCCESS)
+            copy_owner_and_mode(*sys, open_file_handle(ed), old);
+    }
+    if (close_file(ed) != FIO_SUCCESS)
+        fio = FIO_ERROR;
+    if (fio != FIO_SUCCESS) {
+        if (safe)
+            sys->unlink(temp); // the old file is untouched
+        ed.term.ops->key_open();
+        return Status::False;
+    }
+
+    std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "");
+    bool failed = false;
+    if (safe) {
+        // The rename replaces the old file in one step, so it need not be
+        // removed first; a backup is a second name for the old file.
+        bool moved_away = false;
+        if (ed.vars.ssave == 2) {
+            std::string backup = backup_name(target);
+            FileInfo bi;
+            if (sys->stat(backup, bi, false) == 0 && sys->unlink(backup) < 0) {
+                failed = true;
+            } else if (sys->link(target, backup) < 0) {
+                failed = sys->rename(target, backup) < 0;
+                moved_away = !failed;
+            }
+            if (!failed && sys->rename(temp, target) < 0) {
+                failed = true;
+                if (moved_away)
+                    sys->rename(backup, target);
+            }
+        } else {
+            failed = sys->rename(temp, target) < 0;
+        }
+        if (failed)
+            m += ", saved as " + temp;
+    }
+    m += "]";
+    message_write(ed, "%s", m.c_str());
+    ed.term.ops->key_open();
+    return to_status(!failed);
+}
+
+} // namespace kavro

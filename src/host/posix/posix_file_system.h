@@ -1,0 +1,39 @@
+#pragma once
+// The file system of a POSIX host.
+#include <memory>
+
+#include "files/file_system.h"
+
+namespace kavro {
+
+class PosixFileSystem : public FileSystem {
+public:
+    int open(const std::string& path, OpenMode mode, uint32_t perms) override;
+    long read(int fd, char* buf, size_t n) override;
+    long write(int fd, const char* buf, size_t n) override;
+    int close(int fd) override;
+    int sync(int fd) override;
+    int set_owner(int fd, uint32_t uid, uint32_t gid) override;
+    int set_mode(int fd, uint32_t mode) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& existing, const std::string& name) override;
+    int unlink(const std::string& path) override;
+    int stat(const std::string& path, FileInfo& info, bool follow_links) override;
+    int mkdir(const std::string& path, uint32_t perms) override;
+    int rmdir(const std::string& path) override;
+    int readlink(const std::string& path, std::string& target) override;
+    int list_directory(const std::string& dir, std::vector<std::string>& names) override;
+    std::string full_path(const std::string& name) override;
+    std::string user_name() override;
+    std::string host_name() override;
+    int last_error() const override { return error_; }
+    FsError last_error_kind() const override;
+
+private:
+    int fail(); // keeps errno and returns -1
+    int error_ = 0;
+};
+
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+} // namespace kavro
