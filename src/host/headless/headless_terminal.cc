@@ -7,6 +7,7 @@
 
 #include "core/command_loop.h"
 #include "core/editor.h"
+#include "host/posix/posix_file_system.h"
 
 namespace kavro {
 
@@ -90,13 +91,23 @@ std::string key_bytes(KeyCode k)
         out += static_cast<char>(c);
         return out;
     }
+    if (ctrl && !((c >= 0x40 && c <= 0x5F) || c == '?')) {
+        // No control byte stands for it (^@ as a blank, ^a): send the three-byte shape.
+        out += '\0';
+        out += static_cast<char>(KEY_CTRL >> 8);
+        out += static_cast<char>(c);
+        return out;
+    }
+    if (ctrl && c == '@')
+        return out + std::string(3, '\0'); // a lone 0 byte would start a sequence
     if (ctrl)
-        c = (c == ' ') ? 0 : (c ^ 0x40);
+        c ^= 0x40;
     out += static_cast<char>(c);
     return out;
 }
 
-HeadlessTerminal::HeadlessTerminal(int cols, int rows) : cols_(cols), rows_(rows), grid_(static_cast<size_t>(cols * rows))
+HeadlessTerminal::HeadlessTerminal(int cols, int rows)
+    : cols_(cols), rows_(rows), grid_(static_cast<size_t>(cols * rows)), files_(make_posix_file_system())
 {
 }
 

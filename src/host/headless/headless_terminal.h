@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/keycode.h"
 #include "display/terminal.h"
+#include "files/file_system.h"
 
 namespace kavro {
 
@@ -95,12 +97,20 @@ public:
     std::optional<std::string> getenv(const std::string& name) override;
     std::vector<std::string> fixed_search_dirs() override { return search_dirs; }
     bool file_readable(const std::string& name) override;
+    std::string full_path(const std::string& name) override
+    {
+        return current_dir.empty() || name.empty() || name[0] == '/' ? name : current_dir + "/" + name;
+    }
+    // Files are the real POSIX file system.
+    FileSystem* file_system() override { return files_.get(); }
+    std::string full_path(const std::string& name) override { return files_->full_path(name); }
 
     // What the host services report; tests may change them.
     std::string time_text = "Tue Dec 22 12:00:00 2026";
     std::vector<std::string> search_dirs;
     std::vector<std::pair<std::string, std::string>> environment; // only these variables exist
     bool use_process_environment = false;
+    std::string current_dir; // full_path prefixes relative names with it; empty: names stay as given
     std::function<bool(const std::string&)> readable; // default: the real file system
 
 private:
@@ -110,6 +120,7 @@ private:
     Editor* ed_ = nullptr;
     int cols_, rows_;
     std::vector<Cell> grid_;
+    std::unique_ptr<FileSystem> files_;
     std::deque<unsigned char> input_;
     std::deque<bool> answers_;
     int row_ = 0, col_ = 0;
