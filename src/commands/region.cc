@@ -1,0 +1,77 @@
+#include "commands/region.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/editor.h"
+#include "core/message_line.h"
+
+namespace kavro {
+
+Status get_region(Editor& ed, Region& r)
+{
+    TextWindow* w = ed.current_window();
+    const Line* header = ed.current_buffer()->header;
+    Line* mark = w->mark_lines[0];
+    int32_t mark_offset = w->mark_offsets[0];
+    if (!mark) {
+        message_write(ed, "No mark set in this window");
+        return Status::False;
+    }
+    if (mark == w->dot_line) {
+        r.start_line = mark;
+        r.start_offset = std::min(w->dot_offset, mark_offset);
+        r.size = std::abs(static_cast<long>(w->dot_offset) - mark_offset);
+        return Status::True;
+    }
+    // Search both ways at once, so a near mark is found quickly.
+    Line* fwd = w->dot_line;
+    long fwd_size = static_cast<long>(fwd->used) - w->dot_offset + 1;
+    Line* back = w->dot_line;
+    long back_size = w->dot_offset;
+    while (fwd != header || back->prev != header) {
+        if (fwd != header) {
+            fwd = fwd->next;
+            if (fwd == mark) {
+                r.start_line = w->dot_line;
+                r.start_offset = w->dot_offset;
+                r.size = fwd_size + mark_offset;
+                return Status::True;
+            }
+            fwd_size += fwd->used + 1;
+        }
+        if (back->prev != header) {
+            back = back->prev;
+            back_size += back->used + 1;
+            if (back == mark) {
+                r.start_line = mark;
+                r.start_offset = mark_offset;
+                r.size = back_size - mark_offset;
+                return Status::True;
+            }
+        }
+    }
+    message_write(ed, "Bug: lost mark");
+    return Status::False;
+}
+
+long region_line_count(Editor& ed)
+{
+    Region r;
+    if (get_region(ed, r) != Status::True)
+        return 0;
+    const Line* header = ed.current_buffer()->header;
+    long size = r.size + r.start_offset;
+    long lines = 0;
+    for (const Line* lp = r.start_line; size > 0 && lp != header; lp = lp->next) {
+        ++lines;
+        size -= lp->used + 1;
+    }
+    TextWindow* w = ed.current_window();
+    w->dot_line = r.start_line;
+    w->dot_offset = r.start_offset;
+    w->flags |= WIN_MOVE;
+    return lines;
+}
+
+} // namespace kavro
