@@ -42,10 +42,22 @@ CommandFunction find_command(const std::string& name);
 const char* command_name(CommandFunction fn); // first name in table order, or null
 
 std::string key_to_text(KeyCode k);
-KeyCode text_to_key(const std::string& text);
+KeyCode text_to_key(const std::string& text);         // upper case as the initial case tables
+KeyCode text_to_key(const Editor& ed, const std::string& text); // upper case as the editor's tables
 
+// The default bindings as (key text, command name), in table order.
+struct DefaultBinding {
+    const char* key;
+    const char* command;
+};
+extern const DefaultBinding default_bindings[];
+extern const int default_binding_count;
 void load_default_bindings(Editor& ed);
 KeyBinding* find_binding(Editor& ed, KeyCode k);
+int binding_count(const Editor& ed);
+// Binds k in place or in a new slot: to the command, or with a procedure
+// buffer given, to that procedure. "Binding table FULL!" when no slot is left.
+Status add_binding(Editor& ed, KeyCode k, CommandFunction fn, Buffer* procedure = nullptr);
 std::string binding_name(Editor& ed, const KeyBinding* b); // "" when none
 Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n);
 Status run_hook(Editor& ed, Hook h);

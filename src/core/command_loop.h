@@ -39,8 +39,10 @@ struct KeyboardMacro {
     int repeat = 0;
 };
 
+// The whole editor run (start-up.h has its parts); returns the exit status.
 int editor_main(Editor& ed, int argc, const char* const* argv);
-Status command_loop(Editor& ed);
+// Reads and executes commands until an exit is requested; returns exit_status.
+int command_loop(Editor& ed);
 Status execute_key(Editor& ed, KeyCode key, bool f, int n);
 void request_exit(Editor& ed, int status);
 int get_key_raw(Editor& ed);

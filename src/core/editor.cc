@@ -1,5 +1,7 @@
 #include "core/editor.h"
 
+#include "display/screens.h"
+
 namespace kavro {
 
 Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_services)
@@ -9,6 +11,31 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     init_case_tables(store);
 }
 
-Editor::~Editor() = default;
+// Frees everything the editor owns: screens with their windows and images,
+// buffers with their lines and undo histories, and the kill ring's chunks.
+Editor::~Editor()
+{
+    while (Screen* s = store.screen_list) {
+        store.screen_list = s->next;
+        free_screen(*this, s);
+    }
+    store.current_window = store.window_list = nullptr;
+    while (Buffer* b = store.buffer_list) {
+        store.buffer_list = b->next;
+        undo_clear(*this, b);
+        free_buffer_lines(b);
+        editor_free(b->header);
+        editor_delete(b);
+    }
+    store.current_buffer = nullptr;
+    for (KillSlot& slot : kill.slots) {
+        for (KillChunk* c = slot.first_chunk; c;) {
+            KillChunk* next = c->next;
+            editor_free(c);
+            c = next;
+        }
+        slot = KillSlot{};
+    }
+}
 
 } // namespace kavro

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/line_edit.h"
 #include "core/undo.h"
 
 namespace kavro {
@@ -108,5 +109,236 @@ Buffer* least_recent_buffer(Editor& ed)
             best = b;
     return best;
 }
+
+} // namespace kavro
+
+// The buffer list.
+
+namespace kavro {
+
+static void reset_position(Position& p)
+{
+    p.dot_offset = 0;
+    p.mark_lines.fill(nullptr);
+    p.mark_offsets.fill(0);
+    p.first_column = 0;
+}
+
+Buffer* find_buffer(Editor& ed, const std::string& name, bool create, uint8_t flags)
+{
+    TextStore& ts = ed.store;
+    for (Buffer* b = ts.buffer_list; b; b = b->next)
+        if (b->buffer_name == name)
+            return b;
+    if (!create)
+        return nullptr;
+    Buffer* b = editor_new<Buffer>(ed);
+    if (!b)
+        return nullptr;
+    Line* header = line_alloc(ed, 0);
+    if (!header) {
+        editor_delete(b);
+        return nullptr;
+    }
+    header->next = header->prev = header;
+
+    // Insert in ascending byte order; renaming later does not move a buffer.
+    if (!ts.buffer_list || ts.buffer_list->buffer_name.compare(name) > 0) {
+        b->next = ts.buffer_list;
+        ts.buffer_list = b;
+    } else {
+        Buffer* after = ts.buffer_list;
+        while (after->next && after->next->buffer_name.compare(name) <= 0)
+            after = after->next;
+        b->next = after->next;
+        after->next = b;
+    }
+
+    b->header = header;
+    b->last_use = ts.buffer_use_counter;
+    b->active = 1;
+    b->dot_line = header;
+    reset_position(*b);
+    b->flags = flags;
+    b->modes = ts.global_modes;
+    b->buffer_name = name;
+    b->param_count = -1;
+    return b;
+}
+
+Status clear_buffer(Editor& ed, Buffer* b)
+{
+    if (!(b->flags & BUF_HIDDEN) && (b->flags & BUF_CHANGED)) {
+        int answer = ed.host.ask_yes_no(ed, "Discard changes");
+        if (answer != 1)
+            return Status::False;
+    }
+    b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+    while (b->header->next != b->header)
+        line_free(ed, b->header->next);
+    b->dot_line = b->header;
+    reset_position(*b);
+    undo_clear(ed, b);
+    return Status::True;
+}
+
+// Copies point, marks and first column from the windows of other screens
+// that show the buffer, the last screen in the list winning.
+static void take_position_from_other_window(Editor& ed, Buffer* b)
+{
+    TextWindow* cur = ed.store.current_window;
+    for (Screen* s = ed.store.screen_list; s; s = s->next)
+        for (TextWindow* w = s->first_window; w; w = w->next)
+            if (w != cur && w->buffer == b) {
+                static_cast<Position&>(*cur) = static_cast<const Position&>(*w);
+                break;
+            }
+}
+
+Status switch_to_buffer(Editor& ed, Buffer* b)
+{
+    TextStore& ts = ed.store;
+    TextWindow* w = ts.current_window;
+    run_hook(ed, HOOK_EXB);
+
+    if (Buffer* old = ts.current_buffer) {
+        if (old->window_count > 0 && --old->window_count == 0 && w)
+            static_cast<Position&>(*old) = static_cast<const Position&>(*w);
+    }
+
+    b->last_use = ++ts.buffer_use_counter;
+    ts.current_buffer = b;
+    if (!b->active) {
+        // The file layer reads b->file_name here, asking for a file lock
+        // unless b is in VIEW mode; the status of the read is not examined.
+        read_buffer_file(ed, b, !(b->modes & MODE_VIEW));
+        b->dot_line = b->first_line();
+        b->dot_offset = 0;
+        b->active = 1;
+        b->modes |= ts.global_modes;
+    }
+
+    if (w) {
+        w->buffer = b;
+        w->top_line = b->header;
+        w->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
+        if (b->window_count++ == 0)
+            static_cast<Position&>(*w) = static_cast<const Position&>(*b);
+        else
+            take_position_from_other_window(ed, b);
+    }
+    run_hook(ed, HOOK_BUF);
+    return Status::True;
+}
+
+Status delete_buffer_record(Editor& ed, Buffer* b)
+{
+    if (b->window_count != 0) {
+        message_write(ed, "Buffer is being displayed");
+        return Status::False;
+    }
+    if (b->exec_count != 0) {
+        message_write(ed, "%%Can not kill an executing buffer");
+        return Status::False;
+    }
+    b->param_names.clear();
+    unbind_buffer(ed, b);
+    undo_clear(ed, b);
+    Status s = clear_buffer(ed, b);
+    if (s != Status::True)
+        return s;
+    editor_free(b->header);
+    Buffer** pp = &ed.store.buffer_list;
+    while (*pp != b)
+        pp = &(*pp)->next;
+    *pp = b->next;
+    if (ed.store.current_buffer == b)
+        ed.store.current_buffer = nullptr;
+    editor_delete(b);
+    return Status::True;
+}
+
+Buffer* next_visible_buffer(Editor& ed)
+{
+    Buffer* cur = ed.store.current_buffer;
+    Buffer* b = cur ? cur->next : ed.store.buffer_list;
+    for (;;) {
+        if (!b)
+            b = ed.store.buffer_list;
+        if (!b || b == cur)
+            return nullptr;
+        if (!(b->flags & BUF_HIDDEN))
+            return b;
+        b = b->next;
+    }
+}
+
+long buffer_size(const Buffer* b)
+{
+    long size = 0;
+    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+        size += lp->used + 1;
+    return size;
+}
+
+void free_buffer_lines(Buffer* b)
+{
+    auto free_chain = [](Line* lp, const Line* end) {
+        while (lp && lp != end) {
+            Line* next = lp->next;
+            editor_free(lp);
+            lp = next;
+        }
+    };
+    if (b->header) {
+        free_chain(b->header->next, b->header);
+        b->header->next = b->header->prev = b->header;
+    }
+    free_chain(b->narrow_top, nullptr);
+    free_chain(b->narrow_bottom, nullptr);
+    b->narrow_top = b->narrow_bottom = nullptr;
+}
+
+// String helpers.
+
+char* duplicate_string(Editor& ed, const char* s)
+{
+    size_t n = std::strlen(s) + 1;
+    char* p = static_cast<char*>(editor_alloc(ed, n));
+    if (p)
+        std::memcpy(p, s, n);
+    return p;
+}
+
+char* copy_bounded(char* dest, const char* src, size_t n)
+{
+    size_t i = 0;
+    for (; i < n && src[i]; ++i)
+        dest[i] = src[i];
+    dest[i] = '\0';
+    return dest;
+}
+
+std::string format_right(int width, long number)
+{
+    std::string digits = std::to_string(number);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
+    return digits;
+}
+
+void format_right(char* dest, int width, long number)
+{
+    std::string s = format_right(width, number);
+    std::memcpy(dest, s.c_str(), s.size() + 1);
+}
+
+} // namespace kavro
+
+namespace kavro {
+
+// The file layer's read_into_buffer plugs in here; until then a buffer named
+// on the command line starts empty.
+Status read_buffer_file(Editor&, Buffer*, bool) { return Status::True; }
 
 } // namespace kavro

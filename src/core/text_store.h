@@ -70,11 +70,20 @@ Status delete_buffer_record(Editor& ed, Buffer* b);
 Buffer* next_visible_buffer(Editor& ed);
 Buffer* least_recent_buffer(Editor& ed);
 long buffer_size(const Buffer* b); // sum over the lines of used + 1
+// Reads the file of a buffer that is not active yet (b is current_buffer).
+Status read_buffer_file(Editor& ed, Buffer* b, bool lock);
+// Frees every line of the buffer, the hidden narrowed chains included.
+void free_buffer_lines(Buffer* b);
 
 // String helpers.
+char* duplicate_string(Editor& ed, const char* s); // an own copy made with editor_alloc
 char* copy_bounded(char* dest, const char* src, size_t n);
 void format_right(char* dest, int width, long number);
 std::string format_right(int width, long number);
+
+// The list-buffers listing: one buffer's line, and the whole "[Buffers]".
+std::string buffer_list_line(Editor& ed, const Buffer* b);
+Status fill_buffer_list(Editor& ed, bool all);
 
 // Commands.
 Status select_buffer(Editor& ed, bool f, int n);

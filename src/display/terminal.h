@@ -96,6 +96,8 @@ public:
     virtual std::vector<std::string> fixed_search_dirs() = 0;
     virtual char dir_separator() const { return '/'; }
     virtual char path_list_separator() const { return ':'; }
+    // The name expanded to a full path name; the name itself when the host cannot make one.
+    virtual std::string full_path(const std::string& name) { return name; }
     // True when the file can be opened for reading.
     virtual bool file_readable(const std::string& name) = 0;
     // The host's file layer; null until the host provides one.

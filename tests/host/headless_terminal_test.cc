@@ -13,7 +13,7 @@ TEST(KeyBytes, EncodesTheInputShapes)
     } cases[] = {
         {'a', "a"},
         {KEY_CTRL | 'A', "\x01"},
-        {KEY_CTRL | ' ', std::string(1, '\0')},
+        {KEY_CTRL | ' ', std::string("\0\x01 ", 3)},
         {KEY_CTRL | '?', "\x7f"},
         {KEY_META | 'X', "\x1bX"},
         {KEY_CTLX | KEY_CTRL | 'F', "\x18\x06"},

@@ -97,10 +97,6 @@ public:
     std::optional<std::string> getenv(const std::string& name) override;
     std::vector<std::string> fixed_search_dirs() override { return search_dirs; }
     bool file_readable(const std::string& name) override;
-    std::string full_path(const std::string& name) override
-    {
-        return current_dir.empty() || name.empty() || name[0] == '/' ? name : current_dir + "/" + name;
-    }
     // Files are the real POSIX file system.
     FileSystem* file_system() override { return files_.get(); }
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
@@ -110,7 +106,6 @@ public:
     std::vector<std::string> search_dirs;
     std::vector<std::pair<std::string, std::string>> environment; // only these variables exist
     bool use_process_environment = false;
-    std::string current_dir; // full_path prefixes relative names with it; empty: names stay as given
     std::function<bool(const std::string&)> readable; // default: the real file system
 
 private:

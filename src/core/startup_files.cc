@@ -1,0 +1,89 @@
+// Finding start-up, macro and help files along the search path, running
+// start-up files, and the help command.
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "core/startup.h"
+#include "macro/exec.h"
+
+namespace kavro {
+
+std::string find_file_on_path(Editor& ed, const std::string& name, bool home)
+{
+    HostServices& host = ed.host;
+    const char sep = host.dir_separator();
+    auto exists = [&](const std::string& path) { return !path.empty() && host.file_readable(path); };
+    auto join = [&](const std::string& dir, const std::string& file) {
+        if (dir.empty() || dir.back() == sep || dir.back() == '/')
+            return dir + file;
+        return dir + sep + file;
+    };
+
+    // A name with a directory part is looked for only where it says.
+    if (name.find(sep) != std::string::npos || name.find('/') != std::string::npos)
+        return exists(name) ? name : "";
+
+    if (home)
+        if (auto dir = host.getenv("HOME"); dir && !dir->empty())
+            if (std::string p = join(*dir, name); exists(p))
+                return p;
+    if (exists(name))
+        return name;
+    if (auto path = host.getenv("PATH")) {
+        const char list_sep = host.path_list_separator();
+        size_t start = 0;
+        for (;;) {
+            size_t end = path->find(list_sep, start);
+            std::string entry = path->substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (std::string p = join(entry, name); exists(p))
+                return p;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    for (const std::string& dir : host.fixed_search_dirs())
+        if (std::string p = dir + name; exists(p))
+            return p;
+    return "";
+}
+
+Status run_startup_file(Editor& ed, const std::string& name)
+{
+    std::string file = name.empty() ? "kavro.rc" : name;
+    if (file.find('.') == std::string::npos)
+        file += ".cmd";
+    std::string path = find_file_on_path(ed, file, true);
+    if (path.empty())
+        return Status::True; // a missing start-up file is not an error
+    return execute_macro_file(ed, path);
+}
+
+Status help(Editor& ed, bool, int)
+{
+    Buffer* b = find_buffer(ed, "kavro.hlp", false, 0);
+    std::string path;
+    if (!b) {
+        path = find_file_on_path(ed, "kavro.hlp", false);
+        if (path.empty()) {
+            message_write(ed, "[Help file is not online]");
+            return Status::False;
+        }
+    }
+    CommandFunction split = find_command("split-current-window");
+    if (!split || split(ed, false, 1) != Status::True)
+        return Status::False;
+    if (!b) {
+        // Read as find-file would, but in VIEW mode so that no lock is taken.
+        b = create_file_buffer(ed, path, MODE_VIEW);
+        if (!b)
+            return Status::False;
+    }
+    if (switch_to_buffer(ed, b) != Status::True)
+        return Status::False;
+    b->modes |= MODE_VIEW;
+    b->flags |= BUF_HIDDEN;
+    mark_all_mode_lines(ed);
+    return Status::True;
+}
+
+} // namespace kavro
