@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "core/status.h"
+
 namespace kavro {
 
 struct Editor;
 struct Screen;
 struct Buffer;
+struct Line;
+struct TextWindow;
 
-constexpr uint32_t VL_INVALID = 0x1;
-constexpr uint32_t VL_CHANGED = 0x2;
-constexpr uint32_t VL_EXTENDED = 0x4;
+constexpr uint32_t VL_INVALID = 0x1;  // physical rows: the terminal's row may differ
+constexpr uint32_t VL_CHANGED = 0x2;  // virtual rows: differs from what was last written
+constexpr uint32_t VL_EXTENDED = 0x4; // virtual rows: the point line shifted sideways
 
 struct VideoLine {
     uint32_t flags = 0;
@@ -21,7 +25,7 @@ struct VideoLine {
     int32_t want_back_color = 0;
     int32_t hl_start = 999;
     int32_t hl_end = 0;
-    char* text = nullptr; // max_cols characters
+    char* text = nullptr; // max_cols characters, no terminator
 };
 
 struct DisplayState {
@@ -34,9 +38,15 @@ struct DisplayState {
     bool update_pending = false;
     bool full_redraw = true;
     bool display_up = false;
+    bool font_is_oem = false; // the screen font uses the OEM glyphs for visible blanks and tabs
+    bool paging = false;      // show_buffer_paged is running: mouse movement is not reported
+    bool raw_vt_put = false;  // vt_put writes through itself: no visible-blank marks
+    Screen* selected = nullptr; // the screen whose images the display writes
+    TextWindow* last_scroll_window = nullptr;
     std::string last_clock_text;
 };
 
+// The update: force 0 only marks it pending, force 1 runs it now.
 void update_display(Editor& ed, int force);
 void mark_all_mode_lines(Editor& ed);
 void mark_all_windows(Editor& ed);
@@ -44,11 +54,34 @@ void ring_bell(Editor& ed);
 void clear_message_line(Editor& ed);
 void clear_message_line_always(Editor& ed);
 void display_shutdown(Editor& ed);
-void show_buffer_paged(Editor& ed, Buffer* b);
+// Shows the buffer page by page over the current screen; a key other than a
+// blank at "--- more ---" ends it and becomes the next command key.
+Status show_buffer_paged(Editor& ed, Buffer* b);
 bool alloc_screen_images(Editor& ed, Screen& s, int rows, int cols);
 void free_screen_images(Editor& ed, Screen& s);
 bool resize_screen_images(Editor& ed, Screen& s, int rows, int cols);
 void select_screen_for_display(Editor& ed, Screen& s);
 std::string clock_text(Editor& ed);
+
+// The virtual-image writers.
+void vt_move(Editor& ed, int row, int col);
+void vt_put(Editor& ed, int c);
+void vt_put_text(Editor& ed, const std::string& text);
+void vt_erase_eol(Editor& ed);
+// The display column of an offset in a line, counted with the widths vt_put gives.
+int32_t display_column(const Editor& ed, const Line* lp, int32_t offset);
+// The width vt_put gives character c when it starts at absolute column col.
+int32_t display_width(const Editor& ed, int c, int32_t col);
+
+// The update's steps, shared by its files.
+VideoLine* virtual_row(Editor& ed, int row);
+VideoLine* physical_row(Editor& ed, int row);
+void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_t offset, bool keep_highlight);
+void build_mode_line(Editor& ed, TextWindow& w);
+void write_row(Editor& ed, int row);
+void clear_screen_images(Editor& ed);
+void apply_region_highlight(Editor& ed, TextWindow& w);
+// Text rows of a window: its rows, plus the mode line's row when mode lines are off.
+int window_height_of(const Editor& ed, const TextWindow& w);
 
 } // namespace kavro

@@ -1,0 +1,85 @@
+// The region highlight: the text between the marks $hilight and $hilight + 1.
+#include "core/editor.h"
+
+namespace kavro {
+
+namespace {
+
+struct MarkRow {
+    bool found = false;
+    int row = 0;
+    int32_t col = 0;
+};
+
+} // namespace
+
+void apply_region_highlight(Editor& ed, TextWindow& w)
+{
+    int n = ed.vars.hilight;
+    if (n < 0 || n > 14 || !w.mark_lines[n] || !w.mark_lines[n + 1])
+        return;
+    const Line* header = w.buffer->header;
+    const Line* lines[2] = {w.mark_lines[n], w.mark_lines[n + 1]};
+    int32_t offsets[2] = {w.mark_offsets[n], w.mark_offsets[n + 1]};
+    MarkRow marks[2];
+    auto note = [&](const Line* lp, int row) {
+        for (int i = 0; i < 2; ++i)
+            if (!marks[i].found && lp == lines[i]) {
+                marks[i] = {true, row, display_column(ed, lp, offsets[i])};
+            }
+    };
+    // Two cursors from the top line, one down and one up, until both marks are found.
+    const Line* down = w.top_line;
+    const Line* up = w.top_line;
+    int down_row = 0, up_row = 0;
+    note(down, 0);
+    bool down_stopped = down == header, up_stopped = down == header;
+    while (!(marks[0].found && marks[1].found) && !(down_stopped && up_stopped)) {
+        if (!down_stopped) {
+            down = down->next;
+            ++down_row;
+            note(down, down_row);
+            down_stopped = down == header;
+        }
+        if (!up_stopped) {
+            up = up->prev;
+            --up_row;
+            if (up == header) {
+                up_stopped = true;
+            } else {
+                note(up, up_row);
+            }
+        }
+    }
+    if (!marks[0].found || !marks[1].found)
+        return;
+    int h = window_height_of(ed, w);
+    if ((marks[0].row < 0 && marks[1].row < 0) || (marks[0].row >= h && marks[1].row >= h))
+        return;
+    if (marks[1].row < marks[0].row || (marks[1].row == marks[0].row && marks[1].col < marks[0].col))
+        std::swap(marks[0], marks[1]);
+    const Line* lp = w.top_line;
+    for (int r = 0; r < h; ++r) {
+        VideoLine* v = virtual_row(ed, w.top_row + r);
+        if (r >= marks[0].row && r <= marks[1].row) {
+            int32_t start = 0;
+            int32_t end = lp == header ? 0 : display_column(ed, lp, lp->used);
+            if (r == marks[0].row)
+                start = marks[0].col;
+            if (r == marks[1].row)
+                end = marks[1].col;
+            int32_t shift = w.first_column + ((v->flags & VL_EXTENDED) ? ed.display.line_shift : 0);
+            v->hl_start = start - shift;
+            v->hl_end = end - shift;
+        } else {
+            v->hl_start = 999;
+            v->hl_end = 0;
+        }
+        v->flags |= VL_CHANGED;
+        if (lp != header)
+            lp = lp->next;
+    }
+    w.flags |= WIN_HARD;
+}
+
+} // namespace kavro

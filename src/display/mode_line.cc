@@ -1,0 +1,112 @@
+// Mode lines, and the requests that redraw them or whole windows.
+#include "core/editor.h"
+#include "core/line_edit.h"
+
+namespace kavro {
+
+namespace {
+
+// Windows of a screen; the current screen's list is the store's window_list.
+TextWindow* windows_of(Editor& ed, Screen* s)
+{
+    if (s == ed.store.screen_list && ed.store.window_list)
+        return ed.store.window_list;
+    return s->first_window;
+}
+
+void mark_windows(Editor& ed, uint8_t flags)
+{
+    Screen* front = ed.store.screen_list;
+    if (!front)
+        return;
+    for (Screen* s = front->next; s; s = s->next)
+        for (TextWindow* w = windows_of(ed, s); w; w = w->next)
+            w->flags |= flags;
+    for (TextWindow* w = windows_of(ed, front); w; w = w->next)
+        w->flags |= flags;
+    if (!front->virtual_image.empty())
+        select_screen_for_display(ed, *front);
+}
+
+} // namespace
+
+void mark_all_mode_lines(Editor& ed) { mark_windows(ed, WIN_MODE); }
+void mark_all_windows(Editor& ed) { mark_windows(ed, WIN_HARD | WIN_MODE); }
+
+std::string clock_text(Editor& ed)
+{
+    std::string t = ed.host.time_string();
+    if (t == "ERROR" || t.size() < 16)
+        return "";
+    return t.substr(11, 5);
+}
+
+void build_mode_line(Editor& ed, TextWindow& w)
+{
+    if (!ed.vars.modeflag || !w.buffer)
+        return;
+    int row = w.top_row + w.rows;
+    if (row < 0 || row >= ed.term.rows)
+        return;
+    DisplayState& d = ed.display;
+    int cols = ed.term.cols;
+    VideoLine* v = virtual_row(ed, row);
+    v->flags |= VL_CHANGED;
+    v->hl_start = 0;
+    v->hl_end = cols;
+    v->want_fore_color = 7;
+    v->want_back_color = 0;
+    const Buffer& b = *w.buffer;
+    bool current = &w == ed.store.current_window;
+    char fill = current ? '=' : (ed.term.has_reverse ? ' ' : '-');
+    // Mode lines never show the visible-blank marks.
+    bool saved_raw = d.raw_vt_put;
+    d.raw_vt_put = true;
+    vt_move(ed, row, 0);
+    d.vt_offset = 0;
+    vt_put(ed, (b.flags & BUF_TRUNCATED) ? '#' : fill);
+    vt_put(ed, (b.flags & BUF_CHANGED) ? '*' : fill);
+    if (b.flags & BUF_NARROWED) {
+        vt_put_text(ed, "<>");
+    } else {
+        vt_put(ed, fill);
+        vt_put(ed, fill);
+    }
+    vt_put(ed, ' ');
+    if (ed.vars.timeflag && !w.next) {
+        std::string clock = clock_text(ed);
+        if (!clock.empty())
+            vt_put_text(ed, "[" + clock + "] ");
+        d.last_clock_text = clock;
+    }
+    if (ed.vars.dispundo && current)
+        vt_put_text(ed, "{" + std::to_string(b.undo_count) + "} ");
+    if (w.first_column > 0)
+        vt_put_text(ed, "[<" + std::to_string(w.first_column) + "]");
+    if (ed.vars.posflag && current && w.dot_line) {
+        vt_put_text(ed, "L:" + std::to_string(line_number(w.buffer, w.dot_line)) + " C:" +
+                            std::to_string(display_column(ed, w.dot_line, w.dot_offset)) + " ");
+    }
+    std::string modes = "(";
+    for (int i = 0; i < NUM_MODES; ++i)
+        if (b.modes & (1u << i)) {
+            if (modes.size() > 1)
+                modes += ' ';
+            modes += mode_names[i];
+        }
+    vt_put_text(ed, modes + ") ");
+    vt_put(ed, fill);
+    vt_put(ed, fill);
+    vt_put(ed, ' ');
+    vt_put_text(ed, b.buffer_name);
+    vt_put(ed, ' ');
+    vt_put(ed, fill);
+    vt_put(ed, fill);
+    if (!b.file_name.empty())
+        vt_put_text(ed, " File: " + b.file_name + " ");
+    while (d.vt_col < cols)
+        vt_put(ed, fill);
+    d.raw_vt_put = saved_raw;
+}
+
+} // namespace kavro

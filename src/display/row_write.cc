@@ -1,0 +1,115 @@
+// Writing one changed row: only the span that differs from the physical
+// image reaches the terminal, and a long blank tail is erased instead.
+#include <algorithm>
+#include <cstring>
+
+#include "core/editor.h"
+
+namespace kavro {
+
+void write_row(Editor& ed, int r)
+{
+    TermDriver& t = ed.term;
+    Terminal& term = *t.ops;
+    VideoLine* v = virtual_row(ed, r);
+    VideoLine* p = physical_row(ed, r);
+    int cols = t.cols;
+    bool invalid = (p->flags & VL_INVALID) != 0;
+    int start = 0, end = cols;
+    if (!invalid) {
+        while (start < cols && v->text[start] == p->text[start])
+            ++start;
+        while (end > start && v->text[end - 1] == p->text[end - 1])
+            --end;
+    }
+    if (v->want_fore_color != v->fore_color || v->want_back_color != v->back_color) {
+        v->fore_color = v->want_fore_color;
+        v->back_color = v->want_back_color;
+        start = 0;
+        end = cols;
+    }
+    term.set_fore(v->fore_color);
+    term.set_back(v->back_color);
+    if (v->hl_start != p->hl_start || v->hl_end != p->hl_end) {
+        int lo = std::clamp(std::min(v->hl_start, p->hl_start), 0, cols);
+        int hi = std::clamp(std::max(v->hl_end, p->hl_end), 0, cols);
+        if (lo < hi) {
+            if (start >= end) {
+                start = lo;
+                end = hi;
+            } else {
+                start = std::min(start, lo);
+                end = std::max(end, hi);
+            }
+        }
+        p->hl_start = v->hl_start;
+        p->hl_end = v->hl_end;
+    }
+    if (!invalid && start >= end) {
+        v->flags &= ~VL_CHANGED;
+        return;
+    }
+    // A blank run of more than 3 at the end of the span is erased when the
+    // row is blank from there to its end and no highlight lies on it.
+    int write_end = end;
+    if (t.has_erase_eol) {
+        bool tail_blank = true;
+        for (int c = end; c < cols && tail_blank; ++c)
+            tail_blank = v->text[c] == ' ';
+        int k = end;
+        while (k > start && v->text[k - 1] == ' ')
+            --k;
+        bool lit = p->hl_start < p->hl_end && p->hl_end > k;
+        if (tail_blank && end - k > 3 && !lit)
+            write_end = k;
+    }
+    move_cursor(ed, r, start);
+    bool rev = false;
+    for (int c = start; c < write_end; ++c) {
+        bool in = c >= p->hl_start && c < p->hl_end;
+        if (in != rev) {
+            term.reverse(in ? 1 : 0);
+            rev = in;
+        }
+        term.put_char(static_cast<unsigned char>(v->text[c]));
+        ++t.cursor_col;
+        p->text[c] = v->text[c];
+    }
+    if (write_end < end) {
+        bool in = write_end >= p->hl_start && write_end < p->hl_end;
+        if (in != rev) {
+            term.reverse(in ? 1 : 0);
+            rev = in;
+        }
+        term.erase_eol();
+        std::memcpy(p->text + write_end, v->text + write_end, static_cast<size_t>(end - write_end));
+    }
+    v->flags &= ~VL_CHANGED;
+    if (rev)
+        term.reverse(0);
+}
+
+void clear_screen_images(Editor& ed)
+{
+    TermDriver& t = ed.term;
+    for (int r = 0; r < t.rows; ++r) {
+        VideoLine* v = virtual_row(ed, r);
+        VideoLine* p = physical_row(ed, r);
+        v->flags |= VL_CHANGED;
+        v->fore_color = ed.store.global_fore_color;
+        v->back_color = ed.store.global_back_color;
+        p->hl_start = 999;
+        p->hl_end = 0;
+        std::memset(p->text, ' ', static_cast<size_t>(t.cols));
+        p->flags &= ~VL_INVALID;
+    }
+    move_cursor(ed, 0, 0);
+    t.ops->set_fore(ed.store.global_fore_color);
+    t.ops->set_back(ed.store.global_back_color);
+    t.ops->reverse(0);
+    t.ops->erase_eop();
+    clear_message_line(ed);
+    ed.msg.message_present = false;
+}
+
+} // namespace kavro

@@ -1,0 +1,291 @@
+// The display update: reframing, rebuilding the rows that the window flags
+// ask for, sideways scrolling and writing the changed spans.
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/message_line.h"
+
+namespace kavro {
+
+namespace {
+
+int window_height(const Editor& ed, const TextWindow& w) { return w.rows + (ed.vars.modeflag ? 0 : 1); }
+
+// The window's rows counted from its top line down to lp; -1 when lp is not shown.
+int row_of_line(const Editor& ed, const TextWindow& w, const Line* lp)
+{
+    const Line* header = w.buffer->header;
+    const Line* l = w.top_line;
+    int h = window_height(ed, w);
+    for (int r = 0; r < h; ++r) {
+        if (l == lp)
+            return r;
+        if (l == header)
+            break;
+        l = l->next;
+    }
+    return -1;
+}
+
+void display_fault(Editor& ed, const char* text)
+{
+    message_force(ed, text);
+    get_key(ed);
+}
+
+// Chooses a new top line when point has left the window (or a new frame was asked for).
+void reframe(Editor& ed, TextWindow& w)
+{
+    int h = window_height(ed, w);
+    Line* header = w.buffer->header;
+    if (!(w.flags & WIN_FORCE) && h > 0 && row_of_line(ed, w, w.dot_line) >= 0)
+        return;
+    int row = -1;
+    if (ed.vars.sscroll && !(w.flags & WIN_FORCE)) {
+        Line* old_top = w.top_line;
+        Line* down = old_top;
+        Line* up = old_top;
+        while (row < 0) {
+            if (down == header && up == header)
+                break;
+            if (down != header) {
+                down = down->next;
+                if (down == w.dot_line) {
+                    row = h - 1;
+                    break;
+                }
+            }
+            if (up != header) {
+                up = up->prev;
+                if (up == w.dot_line) {
+                    row = 0;
+                    break;
+                }
+            }
+            if (down == old_top || up == old_top) {
+                display_fault(ed, "[Display fault: point is not in its buffer]");
+                break;
+            }
+        }
+    }
+    if (row < 0) {
+        int f = w.force_row;
+        if (f > 0)
+            row = f - 1 < h - 1 ? f - 1 : h - 1;
+        else if (f < 0)
+            row = h + f > 0 ? h + f : 0;
+        else
+            row = h / 2;
+    }
+    if (row < 0) {
+        display_fault(ed, "[Display fault: negative window row]");
+        row = 0;
+    }
+    Line* lp = w.dot_line;
+    for (int i = 0; i < row && lp->prev != header; ++i)
+        lp = lp->prev;
+    w.top_line = lp;
+    w.flags = static_cast<uint8_t>((w.flags & ~WIN_FORCE) | WIN_HARD);
+}
+
+void rebuild_all_rows(Editor& ed, TextWindow& w)
+{
+    const Line* header = w.buffer->header;
+    const Line* lp = w.top_line;
+    int h = window_height(ed, w);
+    for (int r = 0; r < h; ++r) {
+        build_window_row(ed, w, w.top_row + r, lp, 0, false);
+        if (lp != header)
+            lp = lp->next;
+    }
+}
+
+void rebuild_point_row(Editor& ed, TextWindow& w)
+{
+    int r = row_of_line(ed, w, w.dot_line);
+    if (r >= 0)
+        build_window_row(ed, w, w.top_row + r, w.dot_line, 0, true);
+}
+
+// Where point shows, and the sideways scroll that keeps it on the screen.
+void place_point(Editor& ed, TextWindow& w)
+{
+    DisplayState& d = ed.display;
+    int cols = ed.term.cols;
+    int hjump = ed.vars.hjump > 0 ? ed.vars.hjump : 1;
+    int r = row_of_line(ed, w, w.dot_line);
+    d.point_row = w.top_row + (r < 0 ? 0 : r);
+    d.point_col = display_column(ed, w.dot_line, w.dot_offset) - w.first_column;
+    while (d.point_col < 0) {
+        int step = w.first_column >= hjump ? hjump : w.first_column;
+        d.point_col += step;
+        w.first_column -= step;
+        w.flags |= WIN_HARD | WIN_MODE;
+    }
+    if (ed.vars.hscroll) {
+        d.line_shift = 0;
+        if (d.point_col >= cols - 1) {
+            int steps = (d.point_col - (cols - 1)) / hjump + 1;
+            d.point_col -= steps * hjump;
+            w.first_column += steps * hjump;
+            w.flags |= WIN_HARD | WIN_MODE;
+        }
+        return;
+    }
+    if (d.point_col < cols - 1) {
+        d.line_shift = 0;
+        return;
+    }
+    int scroll = ed.term.scroll_size > 0 ? ed.term.scroll_size : 1;
+    d.line_shift = d.point_col - ((d.point_col - cols) % scroll) - ed.term.margin + 1;
+    if (r < 0)
+        return;
+    build_window_row(ed, w, d.point_row, w.dot_line, d.line_shift, true);
+    VideoLine* v = virtual_row(ed, d.point_row);
+    v->flags |= VL_CHANGED | VL_EXTENDED;
+    v->text[0] = '$';
+}
+
+// Rows shifted for a point line that point has left are shown unshifted again.
+void restore_shifted_rows(Editor& ed, Screen& s)
+{
+    DisplayState& d = ed.display;
+    for (TextWindow* w = s.first_window; w; w = w->next) {
+        if (!w->buffer || !w->top_line)
+            continue;
+        int h = window_height(ed, *w);
+        const Line* header = w->buffer->header;
+        const Line* lp = w->top_line;
+        for (int r = 0; r < h; ++r) {
+            int row = w->top_row + r;
+            VideoLine* v = virtual_row(ed, row);
+            if ((v->flags & VL_EXTENDED) &&
+                !(w == ed.store.current_window && &s == ed.store.screen_list && row == d.point_row &&
+                  d.line_shift > 0)) {
+                build_window_row(ed, *w, row, lp, 0, true);
+                v->flags = (v->flags & ~VL_EXTENDED) | VL_CHANGED;
+            }
+            if (lp != header)
+                lp = lp->next;
+        }
+    }
+}
+
+void update_screen(Editor& ed, Screen& s, bool front)
+{
+    DisplayState& d = ed.display;
+    select_screen_for_display(ed, s);
+    if (front) {
+        if (ed.store.window_list)
+            s.first_window = ed.store.window_list;
+        else
+            ed.store.window_list = s.first_window;
+    }
+    TextWindow* cw = s.current_window;
+    int32_t first_column = cw ? cw->first_column : 0;
+    int scroll_request = 0;
+    for (TextWindow* w = s.first_window; w; w = w->next) {
+        if (!w->flags || !w->buffer || !w->dot_line)
+            continue;
+        if (!w->top_line)
+            w->top_line = w->dot_line;
+        reframe(ed, *w);
+        uint8_t f = w->flags;
+        if ((f & ~WIN_MODE) == WIN_EDIT)
+            rebuild_point_row(ed, *w);
+        else if (f & ~WIN_MOVE)
+            rebuild_all_rows(ed, *w);
+        if (f & WIN_MODE)
+            build_mode_line(ed, *w);
+        if (w == cw) {
+            if (w != d.last_scroll_window) {
+                scroll_request = 8;
+                d.last_scroll_window = w;
+            } else {
+                scroll_request = f & WIN_HARD;
+            }
+        }
+        w->flags = 0;
+        w->force_row = 0;
+    }
+    TextWindow* w = ed.store.current_window;
+    if (front && w && w->buffer && w->dot_line && w->top_line) {
+        place_point(ed, *w);
+        if (w->flags & WIN_HARD) {
+            rebuild_all_rows(ed, *w);
+            if (d.line_shift > 0)
+                place_point(ed, *w);
+        }
+        if (w->flags & WIN_MODE)
+            build_mode_line(ed, *w);
+        w->flags = 0;
+        apply_region_highlight(ed, *w);
+    }
+    restore_shifted_rows(ed, s);
+    if (d.full_redraw) {
+        if (ed.vars.gflags & GFLAG_NO_CLEAR)
+            d.full_redraw = false;
+        else
+            clear_screen_images(ed);
+    }
+    for (int r = 0; r < ed.term.rows; ++r)
+        if (virtual_row(ed, r)->flags & VL_CHANGED)
+            write_row(ed, r);
+    if (cw && cw->first_column != first_column)
+        scroll_request += 2;
+    if (scroll_request)
+        ed.host.update_scroll_bars(ed, s, scroll_request);
+}
+
+} // namespace
+
+int window_height_of(const Editor& ed, const TextWindow& w) { return window_height(ed, w); }
+
+void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_t shift, bool keep_highlight)
+{
+    DisplayState& d = ed.display;
+    VideoLine* v = virtual_row(ed, row);
+    v->flags |= VL_CHANGED;
+    if (!keep_highlight) {
+        v->hl_start = 999;
+        v->hl_end = 0;
+    }
+    int32_t offset = w.first_column + shift;
+    vt_move(ed, row, -offset);
+    d.vt_offset = offset;
+    if (lp && lp != w.buffer->header) {
+        int cols = ed.term.cols;
+        for (int32_t i = 0; i < lp->used; ++i) {
+            vt_put(ed, lp->at(i));
+            if (d.vt_col > cols)
+                break; // the rest of the line is lost past the '$'
+        }
+    }
+    v->want_fore_color = w.fore_color;
+    v->want_back_color = w.back_color;
+    vt_erase_eol(ed);
+    d.vt_offset = 0;
+}
+
+void update_display(Editor& ed, int force)
+{
+    DisplayState& d = ed.display;
+    if (!force) {
+        if (ed.kbd.mode != KBD_PLAY)
+            d.update_pending = true;
+        return;
+    }
+    d.update_pending = false;
+    Screen* front = ed.store.screen_list;
+    if (!front || front->virtual_image.empty())
+        return;
+    front->current_window = ed.store.current_window ? ed.store.current_window : front->current_window;
+    for (Screen* s = front->next; s; s = s->next)
+        if (!s->virtual_image.empty())
+            update_screen(ed, *s, false);
+    update_screen(ed, *front, true);
+    d.full_redraw = false;
+    move_cursor(ed, d.point_row, d.point_col - d.line_shift);
+    ed.term.ops->flush();
+}
+
+} // namespace kavro
