@@ -8,6 +8,8 @@
 #include "core/editor.h"
 #include "core/movement.h"
 #include "core/windows.h"
+#include "files/crypt.h"
+#include "files/file_commands.h"
 
 namespace kavro {
 
@@ -15,6 +17,7 @@ const CommandEntry command_table[] = {
     {"abort-command", abort_command},
     {"add-global-mode", add_global_mode},
     {"add-mode", add_mode},
+    {"append-file", append_file},
     {"apropos", apropos},
     {"backward-character", backward_character},
     {"begin-macro", begin_macro},
@@ -22,6 +25,7 @@ const CommandEntry command_table[] = {
     {"beginning-of-line", beginning_of_line},
     {"bind-to-key", bind_to_key},
     {"buffer-position", buffer_position},
+    {"change-file-name", change_file_name},
     {"change-screen-column", change_screen_column},
     {"change-screen-row", change_screen_row},
     {"change-screen-size", change_screen_size},
@@ -47,6 +51,7 @@ const CommandEntry command_table[] = {
     {"exchange-point-and-mark", exchange_point_and_mark},
     {"execute-macro", execute_macro},
     {"exit-kavro", exit_kavro},
+    {"find-file", find_file},
     {"forward-character", forward_character},
     {"goto-line", goto_line},
     {"goto-mark", goto_mark},
@@ -54,6 +59,7 @@ const CommandEntry command_table[] = {
     {"grow-window", grow_window},
     {"handle-tab", handle_tab},
     {"help", help},
+    {"insert-file", insert_file},
     {"insert-string", insert_string},
     {"kill-to-end-of-line", kill_to_end_of_line},
     {"list-buffers", list_buffers},
@@ -80,15 +86,19 @@ const CommandEntry command_table[] = {
     {"print", write_message},
     {"quick-exit", quick_exit},
     {"quote-character", quote_character},
+    {"read-file", read_file},
     {"redraw-display", redraw_display},
     {"remove-mark", remove_mark},
     {"resize-window", resize_window},
     {"restore-window", restore_window},
+    {"save-file", save_file},
     {"save-window", save_window},
     {"scroll-next-down", scroll_next_down},
     {"scroll-next-up", scroll_next_up},
     {"select-buffer", select_buffer},
+    {"set-encryption-key", set_encryption_key},
     {"set-mark", set_mark},
+    {"show-files", show_files},
     {"shrink-window", shrink_window},
     {"split-current-window", split_current_window},
     {"transpose-characters", transpose_characters},
@@ -96,6 +106,8 @@ const CommandEntry command_table[] = {
     {"unbind-key", unbind_key},
     {"universal-argument", universal_argument},
     {"unmark-buffer", unmark_buffer},
+    {"view-file", view_file},
+    {"write-file", write_file},
     {"write-message", write_message},
     {"", nullptr},
 };
