@@ -502,8 +502,8 @@ Status change_screen_size(Editor& ed, bool f, int n)
         w->rows = n - w->top_row - 1;
         w->flags |= WIN_HARD | WIN_MODE;
     } else {
-        // A window left with no text row (fewer than none while mode lines
-        // are off) goes, with every window below it.
+        // A window left without a text row (while mode lines are shown) goes,
+        // with every window below it; the last one left reaches the new end.
         int min_rows = ed.vars.modeflag ? 1 : 0;
         bool current_gone = false;
         for (TextWindow* w = s->first_window; w; w = w->next) {
@@ -516,7 +516,7 @@ Status change_screen_size(Editor& ed, bool f, int n)
                 }
                 w->next = nullptr;
             }
-            if (w->top_row + w->rows >= n - 1) {
+            if (!w->next || w->top_row + w->rows >= n - 1) {
                 w->rows = n - w->top_row - 1;
                 w->flags |= WIN_HARD | WIN_MODE;
             }
