@@ -1,0 +1,161 @@
+// The file commands and the buffer-level routines behind them.
+#include "files/file_commands.h"
+
+#include "core/line_edit.h"
+#include "core/text_store.h"
+
+#include "file_test_support.h"
+
+namespace kavro::testing {
+namespace {
+
+using FileCommands = FileTest;
+
+TEST_F(FileCommands, BufferNamesComeFromFileNames)
+{
+    EXPECT_EQ(make_buffer_name(ed, "/home/u/src/a.c"), "a.c");
+    EXPECT_EQ(make_buffer_name(ed, "notes.txt;3"), "notes.txt");
+    EXPECT_EQ(make_buffer_name(ed, "/d/" + std::string(200, 'n')).size(), 127u);
+
+    std::vector<std::string> seen;
+    std::string name = "a.c";
+    for (int i = 0; i < 12; ++i) {
+        find_buffer(ed, name, true, 0);
+        make_unique_buffer_name(ed, name);
+        seen.push_back(name);
+    }
+    std::vector<std::string> want = {"a.c0", "a.c1", "a.c2", "a.c3", "a.c4",  "a.c5",
+                                     "a.c6", "a.c7", "a.c8", "a.c9", "a.c90", "a.c91"};
+    EXPECT_EQ(seen, want);
+
+    std::string full(127, 'z');
+    find_buffer(ed, full, true, 0);
+    make_unique_buffer_name(ed, full);
+    EXPECT_LE(full.size(), 127u);
+    EXPECT_EQ(find_buffer(ed, full, false, 0), nullptr);
+}
+
+TEST_F(FileCommands, FindFileReadsOnceAndKeepsCase)
+{
+    write_bytes(path("A.c"), "upper\n");
+    write_bytes(path("a.c"), "one\ntwo\n");
+    ASSERT_EQ(find_file_buffer(ed, path("A.c"), false), Status::True);
+    EXPECT_EQ(text(), "upper") << "another case is another file";
+    ASSERT_EQ(find_file_buffer(ed, path("a.c"), false), Status::True);
+    EXPECT_EQ(cur()->buffer_name, "a.c");
+    EXPECT_EQ(text(), "one\ntwo");
+    Buffer* b = cur();
+    append_line(ed, b, "unsaved");
+    switch_to_buffer(ed, find_buffer(ed, "main", false, 0));
+    ASSERT_EQ(find_file_buffer(ed, path("a.c"), false), Status::True);
+    EXPECT_EQ(cur(), b);
+    EXPECT_EQ(text(), "one\ntwo\nunsaved") << "not read again";
+    EXPECT_EQ(ed.vars.lastmesg, "[Old buffer]");
+}
+
+TEST_F(FileCommands, ASecondFileOfTheSameNameIsOfferedAUniqueBufferName)
+{
+    std::filesystem::create_directory(path("x"));
+    std::filesystem::create_directory(path("y"));
+    write_bytes(path("x/a.c"), "x\n");
+    write_bytes(path("y/a.c"), "y\n");
+    ASSERT_EQ(find_file_buffer(ed, path("x/a.c"), false), Status::True);
+    std::vector<std::string> shown;
+    term.on_message = [&](const std::string& m) { shown.push_back(m); };
+    term.type("\r"); // take the proposal
+    ASSERT_EQ(find_file_buffer(ed, path("y/a.c"), false), Status::True);
+    EXPECT_EQ(shown.at(0), "Buffer name[a.c0]:");
+    EXPECT_EQ(cur()->buffer_name, "a.c0");
+    EXPECT_EQ(text(), "y");
+}
+
+TEST_F(FileCommands, InsertFileAddsWholeLinesBeforePointsLine)
+{
+    write_bytes(path("ins"), "i1\ni2\n");
+    append_line(ed, cur(), "ab");
+    append_line(ed, cur(), "cd");
+    TextWindow* w = ed.current_window();
+    w->dot_line = cur()->first_line()->next;
+    w->dot_offset = 1;
+    ASSERT_EQ(insert_file_here(ed, path("ins")), Status::True);
+    EXPECT_EQ(text(), "ab\ni1\ni2\ncd");
+    EXPECT_EQ(w->dot_line->str(), "cd");
+    EXPECT_EQ(w->dot_offset, 0);
+    EXPECT_EQ(ed.vars.lastmesg, "[Inserted 2 lines]");
+    EXPECT_TRUE(cur()->flags & BUF_CHANGED);
+
+    EXPECT_EQ(insert_file_here(ed, path("none")), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "[No such file]");
+    EXPECT_EQ(text(), "ab\ni1\ni2\ncd");
+}
+
+TEST_F(FileCommands, SaveFileWritesOnlyWhatChanged)
+{
+    write_bytes(path("f"), "old\n");
+    ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+    write_bytes(path("f"), "changed outside\n");
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "changed outside\n") << "an unchanged buffer is not written";
+
+    cur()->flags |= BUF_CHANGED | BUF_TRUNCATED;
+    term.answer(false);
+    EXPECT_EQ(save_file(ed, false, 1), Status::False);
+    EXPECT_EQ(term.questions.back(), "Truncated file..write it out");
+    EXPECT_EQ(ed.vars.lastmesg, "[Aborted]");
+    term.answer(true);
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "old\n");
+    EXPECT_FALSE(cur()->flags & BUF_CHANGED);
+
+    cur()->file_name.clear();
+    cur()->flags |= BUF_CHANGED;
+    EXPECT_EQ(save_file(ed, false, 1), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "No file name");
+}
+
+TEST_F(FileCommands, WriteAndAppendFile)
+{
+    append_line(ed, cur(), "l");
+    cur()->flags |= BUF_CHANGED;
+    term.type(path("w") + "\r");
+    ASSERT_EQ(write_file(ed, false, 1), Status::True);
+    EXPECT_EQ(cur()->file_name, path("w"));
+    EXPECT_FALSE(cur()->flags & BUF_CHANGED);
+    term.type(path("w") + "\r");
+    ASSERT_EQ(append_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("w")), "l\nl\n");
+
+    ed.loop.restricted = true;
+    EXPECT_EQ(write_file(ed, false, 1), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "[That command is RESTRICTED]");
+}
+
+TEST_F(FileCommands, ViewFileAndChangeFileName)
+{
+    write_bytes(path("v"), "v\n");
+    term.type(path("v") + "\r");
+    ASSERT_EQ(view_file(ed, false, 1), Status::True);
+    EXPECT_TRUE(cur()->modes & MODE_VIEW);
+    EXPECT_EQ(insert_file(ed, false, 1), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "[Key illegal in VIEW mode]");
+
+    term.type("renamed\r");
+    ASSERT_EQ(change_file_name(ed, false, 1), Status::True);
+    EXPECT_EQ(cur()->file_name, std::filesystem::current_path().string() + "/renamed");
+    EXPECT_FALSE(cur()->modes & MODE_VIEW);
+}
+
+TEST_F(FileCommands, ShowFilesListsMatchingEntries)
+{
+    write_bytes(path("apple"), "");
+    write_bytes(path("apricot"), "");
+    write_bytes(path("banana"), "");
+    std::filesystem::create_directory(path("april"));
+    term.type(path("ap") + "\r");
+    ASSERT_EQ(show_files(ed, false, 1), Status::True);
+    EXPECT_EQ(text("File List"), path("apple") + "\n" + path("apricot") + "\n" + path("april/"));
+    EXPECT_TRUE(buffer("File List")->flags & BUF_HIDDEN);
+}
+
+} // namespace
+} // namespace kavro::testing

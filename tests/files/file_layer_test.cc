@@ -1,0 +1,126 @@
+// Reading and writing files line by line: line ends, long lines, any bytes.
+#include "files/file_commands.h"
+#include "files/file_io.h"
+
+#include "file_test_support.h"
+
+namespace kavro::testing {
+namespace {
+
+using FileLayer = FileTest;
+
+struct RoundTrip {
+    const char* what;
+    std::string in;  // the file as read
+    std::string out; // the file as written back
+    std::string lterm;
+};
+
+TEST_F(FileLayer, RoundTripsAreByteExact)
+{
+    std::string long1(40000, 'x');
+    std::string long2(1000000, 'y');
+    long2[500000] = '\0';
+    std::string bytes("a\0b\x80\xff\xe9z", 7);
+    const RoundTrip cases[] = {
+        {"40,000 characters", long1 + "\nend\n", long1 + "\nend\n", ""},
+        {"1,000,000 characters", "a\n" + long2 + "\n", "a\n" + long2 + "\n", ""},
+        {"NUL bytes and bytes above 127", bytes + "\n" + bytes + "\n", bytes + "\n" + bytes + "\n", ""},
+        {"last line without a line end", "one\ntwo", "one\ntwo\n", ""},
+        {"CR LF as $lterm", "one\r\n\r\ntwo\r\n", "one\r\n\r\ntwo\r\n", "\r\n"},
+        {"empty file", "", "", ""},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path("in"), c.in);
+        ed.vars.lterm = c.lterm;
+        ASSERT_EQ(read_into_buffer(ed, path("in"), false), Status::True);
+        ASSERT_EQ(write_buffer(ed, path("out"), "w"), Status::True);
+        EXPECT_TRUE(read_bytes(path("out")) == c.out) << "written " << read_bytes(path("out")).size() << " bytes";
+        EXPECT_EQ(ed.files.file_io_state, FILE_IDLE);
+    }
+}
+
+TEST_F(FileLayer, LineEndsAreRemovedWhateverTheirForm)
+{
+    write_bytes(path("f"), "crlf\r\nlf\ncrcrlf\r\r\n\nlast\r");
+    ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+    EXPECT_EQ(text(), "crlf\nlf\ncrcrlf\n\nlast");
+    EXPECT_EQ(ed.vars.lastmesg, "[Read 5 lines]");
+    for (Line* lp = cur()->first_line(); lp != cur()->header; lp = lp->next)
+        EXPECT_EQ(lp->size, lp->used) << "lines are made with exactly their length";
+}
+
+TEST_F(FileLayer, ReadReportsCountsAndNewFiles)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "[Read 0 line]"}, {"a\n", "[Read 1 line]"}, {"a\nb\n", "[Read 2 lines]"}};
+    for (auto [content, message] : cases) {
+        write_bytes(path("f"), content);
+        EXPECT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+        EXPECT_EQ(ed.vars.lastmesg, message);
+    }
+    EXPECT_EQ(read_into_buffer(ed, path("missing"), false), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "[New file]");
+    EXPECT_EQ(cur()->file_name, path("missing"));
+    EXPECT_EQ(text(), "");
+}
+
+TEST_F(FileLayer, ProgressEveryThousandLines)
+{
+    std::string content;
+    for (int i = 0; i < 2500; ++i)
+        content += "line\n";
+    write_bytes(path("f"), content);
+    std::vector<std::string> shown;
+    term.on_message = [&](const std::string& m) { shown.push_back(m); };
+    read_into_buffer(ed, path("f"), false);
+    write_buffer(ed, path("g"), "w");
+    std::vector<std::string> want = {"[Reading file]", "[Reading file... (1000 lines)]",
+                                     "[Reading file... (2000 lines)]", "[Read 2500 lines]", "[Writing...]",
+                                     "[Writing file... (1000 lines)]", "[Writing file... (2000 lines)]",
+                                     "[Wrote 2500 lines]"};
+    EXPECT_EQ(shown, want);
+}
+
+TEST_F(FileLayer, OneLongLineDoesNotKeepALargeBuffer)
+{
+    write_bytes(path("f"), std::string(5000, 'a') + "\nb\n");
+    ASSERT_EQ(open_for_reading(ed, path("f")), FIO_SUCCESS);
+    size_t len = 0;
+    EXPECT_EQ(read_line(ed, len), FIO_SUCCESS);
+    EXPECT_EQ(len, 5000u);
+    EXPECT_EQ(read_line(ed, len), FIO_SUCCESS);
+    EXPECT_EQ(ed.files.line_buffer_size, LINE_BUFFER_START);
+    EXPECT_EQ(read_line(ed, len), FIO_EOF);
+    EXPECT_EQ(close_file(ed), FIO_SUCCESS);
+    EXPECT_EQ(ed.files.line_buffer, nullptr);
+}
+
+TEST_F(FileLayer, ReadFailureKeepsTheLinesAndMarksTheBufferTruncated)
+{
+    write_bytes(path("f"), "a\nb\n");
+    FileState& fs = ed.files;
+    // Line allocation fails from the second line on.
+    int lines = 0;
+    ed.store.fail_alloc = [&](size_t bytes) { return bytes == sizeof(Line) + 1 && ++lines > 1; };
+    EXPECT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(text(), "a");
+    EXPECT_TRUE(cur()->flags & BUF_TRUNCATED);
+    EXPECT_EQ(ed.vars.lastmesg, "[OUT OF MEMORY, Read 1 line]");
+    EXPECT_EQ(fs.file_io_state, FILE_IDLE);
+}
+
+TEST_F(FileLayer, OverlongNamesAreRefusedNotCut)
+{
+    std::string name = dir + std::string(300, 'n');
+    EXPECT_EQ(read_into_buffer(ed, name, false), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "File name too long");
+    EXPECT_EQ(write_buffer(ed, name, "w"), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "File name too long");
+    EXPECT_EQ(dir_names(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace kavro::testing

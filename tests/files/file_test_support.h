@@ -1,0 +1,116 @@
+#pragma once
+// A scratch directory per test, files read and written byte for byte, and a
+// file system that makes chosen operations fail.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "host/posix/posix_file_system.h"
+#include "support/fixture.h"
+
+namespace kavro::testing {
+
+inline std::string read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The real file system with faults on request. Failing calls set errno as
+// the system would, so the layer's error reports see the usual numbers.
+class FaultFileSystem : public PosixFileSystem {
+public:
+    int fail_write_at = 0;        // the nth write from now fails with "no space" (0: never)
+    bool fail_create = false;     // creating a new file is refused, as in a read-only directory
+    bool fail_rename = false;
+    bool fail_sync = false;
+    int writes = 0;
+
+    int open(const std::string& path, OpenMode mode, uint32_t perms) override
+    {
+        forced_ = 0;
+        if (fail_create && mode == OPEN_CREATE_EXCL)
+            return fault(EACCES);
+        return PosixFileSystem::open(path, mode, perms);
+    }
+    long write(int fd, const char* buf, size_t n) override
+    {
+        forced_ = 0;
+        if (fail_write_at && ++writes == fail_write_at)
+            return fault(ENOSPC);
+        return PosixFileSystem::write(fd, buf, n);
+    }
+    int rename(const std::string& from, const std::string& to) override
+    {
+        forced_ = 0;
+        return fail_rename ? fault(EIO) : PosixFileSystem::rename(from, to);
+    }
+    int sync(int fd) override
+    {
+        forced_ = 0;
+        return fail_sync ? fault(EIO) : PosixFileSystem::sync(fd);
+    }
+    int last_error() const override { return forced_ ? forced_ : PosixFileSystem::last_error(); }
+    FsError last_error_kind() const override
+    {
+        if (!forced_)
+            return PosixFileSystem::last_error_kind();
+        return forced_ == EACCES ? FS_ACCESS : forced_ == ENOSPC ? FS_NO_SPACE : FS_OTHER;
+    }
+
+private:
+    int fault(int err)
+    {
+        forced_ = err;
+        errno = err;
+        return -1;
+    }
+    int forced_ = 0;
+};
+
+// An editor set up as at start-up, working in a fresh directory.
+class FileTest : public EditorTest {
+protected:
+    FileTest()
+    {
+        namespace fs = std::filesystem;
+        dir = (fs::temp_directory_path() / ("kavro-files-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        dir += "/";
+        init();
+    }
+    ~FileTest() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + name; }
+    std::vector<std::string> dir_names() const
+    {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    Buffer* cur() { return ed.current_buffer(); }
+
+    std::string dir;
+};
+
+} // namespace kavro::testing

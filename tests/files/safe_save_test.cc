@@ -1,0 +1,152 @@
+// Writing over an existing file: no fault may cost the old file, and the
+// new one keeps what the old one carried.
+#include <sys/stat.h>
+
+#include "core/line_edit.h"
+#include "files/file_commands.h"
+#include "files/file_io.h"
+#include "files/file_names.h"
+
+#include "file_test_support.h"
+
+namespace kavro::testing {
+namespace {
+
+class SafeSave : public FileTest {
+protected:
+    SafeSave() { ed.files.file_system = &faults; }
+
+    // The current buffer holds "new" and "text".
+    void fill()
+    {
+        append_line(ed, cur(), "new");
+        append_line(ed, cur(), "text");
+    }
+
+    FaultFileSystem faults;
+};
+
+struct Fault {
+    const char* what;
+    void (*arm)(FaultFileSystem&);
+    const char* message; // what the user is told
+    bool temp_kept;      // the text stays in the temporary file
+};
+
+TEST_F(SafeSave, EveryFaultLeavesTheOldFileIntact)
+{
+    const Fault faults_table[] = {
+        {"directory not writable", [](FaultFileSystem& f) { f.fail_create = true; }, "Cannot open file for writing", false},
+        {"disk full", [](FaultFileSystem& f) { f.fail_write_at = 1; }, "Write I/O error", false},
+        {"flush to disk fails", [](FaultFileSystem& f) { f.fail_sync = true; }, "Write I/O error", false},
+        {"rename fails", [](FaultFileSystem& f) { f.fail_rename = true; }, "saved as", true},
+    };
+    fill();
+    for (int mode : {1, 2}) {
+        for (const Fault& fault : faults_table) {
+            SCOPED_TRACE(std::string(fault.what) + ", $ssave " + std::to_string(mode));
+            write_bytes(path("notes.txt"), "old\n");
+            faults = FaultFileSystem{};
+            fault.arm(faults);
+            ed.vars.ssave = mode;
+            EXPECT_EQ(write_buffer(ed, path("notes.txt"), "w"), Status::False);
+            EXPECT_EQ(read_bytes(path("notes.txt")), "old\n");
+            EXPECT_NE(ed.vars.lastmesg.find(fault.message), std::string::npos) << ed.vars.lastmesg;
+            std::vector<std::string> left = dir_names();
+            if (fault.temp_kept) {
+                // The text is kept in the temporary file the message names.
+                std::string temp = ed.vars.lastmesg.substr(ed.vars.lastmesg.find(dir));
+                temp.pop_back();
+                EXPECT_EQ(read_bytes(temp), "new\ntext\n");
+                std::filesystem::remove(temp);
+            } else {
+                EXPECT_EQ(left, std::vector<std::string>{"notes.txt"}) << "no temporary file is left";
+            }
+            std::filesystem::remove(path("notes.tx@"));
+        }
+    }
+}
+
+TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
+{
+    fill();
+    ed.vars.ssave = 0;
+    faults.fail_write_at = 1;
+    write_bytes(path("f"), "old\n");
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
+    faults.fail_write_at = 0;
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
+}
+
+TEST_F(SafeSave, ModeTwoKeepsTheOldFileAsBackup)
+{
+    fill();
+    ed.vars.ssave = 2;
+    write_bytes(path("notes.txt"), "first\n");
+    write_bytes(path("notes.tx@"), "stale\n");
+    ASSERT_EQ(write_buffer(ed, path("notes.txt"), "w"), Status::True);
+    EXPECT_EQ(ed.vars.lastmesg, "[Wrote 2 lines]");
+    EXPECT_EQ(read_bytes(path("notes.txt")), "new\ntext\n");
+    EXPECT_EQ(read_bytes(path("notes.tx@")), "first\n");
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"notes.tx@", "notes.txt"}));
+}
+
+TEST_F(SafeSave, PermissionsAndLinksSurvive)
+{
+    fill();
+    ed.vars.ssave = 1;
+    for (mode_t mode : {0600, 0755, 0640}) {
+        write_bytes(path("f"), "old\n");
+        ::chmod(path("f").c_str(), mode);
+        ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+        struct stat st;
+        ::stat(path("f").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    std::filesystem::create_directory(path("real"));
+    write_bytes(path("real/target"), "old\n");
+    std::filesystem::create_symlink("real/target", path("link"));
+    ASSERT_EQ(write_buffer(ed, path("link"), "w"), Status::True);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+    EXPECT_EQ(read_bytes(path("real/target")), "new\ntext\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(path("real"))->path().filename(), "target");
+}
+
+TEST_F(SafeSave, TheTemporaryFileIsPrivateUntilComplete)
+{
+    fill();
+    ed.vars.ssave = 1;
+    write_bytes(path("f"), "old\n");
+    ::chmod(path("f").c_str(), 0644);
+    // Look at the temporary file while its first block is written.
+    struct Spy : FaultFileSystem {
+        std::string dir;
+        uint32_t seen = 0;
+        long write(int fd, const char* buf, size_t n) override
+        {
+            for (auto& e : std::filesystem::directory_iterator(dir))
+                if (e.path().filename() != "f")
+                    seen = static_cast<uint32_t>(std::filesystem::status(e).permissions());
+            return FaultFileSystem::write(fd, buf, n);
+        }
+    } spy;
+    spy.dir = dir;
+    ed.files.file_system = &spy;
+    ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+    EXPECT_EQ(spy.seen, 0600u);
+}
+
+TEST_F(SafeSave, BackupNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "a.tx@"},          {"a.c", "a.c@"},         {"readme", "readme@"},
+        {"makefile1", "makefile1.@"}, {"dir.d/readme", "dir.d/readme@"}, {"/x/notes.txt", "/x/notes.tx@"},
+    };
+    for (auto [name, backup] : cases)
+        EXPECT_EQ(backup_name(name), backup) << name;
+}
+
+} // namespace
+} // namespace kavro::testing
