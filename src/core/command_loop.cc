@@ -2,8 +2,10 @@
 
 #include <climits>
 
+#include "commands/fences.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
+#include "files/file_lock.h"
 
 namespace kavro {
 
@@ -51,7 +53,8 @@ int get_key_raw(Editor& ed)
         c = ed.term.get_char(); // always through the slot: a push-back may have replaced it
     }
     ed.vars.lastkey = c;
-    if (k.mode == KBD_RECORD) {
+    // A code read while an exit is being asked for ends the loop unrun, so it is not recorded.
+    if (k.mode == KBD_RECORD && !ed.loop.exit_requested) {
         k.keys[static_cast<size_t>(k.next++)] = static_cast<uint16_t>(c);
         k.end = k.next;
         if (k.next >= KBD_MAX - 1) {
@@ -248,6 +251,18 @@ static Status run_named(Editor& ed, const char* name, bool f, int n)
     return fn ? fn(ed, f, n) : Status::False;
 }
 
+// n copies of a typed character; in CMODE closing fences and "#" indent.
+static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
+{
+    if (buf->modes & MODE_CMODE) {
+        if (key == '}' || key == ')')
+            return insert_closing_fence(ed, n, key);
+        if (key == '#')
+            return insert_hash(ed);
+    }
+    return insert_chars(ed, n, key);
+}
+
 Status execute_key(Editor& ed, KeyCode key, bool f, int n)
 {
     CommandLoop& loop = ed.loop;
@@ -298,15 +313,15 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
                 undo_record(ed, UNDO_CPOS, 0, 0);
                 s = delete_chars(ed, 1, false);
             }
-            // (CMODE fences are indented here.)
             if (s == Status::True)
-                s = insert_chars(ed, 1, key);
+                s = self_insert(ed, buf, 1, key);
             --n;
         }
     }
     if (n > 0 && s == Status::True)
-        s = insert_chars(ed, n, key);
-    // (CMODE shows the matching fence here.)
+        s = self_insert(ed, buf, n, key);
+    if ((buf->modes & MODE_CMODE) && (key == '}' || key == ')' || key == ']'))
+        flash_matching_fence(ed, key);
     if ((buf->modes & MODE_ASAVE) && --ed.vars.acount <= 0) {
         run_named(ed, "update-screen", false, 0);
         run_named(ed, "save-file", false, 0);
@@ -401,9 +416,15 @@ Status exit_kavro(Editor& ed, bool f, int n)
             return Status::False;
         }
     }
-    // File locks are released here (release_all_locks); when that fails the
-    // terminal is closed and the editor leaves with status 1.
-    request_exit(ed, f ? n : 0);
+    if (release_all_locks(ed) != Status::True) {
+        ed.term.ops->put_char('\n');
+        ed.term.ops->put_char('\r');
+        ed.term.ops->close();
+        ed.term.ops->key_close();
+        request_exit(ed, 1);
+    } else {
+        request_exit(ed, f ? n : 0);
+    }
     clear_message_line(ed);
     return Status::True;
 }

@@ -4,43 +4,20 @@
 
 #include "core/editor.h"
 #include "display/screens.h"
+#include "files/crypt.h"
+#include "files/file_commands.h"
 #include "macro/exec.h"
 
 namespace kavro {
 
 namespace {
 
-// The part of a file name after its directory, cut at ';' and at 127 characters.
-std::string buffer_name_for_file(const std::string& file)
-{
-    size_t from = file.find_last_of("/\\:");
-    std::string name = from == std::string::npos ? file : file.substr(from + 1);
-    name = name.substr(0, name.find(';'));
-    if (name.size() > MAX_BUFFER_NAME)
-        name.resize(MAX_BUFFER_NAME);
-    return name;
-}
-
-// a.c, a.c0, a.c1 ... a.c9, a.c90 ...; a full-length name gives up its last character.
-void make_name_unique(Editor& ed, std::string& name)
-{
-    while (find_buffer(ed, name, false, 0)) {
-        char last = name.empty() ? '\0' : name.back();
-        if (last >= '0' && last <= '8') {
-            ++name.back();
-        } else {
-            if (name.size() >= MAX_BUFFER_NAME)
-                name.pop_back();
-            name += '0';
-        }
-    }
-}
-
 int number_option(const char* value) { return std::atoi(value); }
 
 struct CommandLine {
     bool view = false;
     bool crypt = false;
+    std::string crypt_key;
     bool run_error_file = false;
     bool goto_given = false;
     int goto_line = 1;
@@ -92,9 +69,8 @@ void process_arguments(Editor& ed, int argc, const char* const* argv, CommandLin
                 break;
             }
             case 'k':
-                // The key is asked for when the file is first read, so no
-                // typed key is ever kept in clear.
                 cl.crypt = true;
+                cl.crypt_key = value;
                 break;
             case 'r': ed.loop.restricted = true; break;
             case 's':
@@ -107,6 +83,8 @@ void process_arguments(Editor& ed, int argc, const char* const* argv, CommandLin
         }
         uint32_t modes = (cl.view ? MODE_VIEW : 0) | (cl.crypt ? MODE_CRYPT : 0);
         Buffer* b = create_file_buffer(ed, arg, modes);
+        if (b && cl.crypt)
+            set_buffer_key(ed, b, cl.crypt_key);
         if (b && !cl.first_file)
             cl.first_file = b;
     }
@@ -161,8 +139,8 @@ void finish_start(Editor& ed, CommandLine& cl)
 
 Buffer* create_file_buffer(Editor& ed, const std::string& file_name, uint32_t modes)
 {
-    std::string name = buffer_name_for_file(file_name);
-    make_name_unique(ed, name);
+    std::string name = make_buffer_name(ed, file_name);
+    make_unique_buffer_name(ed, name);
     Buffer* b = find_buffer(ed, name, true, 0);
     if (!b)
         return nullptr;

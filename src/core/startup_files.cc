@@ -3,6 +3,7 @@
 #include "core/bindings.h"
 #include "core/editor.h"
 #include "core/startup.h"
+#include "files/file_commands.h"
 #include "macro/exec.h"
 
 namespace kavro {
@@ -72,14 +73,10 @@ Status help(Editor& ed, bool, int)
     CommandFunction split = find_command("split-current-window");
     if (!split || split(ed, false, 1) != Status::True)
         return Status::False;
-    if (!b) {
-        // Read as find-file would, but in VIEW mode so that no lock is taken.
-        b = create_file_buffer(ed, path, MODE_VIEW);
-        if (!b)
-            return Status::False;
-    }
-    if (switch_to_buffer(ed, b) != Status::True)
+    Status s = b ? switch_to_buffer(ed, b) : find_file_buffer(ed, path, false);
+    if (s != Status::True)
         return Status::False;
+    b = ed.current_buffer();
     b->modes |= MODE_VIEW;
     b->flags |= BUF_HIDDEN;
     mark_all_mode_lines(ed);

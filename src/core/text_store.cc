@@ -6,6 +6,7 @@
 #include "core/editor.h"
 #include "core/line_edit.h"
 #include "core/undo.h"
+#include "files/file_commands.h"
 
 namespace kavro {
 
@@ -337,8 +338,6 @@ void format_right(char* dest, int width, long number)
 
 namespace kavro {
 
-// The file layer's read_into_buffer plugs in here; until then a buffer named
-// on the command line starts empty.
-Status read_buffer_file(Editor&, Buffer*, bool) { return Status::True; }
+Status read_buffer_file(Editor& ed, Buffer* b, bool lock) { return read_into_buffer(ed, b->file_name, lock); }
 
 } // namespace kavro
