@@ -1,0 +1,136 @@
+#include "host/batch/batch_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/bindings.h"
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "host/tty/host_info.h"
+
+namespace kavro {
+
+int modified_buffer_count(const Editor& ed)
+{
+    int n = 0;
+    for (const Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if ((b->flags & BUF_CHANGED) && !(b->flags & BUF_HIDDEN))
+            ++n;
+    return n;
+}
+
+BatchTerminal::BatchTerminal(int cols, int rows, int in_fd) : HeadlessTerminal(cols, rows), in_fd_(in_fd)
+{
+    use_process_environment = true;
+    on_message = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    on_exhausted = [this] { return leave_at_end_of_input(); };
+}
+
+void BatchTerminal::attach_batch(Editor& ed)
+{
+    attach(ed);
+    ed_ = &ed;
+}
+
+bool BatchTerminal::refill()
+{
+    if (input_ended_)
+        return false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(in_fd_, buf, sizeof buf);
+        if (n > 0) {
+            raw(std::string(buf, static_cast<size_t>(n)));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        input_ended_ = true;
+        return false;
+    }
+}
+
+// The end of input leaves as exit-kavro with an argument does, without
+// asking; unsaved changes make the status 1.
+int BatchTerminal::leave_at_end_of_input()
+{
+    if (ed_ && !ed_->loop.exit_requested) {
+        int unsaved = modified_buffer_count(*ed_);
+        if (unsaved > 0 && !reported_unsaved_) {
+            reported_unsaved_ = true;
+            std::fprintf(stderr, "kavro: %d modified buffers not saved\n", unsaved);
+        }
+        CommandFunction exit_command = find_command("exit-kavro");
+        if (exit_command)
+            exit_command(*ed_, true, unsaved > 0 ? 1 : 0);
+        else
+            request_exit(*ed_, unsaved > 0 ? 1 : 0);
+    }
+    return 7; // ^G: whatever still waits for a key gives up
+}
+
+int BatchTerminal::get_char()
+{
+    // Before each key the display is brought up to date, as an interactive host does before it waits.
+    if (ed_ && ed_->display.update_pending)
+        update_display(*ed_, 1);
+    if (input_exhausted())
+        refill();
+    return HeadlessTerminal::get_char();
+}
+
+void BatchTerminal::flush()
+{
+    HeadlessTerminal::flush();
+    if (!ed_ || !ed_->loop.exit_requested)
+        last_screen_ = screen_rows();
+}
+
+bool BatchTerminal::answer(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (input_exhausted() && !refill())
+        return false; // no at the end of input
+    int c = HeadlessTerminal::get_char();
+    return c == 'y' || c == 'Y';
+}
+
+int BatchTerminal::ask_yes_no(Editor&, const std::string& question)
+{
+    questions.push_back(question);
+    return answer(question + " ? (y/n)") ? 1 : 0;
+}
+
+void BatchTerminal::error_box(Editor&, const std::string& message)
+{
+    size_t from = message.find_first_not_of('%');
+    std::string text = from == std::string::npos ? std::string() : message.substr(from);
+    error_boxes.push_back(text);
+    if (answer(text + " - Abort ? (y/n)"))
+        std::exit(255); // exit status -1
+}
+
+std::string BatchTerminal::time_string() { return local_time_string(); }
+
+std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_search_dirs(); }
+
+int run_batch(const HostOptions& options)
+{
+    BatchTerminal term(options.cols, options.rows, STDIN_FILENO);
+    Editor ed(term, term);
+    term.attach_batch(ed);
+    std::vector<const char*> argv{"kavro"};
+    for (const std::string& a : options.editor_args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    int status = editor_main(ed, static_cast<int>(argv.size()) - 1, argv.data());
+    if (options.dump_screen)
+        for (const std::string& row : term.last_screen())
+            std::printf("%s\n", row.c_str());
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace kavro

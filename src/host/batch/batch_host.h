@@ -1,0 +1,46 @@
+#pragma once
+// Batch mode: the editor without a terminal. The headless terminal stands
+// in, keys come from standard input as raw bytes, messages go to standard
+// error as lines, and the end of input leaves the editor.
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_terminal.h"
+#include "host/tty/host_options.h"
+
+namespace kavro {
+
+class BatchTerminal : public HeadlessTerminal {
+public:
+    BatchTerminal(int cols, int rows, int in_fd);
+    void attach_batch(Editor& ed);
+
+    int get_char() override;
+    void flush() override;
+    int ask_yes_no(Editor& ed, const std::string& question) override;
+    void error_box(Editor& ed, const std::string& message) override;
+    std::string time_string() override;
+    std::vector<std::string> fixed_search_dirs() override;
+
+    // The screen as it was last updated before the display was shut down.
+    const std::vector<std::string>& last_screen() const { return last_screen_; }
+
+private:
+    bool refill(); // more bytes from the input; false at its end
+    int leave_at_end_of_input();
+    bool answer(const std::string& text);
+
+    Editor* ed_ = nullptr;
+    int in_fd_;
+    bool input_ended_ = false;
+    bool reported_unsaved_ = false;
+    std::vector<std::string> last_screen_;
+};
+
+// Runs the editor in batch mode; returns the process exit status.
+int run_batch(const HostOptions& options);
+
+// Modified buffers that the user can see (hidden ones do not count).
+int modified_buffer_count(const Editor& ed);
+
+} // namespace kavro

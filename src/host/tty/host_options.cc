@@ -1,0 +1,100 @@
+#include "host/tty/host_options.h"
+
+#include <cstdlib>
+
+namespace kavro {
+
+namespace {
+
+bool parse_size(const std::string& text, int& cols, int& rows)
+{
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || text.size() > 12)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9'))
+            return false;
+    cols = std::atoi(text.substr(0, x).c_str());
+    rows = std::atoi(text.substr(x + 1).c_str());
+    return cols >= 10 && cols <= 1000 && rows >= 3 && rows <= 1000;
+}
+
+} // namespace
+
+HostOptions parse_host_options(int argc, const char* const* argv)
+{
+    HostOptions o;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a == "--batch") {
+            o.batch = true;
+        } else if (a == "--dump-screen") {
+            o.dump_screen = true;
+        } else if (a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--size" || a.rfind("--size=", 0) == 0) {
+            std::string value;
+            if (a == "--size") {
+                if (i + 1 >= argc) {
+                    o.error = "--size needs COLSxROWS";
+                    return o;
+                }
+                value = argv[++i];
+            } else {
+                value = a.substr(7);
+            }
+            if (!parse_size(value, o.cols, o.rows)) {
+                o.error = "bad size '" + value + "' (use COLSxROWS, from 10x3 to 1000x1000)";
+                return o;
+            }
+            o.size_given = true;
+        } else if (a.rfind("--", 0) == 0) {
+            o.error = "unknown option '" + a + "' (see --help)";
+            return o;
+        } else {
+            break;
+        }
+    }
+    for (; i < argc; ++i)
+        o.editor_args.emplace_back(argv[i]);
+    if (!o.batch && !o.help && !o.version && (o.dump_screen || o.size_given))
+        o.error = "--size and --dump-screen need --batch";
+    return o;
+}
+
+std::string version_text() { return "Kavrowrite 4.00\n"; }
+
+std::string usage_text()
+{
+    return "usage: kavro [host options] [editor options] [files]\n"
+           "\n"
+           "Host options (before all others):\n"
+           "  --batch            no terminal: keys are read from standard input as raw bytes,\n"
+           "                     messages go to standard error, one per line\n"
+           "  --size COLSxROWS   the screen size in batch mode (default 80x24)\n"
+           "  --dump-screen      print the last screen to standard output at exit (batch mode)\n"
+           "  --help             show this text\n"
+           "  --version          show the version\n"
+           "  --                 end of the host options\n"
+           "\n"
+           "Editor options:\n"
+           "  -c                 files named after it are not in VIEW mode\n"
+           "  -v                 files named after it are in VIEW mode\n"
+           "  -e                 run \"error.cmd\" as the start-up file\n"
+           "  -gN, +N            go to line N\n"
+           "  -pN                go to character position N of that line\n"
+           "  -iNAME VALUE       set the variable NAME to VALUE\n"
+           "  -kKEY              files named after it are encrypted with KEY\n"
+           "  -r                 restricted: no file or program commands\n"
+           "  -sTEXT             search for TEXT\n"
+           "  @FILE              run FILE as the start-up file instead of \"kavro.rc\"\n";
+}
+
+} // namespace kavro

@@ -1,0 +1,320 @@
+#include "host/tty/key_decoder.h"
+
+#include <cstdlib>
+
+namespace kavro {
+
+namespace {
+
+constexpr char ESC = '\x1b';
+const std::string_view paste_end = "\x1b[201~";
+// A CSI longer than this is noise, not a key.
+constexpr size_t MAX_SEQUENCE = 64;
+
+// The key letter of a "CSI n ~" key.
+char tilde_key(long n)
+{
+    switch (n) {
+    case 1: case 7: return '<';
+    case 2: return 'C';
+    case 3: return 'D';
+    case 4: case 8: return '>';
+    case 5: return 'Z';
+    case 6: return 'V';
+    case 11: return '1';
+    case 12: return '2';
+    case 13: return '3';
+    case 14: return '4';
+    case 15: return '5';
+    case 17: return '6';
+    case 18: return '7';
+    case 19: return '8';
+    case 20: return '9';
+    case 21: return '0';
+    case 23: return '-';
+    case 24: return '=';
+    default: return 0;
+    }
+}
+
+// The key letter of a CSI or SS3 key that ends in a letter.
+char letter_key(char final)
+{
+    switch (final) {
+    case 'A': return 'P';
+    case 'B': return 'N';
+    case 'C': return 'F';
+    case 'D': return 'B';
+    case 'H': return '<';
+    case 'F': return '>';
+    case 'P': return '1';
+    case 'Q': return '2';
+    case 'R': return '3';
+    case 'S': return '4';
+    default: return 0;
+    }
+}
+
+std::vector<long> parameters(std::string_view text)
+{
+    std::vector<long> out;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t end = text.find(';', i);
+        if (end == std::string_view::npos)
+            end = text.size();
+        long v = 0;
+        for (size_t k = i; k < end; ++k)
+            if (text[k] >= '0' && text[k] <= '9' && v < 100000)
+                v = v * 10 + (text[k] - '0');
+        out.push_back(v);
+        i = end + 1;
+    }
+    return out;
+}
+
+enum class Parse { Key, Paste, Drop, NeedMore, NotKey };
+
+// Parses the CSI or SS3 sequence at text[at] (an ESC). On Key, shape holds
+// the key's bytes; len is the length of what was recognised.
+Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len)
+{
+    if (at + 1 >= text.size())
+        return Parse::NeedMore;
+    char kind = text[at + 1];
+    if (kind == 'O') {
+        size_t i = at + 2;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i >= text.size())
+            return Parse::NeedMore;
+        len = i + 1 - at;
+        long mod = i > at + 2 ? std::strtol(std::string(text.substr(at + 2, i - at - 2)).c_str(), nullptr, 10) : 1;
+        char k = letter_key(text[i]);
+        if (!k)
+            return Parse::Drop;
+        shape = special_key_bytes(k, static_cast<int>(mod));
+        return Parse::Key;
+    }
+    if (kind != '[')
+        return Parse::NotKey;
+    size_t i = at + 2;
+    while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) {
+        if (text[i] < 0x20 || i - at > MAX_SEQUENCE)
+            return Parse::NotKey;
+        ++i;
+    }
+    if (i >= text.size())
+        return Parse::NeedMore;
+    char final = text[i];
+    std::string_view body = text.substr(at + 2, i - at - 2);
+    len = i + 1 - at;
+    if (final == '[' && body.empty()) { // the console's F1 to F5: ESC [ [ A to E
+        if (i + 1 >= text.size())
+            return Parse::NeedMore;
+        len = i + 2 - at;
+        char c = text[i + 1];
+        if (c < 'A' || c > 'E')
+            return Parse::Drop;
+        shape = special_key_bytes(static_cast<char>('1' + (c - 'A')), 1);
+        return Parse::Key;
+    }
+    if (!body.empty() && (body[0] < '0' || body[0] > ';'))
+        return Parse::Drop; // private forms: mouse reports and the like
+    std::vector<long> p = parameters(body);
+    long mod = p.size() > 1 ? p[1] : 1;
+    if (final == '~') {
+        if (p[0] == 200)
+            return Parse::Paste;
+        char k = tilde_key(p[0]);
+        if (!k)
+            return Parse::Drop;
+        shape = special_key_bytes(k, static_cast<int>(mod));
+        return Parse::Key;
+    }
+    if (final == 'Z') { // back tab: Shift+Tab
+        shape = std::string("\0\x20\x09", 3);
+        return Parse::Key;
+    }
+    char k = letter_key(final);
+    if (!k)
+        return Parse::Drop;
+    shape = special_key_bytes(k, static_cast<int>(mod));
+    return Parse::Key;
+}
+
+} // namespace
+
+std::string special_key_bytes(char letter, int xterm_modifier)
+{
+    int m = xterm_modifier > 1 ? xterm_modifier - 1 : 0;
+    int f = 0x08;
+    if (m & 1)
+        f |= 0x20; // shift
+    if (m & (2 | 8))
+        f |= 0x40; // alt, meta
+    if (m & 4)
+        f |= 0x01; // ctrl
+    std::string out(1, '\0');
+    out += static_cast<char>(f);
+    out += letter;
+    return out;
+}
+
+size_t KeyDecoder::utf8_sequence(size_t at, long& cp) const
+{
+    unsigned char c = static_cast<unsigned char>(pending_[at]);
+    size_t n = c >= 0xf0 && c < 0xf8 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    if (n == 0 || c >= 0xf8) {
+        cp = -1;
+        return 1;
+    }
+    cp = c & (0x7f >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if (at + k >= pending_.size())
+            return 0;
+        unsigned char d = static_cast<unsigned char>(pending_[at + k]);
+        if ((d & 0xc0) != 0x80) {
+            cp = -1;
+            return 1;
+        }
+        cp = (cp << 6) | (d & 0x3f);
+    }
+    return n;
+}
+
+// Moves pasted bytes into paste_ up to the end marker; keeps a possible
+// beginning of the marker in pending_ for the next read.
+void KeyDecoder::paste_bytes()
+{
+    size_t end = pending_.find(paste_end);
+    if (end != std::string::npos) {
+        paste_.append(pending_, 0, end);
+        pending_.erase(0, end + paste_end.size());
+        in_paste_ = false;
+        return;
+    }
+    size_t keep = 0;
+    for (size_t k = std::min(pending_.size(), paste_end.size() - 1); k > 0; --k)
+        if (pending_.compare(pending_.size() - k, k, paste_end.substr(0, k)) == 0) {
+            keep = k;
+            break;
+        }
+    paste_.append(pending_, 0, pending_.size() - keep);
+    pending_.erase(0, pending_.size() - keep);
+}
+
+KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputEvent>& out, bool timed_out)
+{
+    std::string shape;
+    size_t len = 0;
+    Parse r = parse_sequence(pending_, 0, shape, len);
+    if (r == Parse::NotKey && pending_.size() > 1 && pending_[1] == ESC) {
+        // ESC before a key sequence: the terminal's way of sending Alt with it.
+        r = parse_sequence(pending_, 1, shape, len);
+        if (r == Parse::Key) {
+            shape[1] = static_cast<char>(shape[1] | 0x40);
+            ++len;
+        } else if (r != Parse::NeedMore) {
+            r = Parse::NotKey;
+        }
+    }
+    switch (r) {
+    case Parse::NeedMore:
+        if (!timed_out)
+            return Step::NeedMore;
+        [[fallthrough]];
+    case Parse::NotKey:
+        keys += ESC; // a lone ESC, or ESC and then the next key
+        pending_.erase(0, 1);
+        return Step::Done;
+    case Parse::Key:
+        keys += shape;
+        break;
+    case Parse::Paste:
+        if (!keys.empty())
+            out.push_back({false, std::move(keys)});
+        keys.clear();
+        in_paste_ = true;
+        paste_.clear();
+        break;
+    case Parse::Drop:
+        break;
+    }
+    pending_.erase(0, len);
+    return Step::Done;
+}
+
+KeyDecoder::Step KeyDecoder::decode_one(std::string& keys, std::vector<InputEvent>& out, bool timed_out)
+{
+    unsigned char c = static_cast<unsigned char>(pending_[0]);
+    if (c == ESC)
+        return decode_escape(keys, out, timed_out);
+    if (c == 0) {
+        keys.append(3, '\0'); // Ctrl+@ needs the three-byte shape
+        pending_.erase(0, 1);
+        return Step::Done;
+    }
+    if (c >= 0x80 && utf8_) {
+        long cp = 0;
+        size_t n = utf8_sequence(0, cp);
+        if (n == 0 && !timed_out)
+            return Step::NeedMore;
+        if (n == 0 || cp < 0) {
+            n = 1; // not UTF-8: the byte itself
+            cp = c;
+        }
+        keys += cp <= 0xff ? static_cast<char>(cp) : '?';
+        pending_.erase(0, n);
+        return Step::Done;
+    }
+    keys += static_cast<char>(c);
+    pending_.erase(0, 1);
+    return Step::Done;
+}
+
+std::vector<InputEvent> KeyDecoder::decode(bool timed_out)
+{
+    std::vector<InputEvent> out;
+    std::string keys;
+    while (!pending_.empty() || (!in_paste_ && !paste_.empty())) {
+        if (!in_paste_ && !paste_.empty()) {
+            // A finished paste: the text in Latin-1, as typed keys would be.
+            std::string text;
+            if (utf8_) {
+                std::string saved = std::move(pending_);
+                pending_ = std::move(paste_);
+                size_t i = 0;
+                while (i < pending_.size()) {
+                    long cp = static_cast<unsigned char>(pending_[i]);
+                    size_t n = cp >= 0x80 ? utf8_sequence(i, cp) : 1;
+                    if (n == 0 || cp < 0) {
+                        n = 1;
+                        cp = static_cast<unsigned char>(pending_[i]);
+                    }
+                    text += cp <= 0xff ? static_cast<char>(cp) : '?';
+                    i += n;
+                }
+                pending_ = std::move(saved);
+            } else {
+                text = std::move(paste_);
+            }
+            paste_.clear();
+            out.push_back({true, std::move(text)});
+            continue;
+        }
+        if (in_paste_) {
+            paste_bytes();
+            if (in_paste_)
+                break;
+            continue;
+        }
+        if (decode_one(keys, out, timed_out) == Step::NeedMore)
+            break;
+    }
+    if (!keys.empty())
+        out.push_back({false, std::move(keys)});
+    return out;
+}
+
+} // namespace kavro

@@ -1,0 +1,48 @@
+#pragma once
+// Turns the bytes a terminal sends into the input shapes of get_char:
+// plain characters, 0 f c for special keys, and bracketed pastes kept apart
+// so that they are inserted and never run as commands.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro {
+
+struct InputEvent {
+    bool paste = false; // bytes are pasted text (Latin-1) rather than key shapes
+    std::string bytes;
+};
+
+class KeyDecoder {
+public:
+    // When the locale is UTF-8, UTF-8 input of a Latin-1 character becomes that byte.
+    explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+    void set_utf8(bool on) { utf8_ = on; }
+
+    void feed(std::string_view bytes) { pending_.append(bytes); }
+    // Decodes everything complete. With timed_out, the delay after an ESC has
+    // passed: an unfinished sequence is taken as the keys it stands for.
+    std::vector<InputEvent> decode(bool timed_out);
+    // An ESC sequence or UTF-8 character waits for more bytes.
+    bool incomplete() const { return !pending_.empty() && !in_paste_; }
+    bool in_paste() const { return in_paste_; }
+
+private:
+    enum class Step { Done, NeedMore };
+    Step decode_one(std::string& keys, std::vector<InputEvent>& out, bool timed_out);
+    Step decode_escape(std::string& keys, std::vector<InputEvent>& out, bool timed_out);
+    // Length of the UTF-8 sequence at pending_[at], 0 when incomplete, and its
+    // code point through cp (-1 when malformed).
+    size_t utf8_sequence(size_t at, long& cp) const;
+    void paste_bytes();
+
+    bool utf8_;
+    bool in_paste_ = false;
+    std::string pending_;
+    std::string paste_;
+};
+
+// The bytes of one special key: 0, the modifier byte, the key's letter.
+std::string special_key_bytes(char letter, int xterm_modifier);
+
+} // namespace kavro

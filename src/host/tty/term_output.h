@@ -1,0 +1,66 @@
+#pragma once
+// The output encoder of the terminal host: cell writes, erases and colours
+// become ECMA-48/xterm sequences, collected until the host writes them all
+// at once. Positions are terminal cells from 0; whatever falls outside the
+// terminal is dropped.
+#include <string>
+#include <string_view>
+
+namespace kavro {
+
+class TermOutput {
+public:
+    TermOutput(int rows = 24, int cols = 80) : rows_(rows), cols_(cols) {}
+    void resize(int rows, int cols);
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    // Bytes above 127 are sent as the UTF-8 form of the Latin-1 character.
+    void set_utf8(bool on) { utf8_ = on; }
+
+    void move(int row, int col);
+    void put(int c); // one cell at the output position, which advances
+    void erase_eol();
+    // Clears from the output position to the end of the terminal, or to the
+    // end of the row above the last when the last row must be kept.
+    void erase_eop(bool keep_last_row);
+    void set_fore(int color) { want_.fore = color & 15; }
+    void set_back(int color) { want_.back = color & 15; }
+    void set_reverse(bool on) { want_.reverse = on; }
+    void beep() { out_ += '\a'; }
+    void raw(std::string_view bytes) { out_.append(bytes); }
+    // The terminal's state is no longer known (it was reset or resumed).
+    void forget();
+
+    int row() const { return row_; }
+    int col() const { return col_; }
+    // The pending bytes, ending with the cursor moved to the output position.
+    std::string take();
+
+private:
+    struct Attributes {
+        int fore = 7;
+        int back = 0;
+        bool reverse = false;
+        bool operator==(const Attributes&) const = default;
+    };
+    bool inside(int row, int col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
+    void place_cursor(); // bring the terminal's cursor to the output position
+    void apply_attributes();
+
+    int rows_, cols_;
+    bool utf8_ = false;
+    int row_ = 0, col_ = 0; // the output position
+    // Where the terminal's cursor is; unknown after a write into the last column.
+    int term_row_ = 0, term_col_ = 0;
+    bool term_known_ = false;
+    Attributes want_;
+    Attributes sent_;
+    bool sent_known_ = false;
+    std::string out_;
+};
+
+// The SGR colour number of a colour index: 30 to 37 and 90 to 97 in front,
+// 40 to 47 and 100 to 107 behind.
+int sgr_color(int index, bool background);
+
+} // namespace kavro

@@ -1,0 +1,569 @@
+#include "host/tty/tty_terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/undo.h"
+#include "host/headless/headless_terminal.h"
+#include "host/posix/posix_file_system.h"
+#include "host/tty/tty_signals.h"
+
+namespace kavro {
+
+namespace {
+
+constexpr size_t HISTORY_LINES = 7;
+
+void window_size(int fd, int& rows, int& cols)
+{
+    struct winsize ws {};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    } else {
+        rows = 24;
+        cols = 80;
+    }
+}
+
+termios raw_modes(const termios& saved)
+{
+    termios t = saved;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// The byte a one-byte key sends, or -1 when the key takes more bytes.
+int key_byte(KeyCode k)
+{
+    std::string b = key_bytes(k);
+    return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
+}
+
+} // namespace
+
+std::string tty_enter_sequence() { return "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[?25h\x1b[H\x1b[2J"; }
+std::string tty_leave_sequence() { return "\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l"; }
+
+TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), files_(make_posix_file_system())
+{
+    int rows, cols;
+    window_size(out_fd_, rows, cols);
+    out_.resize(rows, cols);
+}
+
+TtyTerminal::~TtyTerminal() { stop(); }
+
+void TtyTerminal::set_settings(IniFile settings)
+{
+    settings_ = std::move(settings);
+    esc_delay_ms_ = static_cast<int>(std::clamp(settings_.get_int(SETTINGS_SECTION, "EscDelay", 50), 0L, 2000L));
+}
+
+bool TtyTerminal::start(std::string& error)
+{
+    if (::tcgetattr(in_fd_, &saved_) != 0) {
+        error = "cannot read the terminal modes";
+        return false;
+    }
+    termios raw = raw_modes(saved_);
+    if (!install_tty_signals(in_fd_, out_fd_, saved_, tty_leave_sequence())) {
+        error = "cannot set up the signal handlers";
+        return false;
+    }
+    if (::tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
+        remove_tty_signals();
+        error = "cannot put the terminal in raw mode";
+        return false;
+    }
+    started_ = true;
+    bool utf8 = locale_is_utf8();
+    decoder_.set_utf8(utf8);
+    out_.set_utf8(utf8);
+    const char* term = std::getenv("TERM");
+    std::string t = term ? term : "";
+    osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
+    write_all(tty_enter_sequence());
+    out_.forget();
+    return true;
+}
+
+void TtyTerminal::stop()
+{
+    if (!started_)
+        return;
+    flush();
+    restore_tty_now();
+    remove_tty_signals();
+    started_ = false;
+}
+
+void TtyTerminal::enter_screen()
+{
+    termios raw = raw_modes(saved_);
+    ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
+    mark_tty_raw();
+    write_all(tty_enter_sequence());
+    out_.forget();
+}
+
+void TtyTerminal::attach(Editor& ed)
+{
+    ed_ = &ed;
+    int rows = std::max(out_.rows() - 1, 2), cols = std::max(out_.cols(), 10);
+    ed.term.max_rows = std::max(128, rows);
+    ed.term.rows = rows;
+    ed.term.max_cols = std::max(1000, cols);
+    ed.term.cols = cols;
+    ed.term.margin = cols / 10;
+    ed.term.scroll_size = cols - 2 * (cols / 10);
+    ed.vars.os = system_name();
+}
+
+void TtyTerminal::open(Editor& ed)
+{
+    ed.term.has_erase_eol = true;
+    ed.term.has_reverse = true;
+}
+
+int TtyTerminal::screen_create(Editor& ed, Screen& s)
+{
+    s.row_origin = 0;
+    s.col_origin = 0;
+    int rows = std::clamp(out_.rows() - 1, 2, static_cast<int>(ed.term.max_rows));
+    int cols = std::clamp(out_.cols(), 10, static_cast<int>(ed.term.max_cols));
+    return alloc_screen_images(ed, s, rows, cols) ? 1 : 0;
+}
+
+void TtyTerminal::screen_raise(Editor& ed, Screen&)
+{
+    // The front screen fills the terminal: a screen of another size follows it.
+    ed.display.full_redraw = true;
+    resize_pending_ = true;
+}
+
+void TtyTerminal::screen_resize(Editor& ed, Screen&) { ed.display.full_redraw = true; }
+
+void TtyTerminal::move(int row, int col)
+{
+    if (!ed_ || row >= ed_->term.rows) {
+        on_message_line_ = true;
+        out_.move(out_.rows() - 1, col);
+    } else {
+        on_message_line_ = false;
+        out_.move(row + ed_->term.row_origin, col + ed_->term.col_origin);
+    }
+}
+
+void TtyTerminal::put_char(int c)
+{
+    c &= 0xff;
+    if (c == 0)
+        return;
+    int row = out_.row(), col = out_.col();
+    if (!on_message_line_) {
+        if (row >= out_.rows() - 1) // text never lands on the message line
+            out_.move(row, col + 1);
+        else
+            out_.put(c);
+        return;
+    }
+    if (c == '\b') {
+        if (col > 0) {
+            out_.move(row, col - 1);
+            out_.put(' ');
+            out_.move(row, col - 1);
+            if (static_cast<size_t>(col - 1) < message_text_.size())
+                message_text_[static_cast<size_t>(col - 1)] = ' ';
+        }
+        return;
+    }
+    if (c == '\n') {
+        file_message_line();
+        return;
+    }
+    if (col >= 0 && col < 1000) {
+        if (message_text_.size() <= static_cast<size_t>(col))
+            message_text_.resize(static_cast<size_t>(col) + 1, ' ');
+        message_text_[static_cast<size_t>(col)] = static_cast<char>(c);
+    }
+    out_.put(c);
+}
+
+void TtyTerminal::erase_eol()
+{
+    if (on_message_line_) {
+        if (out_.col() >= 0 && static_cast<size_t>(out_.col()) < message_text_.size())
+            message_text_.resize(static_cast<size_t>(out_.col()));
+        out_.erase_eol();
+    } else if (out_.row() < out_.rows() - 1) {
+        out_.erase_eol();
+    }
+}
+
+void TtyTerminal::erase_eop()
+{
+    if (on_message_line_) {
+        erase_eol();
+        return;
+    }
+    if (out_.row() >= out_.rows() - 1)
+        return;
+    bool message_shown = message_text_.find_first_not_of(' ') != std::string::npos;
+    out_.erase_eop(message_shown);
+}
+
+void TtyTerminal::file_message_line()
+{
+    size_t end = message_text_.find_last_not_of(' ');
+    if (end == std::string::npos)
+        return;
+    history_.push_back(message_text_.substr(0, end + 1));
+    while (history_.size() > HISTORY_LINES)
+        history_.pop_front();
+}
+
+void TtyTerminal::write_all(const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{out_fd_, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+        } else {
+            return; // the terminal is gone
+        }
+    }
+}
+
+void TtyTerminal::flush()
+{
+    std::string bytes = out_.take();
+    if (!bytes.empty() && started_)
+        write_all(bytes);
+}
+
+void TtyTerminal::handle_signals()
+{
+    if (take_resume_signal() && started_) {
+        enter_screen();
+        resize_pending_ = true;
+        if (ed_) {
+            ed_->display.full_redraw = true;
+            update_display(*ed_, 0);
+        }
+    }
+    if (take_resize_signal()) {
+        int rows, cols;
+        window_size(out_fd_, rows, cols);
+        out_.resize(rows, cols);
+        resize_pending_ = true;
+        if (ed_) {
+            ed_->display.full_redraw = true;
+            update_display(*ed_, 0);
+        }
+    }
+    if (resize_pending_)
+        apply_resize();
+}
+
+// Resizes the front screen to the terminal, as a window system host does
+// when its window changes size; only while the editor waits for a command,
+// so that no command sees its windows change under it.
+void TtyTerminal::apply_resize()
+{
+    if (!ed_ || !ed_->current_screen()) {
+        resize_pending_ = false;
+        return;
+    }
+    if (ed_->loop.busy_level >= 0)
+        return;
+    resize_pending_ = false;
+    Screen* s = ed_->current_screen();
+    int rows = std::clamp(out_.rows() - 1, 2, static_cast<int>(ed_->term.max_rows));
+    int cols = std::clamp(out_.cols(), 10, static_cast<int>(ed_->term.max_cols));
+    if (s->cols == cols && s->rows == rows)
+        return;
+    if (s->cols != cols)
+        if (CommandFunction fn = find_command("change-screen-width"))
+            fn(*ed_, true, cols);
+    if (s->rows != rows)
+        if (CommandFunction fn = find_command("change-screen-size"))
+            fn(*ed_, true, rows);
+    ed_->display.full_redraw = true;
+    update_display(*ed_, 0);
+}
+
+void TtyTerminal::read_input()
+{
+    char buf[4096];
+    ssize_t n = ::read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+        decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        take_events(decoder_.decode(false));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        input_lost_ = true;
+    }
+}
+
+void TtyTerminal::take_events(std::vector<InputEvent> events)
+{
+    for (InputEvent& e : events) {
+        if (e.paste)
+            insert_paste(std::move(e.bytes));
+        else
+            queue_.insert(queue_.end(), e.bytes.begin(), e.bytes.end());
+    }
+}
+
+// A paste is text, never commands. While the editor waits for a command it
+// goes straight into the buffer; elsewhere (a prompt, after a prefix) it is
+// typed with every control character quoted.
+void TtyTerminal::insert_paste(std::string text)
+{
+    std::string lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        lines += text[i] == '\n' ? '\r' : text[i];
+    }
+    if (lines.empty() || !ed_)
+        return;
+    Editor& ed = *ed_;
+    if (ed.loop.busy_level < 0 && ed.loop.pending_prefix == 0 && ed.kbd.mode != KBD_PLAY && queue_.empty() &&
+        ed.current_buffer()) {
+        if (ed.msg.message_present)
+            clear_message_line(ed);
+        undo_record(ed, UNDO_CMND, 0, 0);
+        insert_string(ed, lines);
+        ed.loop.last_command_flags = 0;
+        update_display(ed, 0);
+        return;
+    }
+    std::string quote = key_bytes(ed.loop.quote_key);
+    for (char ch : lines) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f)
+            queue_.insert(queue_.end(), quote.begin(), quote.end());
+        if (c == 0)
+            queue_.insert(queue_.end(), 3, 0);
+        else
+            queue_.push_back(c);
+    }
+}
+
+bool TtyTerminal::wait_input(int timeout_ms)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        handle_signals();
+        if (!queue_.empty() || input_lost_)
+            return true;
+        if (ed_ && ed_->display.update_pending)
+            update_display(*ed_, 1);
+        flush();
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            if (spent.count() >= timeout_ms)
+                return false;
+            wait = timeout_ms - static_cast<int>(spent.count());
+        }
+        bool partial = decoder_.incomplete();
+        if (partial && (wait < 0 || wait > esc_delay_ms_))
+            wait = esc_delay_ms_;
+        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
+        int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+        if (r < 0) {
+            if (errno != EINTR)
+                input_lost_ = true;
+            continue;
+        }
+        if (r == 0) {
+            if (partial)
+                take_events(decoder_.decode(true)); // the ESC delay passed: take what came as it is
+            continue;
+        }
+        if (fds[1].fd >= 0 && fds[1].revents)
+            drain_tty_signal_fd();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+            read_input();
+        if (fds[0].revents & POLLNVAL)
+            input_lost_ = true;
+    }
+}
+
+int TtyTerminal::get_char()
+{
+    for (;;) {
+        if (!queue_.empty()) {
+            int c = queue_.front();
+            queue_.pop_front();
+            return c;
+        }
+        if (input_lost_) {
+            // The terminal has gone: leave as exit-kavro with an argument does.
+            if (ed_ && ++lost_reads_ == 1)
+                if (CommandFunction fn = find_command("exit-kavro"))
+                    fn(*ed_, true, 1);
+            if (lost_reads_ > 10000) {
+                stop();
+                std::_Exit(1);
+            }
+            int abort = ed_ ? key_byte(ed_->loop.abort_key) : 7;
+            return abort >= 0 ? abort : 7;
+        }
+        wait_input(-1);
+    }
+}
+
+Status TtyTerminal::sleep(int ms)
+{
+    if (ms <= 0) {
+        handle_signals();
+        flush();
+        return Status::True;
+    }
+    wait_input(ms);
+    return Status::True;
+}
+
+int TtyTerminal::typeahead()
+{
+    if (!queue_.empty())
+        return 1;
+    pollfd p{in_fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? 1 : 0;
+}
+
+int TtyTerminal::read_answer_key()
+{
+    auto next = [this]() -> int {
+        while (queue_.empty() && !input_lost_)
+            wait_input(-1);
+        if (queue_.empty())
+            return -1;
+        int c = queue_.front();
+        queue_.pop_front();
+        return c;
+    };
+    int c = next();
+    if (c != 0)
+        return c;
+    int f = next();
+    if (f >= 0 && (f & 0x10)) {
+        next();
+        next();
+    }
+    int k = next();
+    return (std::max(f, 0) << 8) | std::max(k, 0) | 0x10000; // a special key: never an answer
+}
+
+bool TtyTerminal::ask(Editor& ed, const std::string& text)
+{
+    message_force(ed, text);
+    flush();
+    int abort = key_byte(ed.loop.abort_key);
+    for (;;) {
+        int k = read_answer_key();
+        if (k == 'y' || k == 'Y')
+            return true;
+        if (k == 'n' || k == 'N' || k == abort || k < 0)
+            return false;
+        out_.beep();
+        flush();
+    }
+}
+
+int TtyTerminal::ask_yes_no(Editor& ed, const std::string& question) { return ask(ed, question + " ? (y/n)") ? 1 : 0; }
+
+void TtyTerminal::error_box(Editor& ed, const std::string& message)
+{
+    size_t from = message.find_first_not_of('%');
+    std::string text = from == std::string::npos ? std::string() : message.substr(from);
+    if (ask(ed, text + " - Abort ? (y/n)")) {
+        stop();
+        std::exit(255); // exit status -1
+    }
+    clear_message_line(ed);
+}
+
+void TtyTerminal::set_palette(const std::string& text)
+{
+    int n = apply_palette_text(palette_, text);
+    if (!osc_palette_ || !started_ || n == 0)
+        return;
+    out_.raw(palette_sequence(palette_, n));
+    if (!palette_changed_) {
+        palette_changed_ = true;
+        set_tty_leave_sequence("\x1b]104\x1b\\" + tty_leave_sequence()); // give the terminal its own colours back
+    }
+}
+
+void TtyTerminal::message_history(Editor& ed)
+{
+    file_message_line();
+    clear_message_line_always(ed);
+    message_text_.clear();
+    out_.set_reverse(false);
+    out_.set_fore(7);
+    out_.set_back(0);
+    out_.move(0, 0);
+    out_.erase_eop(false);
+    int row = 0;
+    auto line = [this, &row](const std::string& s) {
+        out_.move(row++, 0);
+        for (char c : s.substr(0, static_cast<size_t>(out_.cols())))
+            out_.put(static_cast<unsigned char>(c));
+    };
+    line("Kavrowrite - Message history");
+    ++row;
+    size_t room = static_cast<size_t>(std::max(out_.rows() - 4, 1));
+    size_t first = history_.size() > room ? history_.size() - room : 0;
+    for (size_t i = first; i < history_.size(); ++i)
+        line(history_[i]);
+    history_.clear();
+    ++row;
+    line("[Press any key]");
+    flush();
+    read_answer_key();
+    ed.display.full_redraw = true;
+    mark_all_windows(ed);
+    update_display(ed, 0);
+}
+
+std::optional<std::string> TtyTerminal::getenv(const std::string& name)
+{
+    if (const char* v = std::getenv(name.c_str()))
+        return std::string(v);
+    return std::nullopt;
+}
+
+bool TtyTerminal::file_readable(const std::string& name)
+{
+    struct stat st;
+    return ::access(name.c_str(), R_OK) == 0 && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace kavro

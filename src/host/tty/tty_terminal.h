@@ -1,0 +1,105 @@
+#pragma once
+// The terminal host: the editor in a POSIX terminal. The terminal runs in
+// raw mode on the alternate screen; output is collected and sent with one
+// write at each flush; keys are decoded into the input shapes of get_char.
+#include <deque>
+#include <memory>
+#include <string>
+#include <termios.h>
+
+#include "display/terminal.h"
+#include "files/file_system.h"
+#include "host/posix/ini.h"
+#include "host/tty/host_info.h"
+#include "host/tty/key_decoder.h"
+#include "host/tty/term_output.h"
+
+namespace kavro {
+
+class TtyTerminal : public Terminal, public HostServices {
+public:
+    TtyTerminal(int in_fd, int out_fd);
+    ~TtyTerminal() override;
+
+    // Raw mode, alternate screen, bracketed paste and the signal handlers;
+    // false with a reason when the terminal cannot be set up.
+    bool start(std::string& error);
+    // Puts the terminal back as it was; safe to call more than once.
+    void stop();
+    void attach(Editor& ed);
+    void set_settings(IniFile settings);
+    const IniFile& settings() const { return settings_; }
+
+    // Terminal.
+    void open(Editor& ed) override;
+    void close() override { flush(); }
+    int get_char() override;
+    void put_char(int c) override;
+    void flush() override;
+    void move(int row, int col) override;
+    void erase_eol() override;
+    void erase_eop() override;
+    void beep() override { out_.beep(); }
+    void reverse(int on) override { out_.set_reverse(on != 0); }
+    void set_fore(int color) override { out_.set_fore(color); }
+    void set_back(int color) override { out_.set_back(color); }
+    Status sleep(int ms) override;
+    int screen_create(Editor& ed, Screen& s) override;
+    void screen_raise(Editor& ed, Screen& s) override;
+    void screen_resize(Editor& ed, Screen& s) override;
+
+    // HostServices.
+    int typeahead() override;
+    int ask_yes_no(Editor& ed, const std::string& question) override;
+    void error_box(Editor& ed, const std::string& message) override;
+    std::string time_string() override { return local_time_string(); }
+    void set_palette(const std::string& text) override;
+    void message_history(Editor& ed) override;
+    std::optional<std::string> getenv(const std::string& name) override;
+    std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(); }
+    bool file_readable(const std::string& name) override;
+    std::string full_path(const std::string& name) override { return files_->full_path(name); }
+    FileSystem* file_system() override { return files_.get(); }
+
+private:
+    // Waits for input, running pending display updates and resizes; false
+    // when timeout_ms (-1: none) passed first.
+    bool wait_input(int timeout_ms);
+    void read_input();
+    void take_events(std::vector<InputEvent> events);
+    void insert_paste(std::string text);
+    void handle_signals();
+    void apply_resize();
+    void enter_screen();
+    // Reads one whole key for a question; the low byte is the character.
+    int read_answer_key();
+    bool ask(Editor& ed, const std::string& text);
+    void file_message_line();
+    void write_all(const std::string& bytes);
+
+    int in_fd_, out_fd_;
+    Editor* ed_ = nullptr;
+    bool started_ = false;
+    termios saved_{};
+    int esc_delay_ms_ = 50;
+    bool input_lost_ = false;
+    int lost_reads_ = 0;
+    IniFile settings_;
+    std::unique_ptr<FileSystem> files_;
+    KeyDecoder decoder_;
+    std::deque<unsigned char> queue_; // decoded bytes for get_char
+    TermOutput out_;
+    bool on_message_line_ = false;
+    std::string message_text_;         // what the message line shows, for the history
+    std::deque<std::string> history_; // the last 7 filed message lines
+    bool resize_pending_ = false;
+    Palette palette_ = initial_palette();
+    bool palette_changed_ = false;
+    bool osc_palette_ = false;
+};
+
+// Restores the terminal modes of a file descriptor saved by start().
+std::string tty_enter_sequence();
+std::string tty_leave_sequence();
+
+} // namespace kavro

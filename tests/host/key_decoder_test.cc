@@ -1,0 +1,123 @@
+#include "host/tty/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using namespace std::string_literals;
+
+// Everything the decoder delivers, keys as they are and pastes as [text].
+std::string decode_all(KeyDecoder& d, const std::string& in, bool timed_out = false)
+{
+    d.feed(in);
+    std::string out;
+    for (const InputEvent& e : d.decode(timed_out))
+        out += e.paste ? "[" + e.bytes + "]" : e.bytes;
+    return out;
+}
+
+std::string spec_key(int f, char c) { return "\0"s + static_cast<char>(f) + c; }
+
+TEST(KeyDecoder, SpecialKeysWithModifiers)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\x1b[A", spec_key(0x08, 'P')},        {"\x1b[B", spec_key(0x08, 'N')},
+        {"\x1b[C", spec_key(0x08, 'F')},        {"\x1b[D", spec_key(0x08, 'B')},
+        {"\x1bOA", spec_key(0x08, 'P')},        {"\x1bOH", spec_key(0x08, '<')},
+        {"\x1b[H", spec_key(0x08, '<')},        {"\x1b[F", spec_key(0x08, '>')},
+        {"\x1b[1~", spec_key(0x08, '<')},       {"\x1b[4~", spec_key(0x08, '>')},
+        {"\x1b[7~", spec_key(0x08, '<')},       {"\x1b[8~", spec_key(0x08, '>')},
+        {"\x1b[2~", spec_key(0x08, 'C')},       {"\x1b[3~", spec_key(0x08, 'D')},
+        {"\x1b[5~", spec_key(0x08, 'Z')},       {"\x1b[6~", spec_key(0x08, 'V')},
+        {"\x1bOP", spec_key(0x08, '1')},        {"\x1bOS", spec_key(0x08, '4')},
+        {"\x1b[11~", spec_key(0x08, '1')},      {"\x1b[15~", spec_key(0x08, '5')},
+        {"\x1b[17~", spec_key(0x08, '6')},      {"\x1b[21~", spec_key(0x08, '0')},
+        {"\x1b[23~", spec_key(0x08, '-')},      {"\x1b[24~", spec_key(0x08, '=')},
+        {"\x1b[[A", spec_key(0x08, '1')},       {"\x1b[[E", spec_key(0x08, '5')},
+        {"\x1b[1;2A", spec_key(0x28, 'P')},     {"\x1b[1;3B", spec_key(0x48, 'N')},
+        {"\x1b[1;5C", spec_key(0x09, 'F')},     {"\x1b[1;6D", spec_key(0x29, 'B')},
+        {"\x1b[1;9H", spec_key(0x48, '<')},     {"\x1b[1;8F", spec_key(0x69, '>')},
+        {"\x1b[3;5~", spec_key(0x09, 'D')},     {"\x1b[6;3~", spec_key(0x48, 'V')},
+        {"\x1b[1;5P", spec_key(0x09, '1')},     {"\x1b[24;2~", spec_key(0x28, '=')},
+        {"\x1bO5A", spec_key(0x09, 'P')},       {"\x1b\x1b[A", spec_key(0x48, 'P')},
+        {"\x1b[Z", "\0\x20\x09"s},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        EXPECT_EQ(decode_all(d, c.in), c.out) << testing::PrintToString(c.in);
+        EXPECT_FALSE(d.incomplete());
+    }
+}
+
+TEST(KeyDecoder, PlainBytesEscapeAndNoise)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"abc\x18\x03", "abc\x18\x03"},
+        {"\x1bx", "\x1bx"},             // ESC x: meta-prefix and then x
+        {"\x1b\x1b", ""},               // waits: a sequence may follow
+        {"\x00"s, "\0\0\0"s},           // Ctrl+@ takes the three-byte shape
+        {"\x1b[<0;5;7M", ""},           // mouse reports are not keys yet
+        {"\x1b[99~q", "q"},             // an unknown key is dropped
+        {"\x1b[I\x1b[O", ""},           // focus reports
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        EXPECT_EQ(decode_all(d, c.in), c.out) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(KeyDecoder, EscapeWaitsForTheDelay)
+{
+    KeyDecoder d;
+    EXPECT_EQ(decode_all(d, "\x1b"), "");
+    EXPECT_TRUE(d.incomplete());
+    EXPECT_EQ(decode_all(d, "", true), "\x1b"); // a lone ESC is ESC
+    EXPECT_FALSE(d.incomplete());
+
+    // A sequence split over two reads is one key.
+    EXPECT_EQ(decode_all(d, "\x1b[1;"), "");
+    EXPECT_EQ(decode_all(d, "5A"), spec_key(0x09, 'P'));
+
+    // ESC then [ after the delay: the two keys they are.
+    EXPECT_EQ(decode_all(d, "\x1b["), "");
+    EXPECT_EQ(decode_all(d, "", true), "\x1b[");
+}
+
+TEST(KeyDecoder, Utf8InputOfLatin1)
+{
+    KeyDecoder d(true);
+    EXPECT_EQ(decode_all(d, "caf\xc3\xa9 \xc2\xa0"), "caf\xe9 \xa0");
+    EXPECT_EQ(decode_all(d, "\xe2\x82\xac"), "?"); // beyond Latin-1
+    EXPECT_EQ(decode_all(d, "\xe9x"), "\xe9x");     // not UTF-8: the byte itself
+    EXPECT_EQ(decode_all(d, "\xc3"), "");
+    EXPECT_TRUE(d.incomplete());
+    EXPECT_EQ(decode_all(d, "\xbc"), "\xfc");
+
+    KeyDecoder latin1;
+    EXPECT_EQ(decode_all(latin1, "\xc3\xa9"), "\xc3\xa9");
+}
+
+TEST(KeyDecoder, BracketedPasteIsKeptApart)
+{
+    KeyDecoder d(true);
+    EXPECT_EQ(decode_all(d, "a\x1b[200~x\x18\x03\r\ny\x1b[201~b"), "a[x\x18\x03\r\ny]b");
+
+    // Split anywhere, the end marker included; ESC inside is text.
+    EXPECT_EQ(decode_all(d, "\x1b[200~one\x1b"), "");
+    EXPECT_TRUE(d.in_paste());
+    EXPECT_FALSE(d.incomplete());
+    EXPECT_EQ(decode_all(d, "[A two \xc3"), "");
+    EXPECT_EQ(decode_all(d, "\xa9\x1b[20"), "");
+    EXPECT_EQ(decode_all(d, "1~\x1b[A"), "[one\x1b[A two \xe9]" + spec_key(0x08, 'P'));
+    EXPECT_FALSE(d.in_paste());
+}
+
+} // namespace
+} // namespace kavro

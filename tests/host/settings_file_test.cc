@@ -1,0 +1,73 @@
+#include "host/posix/ini.h"
+
+#include <gtest/gtest.h>
+
+#include "host/tty/host_options.h"
+
+namespace kavro {
+namespace {
+
+TEST(IniFile, LooksUpAsTheProfileFunctionsDo)
+{
+    IniFile ini = IniFile::parse("; settings\r\n"
+                                 "Shell=outside\n"
+                                 "[Other]\nShell=other\n"
+                                 "[kavrowrite]\r\n"
+                                 "  shell = /bin/sh -c  \r\n"
+                                 "SHELL=second\n"
+                                 "FontName=\"Fixed Sys\"\n"
+                                 "TimeSlice=250ms\n"
+                                 "Colors=many\n"
+                                 "Empty=\n"
+                                 "no equals sign\n"
+                                 "[Kavrowrite]\nInitialSize=maximize\n");
+    EXPECT_EQ(ini.get_string(SETTINGS_SECTION, "Shell", "sh"), "/bin/sh -c");
+    EXPECT_EQ(ini.get_string("OTHER", "shell", ""), "other");
+    EXPECT_EQ(ini.get_string(SETTINGS_SECTION, "FontName", ""), "Fixed Sys");
+    EXPECT_EQ(ini.get_string(SETTINGS_SECTION, "Empty", "default"), "");
+    EXPECT_EQ(ini.get_string(SETTINGS_SECTION, "Missing", "default"), "default");
+    EXPECT_EQ(ini.get_string(SETTINGS_SECTION, "InitialSize", ""), "maximize");
+    EXPECT_EQ(ini.get_int(SETTINGS_SECTION, "TimeSlice", 100), 250);
+    EXPECT_EQ(ini.get_int(SETTINGS_SECTION, "Colors", 7), 0);
+    EXPECT_EQ(ini.get_int(SETTINGS_SECTION, "Missing", 100), 100);
+    EXPECT_EQ(IniFile::load("/nonexistent/KAVRO.INI").get_int(SETTINGS_SECTION, "TimeSlice", 100), 100);
+
+    EXPECT_EQ(settings_file_path("/x/cfg", "/home/u"), "/x/cfg/kavro/KAVRO.INI");
+    EXPECT_EQ(settings_file_path("relative", "/home/u"), "/home/u/.config/kavro/KAVRO.INI");
+    EXPECT_EQ(settings_file_path(nullptr, "/home/u"), "/home/u/.config/kavro/KAVRO.INI");
+    EXPECT_EQ(settings_file_path(nullptr, nullptr), "");
+}
+
+TEST(HostOptions, ComeFirstAndAreRemoved)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        bool batch;
+        int cols, rows;
+        std::vector<std::string> rest;
+        bool error;
+    } cases[] = {
+        {{"kavro", "notes.txt"}, false, 80, 24, {"notes.txt"}, false},
+        {{"kavro", "--batch", "--size", "100x30", "--dump-screen", "-v", "a"}, true, 100, 30, {"-v", "a"}, false},
+        {{"kavro", "--batch", "--size=40x10", "--", "--batch"}, true, 40, 10, {"--batch"}, false},
+        {{"kavro", "--batch", "a", "--size", "9x9"}, true, 80, 24, {"a", "--size", "9x9"}, false},
+        {{"kavro", "--batch", "--size", "9x9"}, true, 80, 24, {}, true},
+        {{"kavro", "--batch", "--size", "80x"}, true, 80, 24, {}, true},
+        {{"kavro", "--batch", "--size"}, true, 80, 24, {}, true},
+        {{"kavro", "--size", "80x24"}, false, 80, 24, {}, true},
+        {{"kavro", "--bogus"}, false, 80, 24, {}, true},
+    };
+    for (const Case& c : cases) {
+        HostOptions o = parse_host_options(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(!o.error.empty(), c.error) << c.argv[1];
+        if (c.error)
+            continue;
+        EXPECT_EQ(o.batch, c.batch);
+        EXPECT_EQ(o.cols, c.cols);
+        EXPECT_EQ(o.rows, c.rows);
+        EXPECT_EQ(o.editor_args, c.rest);
+    }
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,76 @@
+#include "host/tty/term_output.h"
+
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+TEST(TermOutput, ColourIndicesMapToAnsiColours)
+{
+    const int fore[16] = {30, 31, 32, 33, 34, 35, 36, 37, 90, 91, 92, 93, 94, 95, 96, 97};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(sgr_color(i, false), fore[i]);
+        EXPECT_EQ(sgr_color(i, true), fore[i] + 10);
+    }
+}
+
+TEST(TermOutput, WritesOnlyWhatChanges)
+{
+    TermOutput t(24, 80);
+    t.move(2, 5);
+    t.put('a');
+    t.put('b');
+    EXPECT_EQ(t.take(), "\x1b[3;6H\x1b[27;37;40mab");
+    EXPECT_EQ(t.take(), ""); // nothing new: nothing sent
+
+    t.move(2, 10); // same row: column only
+    t.set_fore(9);
+    t.put('c');
+    t.set_reverse(true);
+    t.put('d');
+    t.set_reverse(false);
+    t.erase_eol();
+    t.move(0, 0);
+    EXPECT_EQ(t.take(), "\x1b[11G\x1b[91mc\x1b[7md\x1b[27m\x1b[K\x1b[1H");
+
+    t.beep();
+    EXPECT_EQ(t.take(), "\a");
+}
+
+TEST(TermOutput, CharactersKeepOneColumn)
+{
+    TermOutput t(24, 80);
+    t.set_utf8(true);
+    t.move(0, 0);
+    for (int c : {int{'x'}, 0xe9, 0xff, 0x1b, 0x9b, 0x7f})
+        t.put(c);
+    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;37;40mx\xc3\xa9\xc3\xbf???");
+
+    t.set_utf8(false);
+    t.move(0, 0);
+    t.put(0xe9);
+    EXPECT_EQ(t.take(), "\x1b[1G\xe9");
+}
+
+TEST(TermOutput, ClipsToTheTerminal)
+{
+    TermOutput t(3, 4);
+    t.move(0, 2);
+    for (char c : std::string("abcd"))
+        t.put(c);
+    t.move(5, 0);
+    t.put('z');
+    t.move(1, 0);
+    // After the last column the cursor's place is not trusted: a full move follows.
+    EXPECT_EQ(t.take(), "\x1b[1;3H\x1b[27;37;40mab\x1b[2H");
+
+    t.move(0, 1);
+    t.erase_eop(true); // the last row keeps its message
+    EXPECT_EQ(t.take(), "\x1b[1;2H\x1b[K\x1b[2H\x1b[K\x1b[1;2H");
+    t.move(1, 0);
+    t.erase_eop(false);
+    EXPECT_EQ(t.take(), "\x1b[2H\x1b[J");
+}
+
+} // namespace
+} // namespace kavro
