@@ -176,6 +176,9 @@ int HeadlessTerminal::get_char()
         input_.pop_front();
         return c;
     }
+    // Like a real host about to wait: a deferred display update runs now.
+    if (ed_ && ed_->display.update_pending)
+        update_display(*ed_, 1);
     if (++exhausted_reads_ > 10000) {
         std::fprintf(stderr, "headless terminal: the editor keeps reading past the end of its input\n");
         std::abort();

@@ -1,0 +1,249 @@
+// Screen tests of the display update on the headless terminal: what shows,
+// and how little of it reaches the terminal.
+#include <map>
+
+#include "core/line_edit.h"
+#include "core/movement.h"
+#include "support/fixture.h"
+
+namespace kavro::testing {
+namespace {
+
+class ScreenTest : public EditorTest {
+protected:
+    void SetUp() override { init(); }
+
+    // The buffer gets the text (lines separated by '\r'), point on its first line.
+    void load(const std::string& text)
+    {
+        ASSERT_EQ(insert_string(ed, text), Status::True);
+        run("M-<");
+    }
+    // A whole screen: the rows given by number, every other row empty; the
+    // mode line of the one window is row 22 and the message line row 23.
+    std::string screen(const std::map<int, std::string>& rows) const
+    {
+        std::string out;
+        for (int r = 0; r < term.height(); ++r) {
+            if (r)
+                out += '\n';
+            auto it = rows.find(r);
+            if (it != rows.end())
+                out += it->second;
+        }
+        return out;
+    }
+    void update() { update_display(ed, 1); }
+    static std::string fill(std::string head, char c = '=')
+    {
+        head.resize(80, c);
+        return head;
+    }
+};
+
+TEST_F(ScreenTest, TabsControlCharactersAndHighBytes)
+{
+    load("a\tb\x01\x7F" "c\r\xC1\x89z\r  x\ty");
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen({{0, "|a       b^A^?c"}, {1, "\xC1\x89z"}, {2, "  x     y"}, {22, fill("=*== () == main ")}}));
+
+    ed.vars.disphigh = true;
+    mark_all_windows(ed);
+    update();
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen({{0, "|a       b^A^?c"}, {1, "^!A^!^Iz"}, {2, "  x     y"}, {22, fill("=*== () == main ")}}));
+
+    // A tab at column 3 fills 5 columns; visible marks show blanks and the tab's first column.
+    ed.vars.disphigh = false;
+    ed.vars.dispwhite = true;
+    mark_all_windows(ed);
+    update();
+    EXPECT_EQ(term.row_text(2), "\xB7\xB7x\xBB    y");
+    EXPECT_EQ(term.row_text(22), fill("=*== () == main ")) << "mode lines show no marks";
+}
+
+TEST_F(ScreenTest, LongLineScrollsTheWholeWindowWithHscroll)
+{
+    std::string longline;
+    for (int i = 0; i < 200; ++i)
+        longline += static_cast<char>('a' + i % 26);
+    load(longline + "\rshort");
+    EXPECT_EQ(term.row_text(0), longline.substr(0, 79) + "$");
+
+    run("^U 79 ^F"); // column 79 is the last one: the window moves by $hjump (1)
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen({{0, longline.substr(1, 78) + "|" + longline.substr(79, 1) + "$"},
+                      {1, "hort"},
+                      {22, fill("=*== [<1]() == main ")},
+                      {23, "Arg: 79"}}));
+
+    run("^A"); // back to column 0 scrolls back
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen({{0, "|" + longline.substr(0, 79) + "$"}, {1, "short"}, {22, fill("=*== () == main ")}}));
+}
+
+TEST_F(ScreenTest, LongLineShiftsOnlyThePointLineWithoutHscroll)
+{
+    ed.vars.hscroll = false;
+    std::string longline;
+    for (int i = 0; i < 230; ++i)
+        longline += static_cast<char>('a' + i % 26);
+    load(longline + "\r" + longline);
+    struct Case {
+        int column, shift;
+    } cases[] = {{78, 0}, {79, 73}, {143, 73}, {144, 137}, {207, 137}, {208, 201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        run("^A ^U " + std::to_string(c.column) + " ^F");
+        std::string row0 = c.shift == 0 ? longline.substr(0, 79)
+                                         : "$" + longline.substr(static_cast<size_t>(c.shift) + 1, 78);
+        if (longline.size() > static_cast<size_t>(c.shift) + 80)
+            row0 += "$";
+        std::string with_cursor = row0;
+        with_cursor.insert(static_cast<size_t>(c.column - c.shift), "|");
+        EXPECT_EQ(term.screen_text_with_cursor(),
+                  screen({{0, with_cursor},
+                          {1, longline.substr(0, 79) + "$"},
+                          {22, fill("=*== () == main ")},
+                          {23, "Arg: " + std::to_string(c.column)}}));
+    }
+    run("^N"); // point leaves the line: it shows unshifted again
+    EXPECT_EQ(term.row_text(0), longline.substr(0, 79) + "$");
+    EXPECT_EQ(term.cursor_row(), 1);
+}
+
+TEST_F(ScreenTest, ModeLinesOfTheCurrentAndAnotherWindow)
+{
+    Buffer* b = ed.current_buffer();
+    b->buffer_name = "main.c";
+    b->file_name = "main.c";
+    b->modes = MODE_CMODE;
+    load("int x;");
+    run("^X2");
+    b->modes |= MODE_EXACT | MODE_MAGIC;
+    ed.vars.posflag = true;
+    run("^F ^F");
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen({{0, "in|t x;"},
+                      {10, fill("=*== L:1 C:2 (CMODE EXACT MAGIC) == main.c == File: main.c ")},
+                      {11, "int x;"},
+                      {22, fill("-*-- (CMODE EXACT MAGIC) -- main.c -- File: main.c ", '-')}}));
+}
+
+TEST_F(ScreenTest, ReframingPutsPointOnTheForcedRow)
+{
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    load(text);
+    run("^U 49 ^N"); // line 50
+    struct Case {
+        int force_row, point_row;
+    } cases[] = {{3, 2}, {-1, 21}, {0, 11}, {40, 21}, {-40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.force_row);
+        TextWindow* w = ed.current_window();
+        w->force_row = c.force_row;
+        w->flags |= WIN_FORCE;
+        update();
+        EXPECT_EQ(term.cursor_row(), c.point_row);
+        EXPECT_EQ(term.row_text(c.point_row), "line 50");
+    }
+}
+
+TEST_F(ScreenTest, PointBelowAFullWindowReframesAndSmoothScrollingMovesOneLine)
+{
+    std::string text;
+    for (int i = 1; i <= 22; ++i)
+        text += "line " + std::to_string(i) + (i < 22 ? "\r" : "");
+    load(text);
+    run("M->"); // the end of the buffer lies below the last row
+    EXPECT_EQ(term.cursor_row(), 11);
+    EXPECT_EQ(term.row_text(10), "line 22");
+}
+
+TEST_F(ScreenTest, SmoothScrollingMovesTheTextOneLine)
+{
+    ed.vars.sscroll = true;
+    std::string text;
+    for (int i = 1; i <= 24; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    load(text);
+    run("^U 22 ^N");
+    EXPECT_EQ(term.row_text(0), "line 2");
+    EXPECT_EQ(term.row_text(21), "line 23");
+    EXPECT_EQ(term.cursor_row(), 21);
+    run("M-<");
+    EXPECT_EQ(term.row_text(0), "line 1");
+    EXPECT_EQ(term.cursor_row(), 0);
+}
+
+TEST_F(ScreenTest, RegionBetweenTheHighlightMarksShowsReversed)
+{
+    load("abcdef\rghijkl\rmnop");
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    w->mark_lines[10] = b->first_line();
+    w->mark_offsets[10] = 2;
+    update();
+    EXPECT_FALSE(term.cell(0, 3).reverse) << "one mark alone highlights nothing";
+    w->mark_lines[11] = b->first_line()->next->next;
+    w->mark_offsets[11] = 1;
+    w->flags |= WIN_HARD;
+    update();
+    std::string shown;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 8; ++c)
+            shown += term.cell(r, c).reverse ? 'R' : '.';
+        shown += '|';
+    }
+    EXPECT_EQ(shown, "..RRRR..|RRRRRR..|R.......|");
+}
+
+TEST_F(ScreenTest, TypingInTheMiddleRewritesOnlyTheChangedSpan)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        std::string line;
+        for (int j = 0; j < 70; ++j)
+            line += static_cast<char>('!' + (i + j) % 90);
+        text += line + "\r";
+    }
+    load(text);
+    run("^U 10 ^N ^U 31 ^F ^B"); // the last key clears the argument's message
+    term.reset_counters();
+    type("x");
+    EXPECT_EQ(term.counters.put_chars, 41); // columns 30 to 70 of the row
+    EXPECT_EQ(term.counters.cells_changed, 41);
+    EXPECT_LE(term.counters.moves, 2);
+    EXPECT_EQ(term.counters.erases, 0);
+    EXPECT_EQ(term.cursor_row(), 10);
+    EXPECT_EQ(term.cursor_col(), 31);
+
+    term.reset_counters();
+    run("^N ^F ^F");
+    EXPECT_EQ(term.counters.put_chars, 0);
+    EXPECT_EQ(term.counters.moves, 1);
+    EXPECT_EQ(term.cursor_row(), 11);
+    EXPECT_EQ(term.cursor_col(), 33);
+}
+
+TEST_F(ScreenTest, ShortBlankTailsAreWrittenLongOnesErased)
+{
+    load("abcdefgh\rabcdefgh");
+    run("^E");
+    term.reset_counters();
+    run("^H ^H ^H");
+    EXPECT_EQ(term.counters.erases, 0);
+    EXPECT_EQ(term.counters.put_chars, 3);
+
+    run("^N ^E");
+    term.reset_counters();
+    run("^H ^H ^H ^H");
+    EXPECT_EQ(term.counters.erases, 1);
+    EXPECT_EQ(term.counters.put_chars, 0);
+    EXPECT_EQ(term.row_text(1), "abcd");
+}
+
+} // namespace
+} // namespace kavro::testing
