@@ -209,9 +209,17 @@ Status switch_to_buffer(Editor& ed, Buffer* b)
 
     b->last_use = ++ts.buffer_use_counter;
     ts.current_buffer = b;
+    // The window shows b (at b's saved point) before the file is read, so
+    // that the read and its hooks work on a window that is in b.
+    if (w) {
+        w->buffer = b;
+        w->top_line = b->header;
+        w->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
+        static_cast<Position&>(*w) = static_cast<const Position&>(*b);
+    }
     if (!b->active) {
-        // The file layer reads b->file_name here, asking for a file lock
-        // unless b is in VIEW mode; the status of the read is not examined.
+        // The status of the read is not examined; a lock is asked for
+        // unless b is in VIEW mode.
         read_buffer_file(ed, b, !(b->modes & MODE_VIEW));
         b->dot_line = b->first_line();
         b->dot_offset = 0;
@@ -220,9 +228,6 @@ Status switch_to_buffer(Editor& ed, Buffer* b)
     }
 
     if (w) {
-        w->buffer = b;
-        w->top_line = b->header;
-        w->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
         if (b->window_count++ == 0)
             static_cast<Position&>(*w) = static_cast<const Position&>(*b);
         else
