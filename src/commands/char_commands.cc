@@ -6,6 +6,7 @@
 #include "commands/column.h"
 #include "commands/command_helpers.h"
 #include "core/bindings.h"
+#include "core/kill_ring.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/movement.h"
@@ -238,7 +239,7 @@ Status delete_next_character(Editor& ed, bool f, int n)
     if (n < 0)
         return delete_previous_character(ed, f, negate_count(n));
     if (f)
-        begin_kill(ed);
+        kill_start(ed);
     return delete_chars(ed, n, f);
 }
 
@@ -249,19 +250,23 @@ Status delete_previous_character(Editor& ed, bool f, int n)
     if (n < 0)
         return delete_next_character(ed, f, negate_count(n));
     if (f)
-        begin_kill(ed);
+        kill_start(ed);
     undo_record(ed, UNDO_CPOS, 0, 0);
+    // Only when point can move back n characters is anything deleted. The
+    // deletion itself runs backward from point, so that saved text goes in
+    // front of the slot and a run of kills keeps the text's order.
     Status s = backward_character(ed, f, n);
     if (s != Status::True)
         return s;
-    return delete_chars(ed, n, f);
+    forward_character(ed, f, n);
+    return delete_chars(ed, -static_cast<long>(n), f);
 }
 
 Status kill_to_end_of_line(Editor& ed, bool f, int n)
 {
     if (in_view_mode(ed))
         return refuse_view_mode(ed);
-    begin_kill(ed);
+    kill_start(ed);
     undo_record(ed, UNDO_CPOS, 0, 0);
     TextWindow* w = ed.current_window();
     const Line* header = ed.current_buffer()->header;

@@ -1,15 +1,6 @@
 #include "commands/command_helpers.h"
 
-#include "core/kill_ring.h"
-
 namespace kavro {
-
-void begin_kill(Editor& ed)
-{
-    if (!(ed.loop.last_command_flags & CF_KILL))
-        kill_next_slot(ed);
-    ed.loop.this_command_flags |= CF_KILL;
-}
 
 bool step_back(const Buffer* b, TextPos& p)
 {

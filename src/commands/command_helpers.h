@@ -7,10 +7,6 @@ namespace kavro {
 // True when the current buffer may not be changed (VIEW mode).
 inline bool in_view_mode(const Editor& ed) { return (ed.current_buffer()->modes & MODE_VIEW) != 0; }
 
-// A run of kill commands fills one kill-ring slot: the first of the run
-// starts a new slot.
-void begin_kill(Editor& ed);
-
 // The character at (lp, offset), a line end reading as 13.
 inline int char_at(const Line* lp, int32_t offset) { return offset >= lp->used ? 13 : lp->at(offset); }
 
