@@ -1,0 +1,156 @@
+// The real kavro in a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "e2e/pty_harness.h"
+#include "host/headless/headless_terminal.h"
+
+namespace kavro::e2e {
+namespace {
+
+constexpr int ROWS = 24;
+constexpr int COLS = 80;
+
+class TerminalSession : public ::testing::Test {
+protected:
+    std::unique_ptr<PtySession> start(const std::vector<std::string>& args, int rows = ROWS, int cols = COLS)
+    {
+        auto s = std::make_unique<PtySession>(args, rows, cols, dir.path(), test_environment(dir.path()));
+        EXPECT_TRUE(s->running());
+        return s;
+    }
+    // The message line shows text (the last row).
+    static std::function<bool(const ScreenModel&)> message_is(const std::string& text)
+    {
+        return [text](const ScreenModel& m) { return m.row(m.rows() - 1) == text; };
+    }
+    TempDir dir;
+};
+
+TEST_F(TerminalSession, TypeSaveAndLeaveRestoresTheTerminal)
+{
+    dir.write("notes.txt", "first line\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("first line")) << s->screen.text();
+    s->send("hello");
+    ASSERT_TRUE(s->wait_text("hellofirst line")) << s->screen.text();
+    s->send("\x18\x13");
+    ASSERT_TRUE(s->wait_text("[Wrote 1 line]")) << s->screen.text();
+    s->send("\x18\x03");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("notes.txt"), "hellofirst line\n");
+    EXPECT_TRUE(same_modes(s->before, s->after));
+    EXPECT_NE(s->output().find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(TerminalSession, SigtermRestoresTheTerminalAndEndsWithTheSignal)
+{
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+    ::kill(s->pid(), SIGTERM);
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(same_modes(s->before, s->after));
+    EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(TerminalSession, TheScreenFollowsAResize)
+{
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    // One window: its mode line is the row above the message line.
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("notes.txt") == ROWS - 2; }))
+        << s->screen.text();
+    s->resize(30, 100);
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
+        int r = m.find_row("notes.txt");
+        return r == 28 && m.row(r).size() > 80;
+    })) << s->screen.text();
+    s->resize(12, 60);
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("notes.txt") == 10; })) << s->screen.text();
+    s->send("\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+}
+
+// The answer describe-key must give for a key, from the default bindings.
+std::string expected_answer(KeyCode k)
+{
+    HeadlessTerminal term;
+    Editor ed(term, term);
+    term.attach(ed);
+    load_default_bindings(ed);
+    std::string name = binding_name(ed, find_binding(ed, k));
+    return ": describe-key " + key_to_text(k) + " " + (name.empty() ? "Not Bound" : name);
+}
+
+TEST_F(TerminalSession, SpecialKeysWithModifiersReachTheirBindings)
+{
+    struct Key {
+        char letter;
+        std::string csi; // "n~" form, or the final letter of "1;m X"
+        std::string plain;
+    } keys[] = {
+        {'P', "A", "\x1b[A"},   {'N', "B", "\x1b[B"},   {'F', "C", "\x1b[C"},   {'B', "D", "\x1b[D"},
+        {'<', "H", "\x1b[H"},   {'>', "F", "\x1b[F"},   {'Z', "5~", "\x1b[5~"}, {'V', "6~", "\x1b[6~"},
+        {'C', "2~", "\x1b[2~"}, {'D', "3~", "\x1b[3~"}, {'1', "P", "\x1bOP"},   {'2', "Q", "\x1bOQ"},
+        {'3', "R", "\x1bOR"},   {'4', "S", "\x1bOS"},   {'5', "15~", "\x1b[15~"}, {'6', "17~", "\x1b[17~"},
+        {'7', "18~", "\x1b[18~"}, {'8', "19~", "\x1b[19~"}, {'9', "20~", "\x1b[20~"}, {'0', "21~", "\x1b[21~"},
+        {'-', "23~", "\x1b[23~"}, {'=', "24~", "\x1b[24~"},
+    };
+    struct Modifier {
+        int xterm;
+        KeyCode bits;
+    } modifiers[] = {{1, 0}, {2, KEY_SHIFT}, {3, KEY_ALT}, {5, KEY_CTRL}, {6, KEY_CTRL | KEY_SHIFT}, {7, KEY_CTRL | KEY_ALT}};
+
+    auto s = start({});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("main") >= 0; })) << s->screen.text();
+    for (const Key& k : keys)
+        for (const Modifier& m : modifiers) {
+            std::string bytes = k.plain;
+            if (m.xterm > 1) {
+                std::string mod = std::to_string(m.xterm);
+                bytes = k.csi.back() == '~' ? "\x1b[" + k.csi.substr(0, k.csi.size() - 1) + ";" + mod + "~"
+                                            : "\x1b[1;" + mod + k.csi;
+            }
+            std::string answer = expected_answer(KEY_SPEC | m.bits | k.letter);
+            s->send("\x18?" + bytes);
+            ASSERT_TRUE(s->wait_for(message_is(answer), 5000))
+                << testing::PrintToString(bytes) << " wanted " << answer << "\n" << s->screen.text();
+        }
+}
+
+TEST_F(TerminalSession, EscThenXIsMetaX)
+{
+    auto s = start({});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("main") >= 0; })) << s->screen.text();
+    std::string answer = expected_answer(KEY_META | 'X');
+    s->send("\x18?\x1bx");
+    ASSERT_TRUE(s->wait_for(message_is(answer))) << s->screen.text();
+    s->send("\x18?\x1b");
+    ASSERT_TRUE(s->wait_for(message_is(": describe-key"))) << s->screen.text();
+    s->send("x");
+    ASSERT_TRUE(s->wait_for(message_is(answer))) << s->screen.text();
+}
+
+TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
+{
+    dir.write("notes.txt", "");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("notes.txt")) << s->screen.text();
+    s->send("\x1b[200~one\x18\x03two\r\nthr\xc3\xa9\x1b[201~");
+    ASSERT_TRUE(s->wait_text("thr\xe9")) << s->screen.text();
+    s->send("\x18\x13");
+    ASSERT_TRUE(s->wait_text("[Wrote 2 lines]")) << s->screen.text();
+    s->send("\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    EXPECT_EQ(dir.read("notes.txt"), "one\x18\x03two\nthr\xe9\n");
+}
+
+} // namespace
+} // namespace kavro::e2e
