@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "commands/column.h"
 #include "core/editor.h"
 #include "core/prompt.h"
 #include "core/message_line.h"
@@ -34,28 +35,6 @@ int mark_number(bool f, int n)
         return 0;
     int m = n % NMARKS;
     return m < 0 ? m + NMARKS : m;
-}
-
-// Screen column of point, by the column rule of the display.
-static int point_column(Editor& ed)
-{
-    const TextWindow* w = ed.current_window();
-    const Line* lp = w->dot_line;
-    int tab = ed.vars.hardtab;
-    int col = 0;
-    for (int32_t i = 0; i < w->dot_offset && i < lp->used; ++i) {
-        int c = lp->at(i);
-        if (c == '\t' && tab > 0) {
-            col += tab - col % tab;
-            continue;
-        }
-        if (ed.vars.disphigh && c >= 0x80) {
-            col += 2;
-            c &= 0x7F;
-        }
-        col += (c < 0x20 || c == 0x7F) ? 2 : 1;
-    }
-    return col;
 }
 
 // Point is on a word character: not at the line end, and the character at
@@ -163,7 +142,7 @@ Status end_of_file(Editor& ed, bool, int)
 static void take_goal_column(Editor& ed)
 {
     if (!(ed.loop.last_command_flags & CF_LINE))
-        ed.vars.target = point_column(ed);
+        ed.vars.target = column_of_point(ed);
     ed.loop.this_command_flags |= CF_LINE;
 }
 
