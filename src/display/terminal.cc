@@ -27,9 +27,12 @@ void push_back_terminal_code(Editor& ed, int code)
     t.pushed_back = true;
     std::function<int()> real = std::move(t.get_char);
     t.get_char = [&t, real = std::move(real), code]() mutable {
-        t.get_char = std::move(real); // restore the real slot, then hand out the kept code
+        // Restoring the real slot destroys this reader: take what it holds first.
+        int kept = code;
+        std::function<int()> restore = std::move(real);
         t.pushed_back = false;
-        return code;
+        t.get_char = std::move(restore);
+        return kept;
     };
 }
 
