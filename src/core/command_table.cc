@@ -106,6 +106,7 @@ const CommandEntry command_table[] = {
     {"unbind-key", unbind_key},
     {"universal-argument", universal_argument},
     {"unmark-buffer", unmark_buffer},
+    {"update-screen", update_screen},
     {"view-file", view_file},
     {"write-file", write_file},
     {"write-message", write_message},

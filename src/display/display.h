@@ -63,6 +63,9 @@ bool resize_screen_images(Editor& ed, Screen& s, int rows, int cols);
 void select_screen_for_display(Editor& ed, Screen& s);
 std::string clock_text(Editor& ed);
 
+// Commands.
+Status update_screen(Editor& ed, bool f, int n);
+
 // The virtual-image writers.
 void vt_move(Editor& ed, int row, int col);
 void vt_put(Editor& ed, int c);

@@ -170,7 +170,7 @@ void restore_shifted_rows(Editor& ed, Screen& s)
     }
 }
 
-void update_screen(Editor& ed, Screen& s, bool front)
+void refresh_screen(Editor& ed, Screen& s, bool front)
 {
     DisplayState& d = ed.display;
     select_screen_for_display(ed, s);
@@ -281,11 +281,17 @@ void update_display(Editor& ed, int force)
     front->current_window = ed.store.current_window ? ed.store.current_window : front->current_window;
     for (Screen* s = front->next; s; s = s->next)
         if (!s->virtual_image.empty())
-            update_screen(ed, *s, false);
-    update_screen(ed, *front, true);
+            refresh_screen(ed, *s, false);
+    refresh_screen(ed, *front, true);
     d.full_redraw = false;
     move_cursor(ed, d.point_row, d.point_col - d.line_shift);
     ed.term.ops->flush();
+}
+
+Status update_screen(Editor& ed, bool, int)
+{
+    update_display(ed, 1);
+    return Status::True;
 }
 
 } // namespace kavro
