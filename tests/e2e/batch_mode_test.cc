@@ -1,0 +1,170 @@
+// kavro --batch: scripted edits on small files.
+#include <gtest/gtest.h>
+
+#include "e2e/pty_harness.h"
+
+namespace kavro::e2e {
+namespace {
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kavro with the arguments and the keys on standard input, in dir.
+BatchRun run_kavro(const std::vector<std::string>& args, const std::string& keys, const TempDir& dir)
+{
+    int in[2], out[2], err[2];
+    BatchRun r;
+    if (::pipe(in) || ::pipe(out) || ::pipe(err))
+        return r;
+    std::vector<std::string> env = test_environment(dir.path());
+    std::string program = kavro_binary();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (::chdir(dir.path().c_str()) != 0)
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    size_t sent = 0;
+    if (keys.empty())
+        ::close(in[1]);
+    bool in_open = !keys.empty();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool out_open = true, err_open = true;
+    while ((out_open || err_open) && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> fds;
+        if (out_open)
+            fds.push_back({out[0], POLLIN, 0});
+        if (err_open)
+            fds.push_back({err[0], POLLIN, 0});
+        if (in_open)
+            fds.push_back({in[1], POLLOUT, 0});
+        ::poll(fds.data(), fds.size(), 100);
+        for (pollfd& p : fds) {
+            if (!p.revents)
+                continue;
+            if (p.fd == in[1]) {
+                ssize_t n = ::write(in[1], keys.data() + sent, keys.size() - sent);
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+                if (n < 0 || sent == keys.size()) {
+                    ::close(in[1]);
+                    in_open = false;
+                }
+                continue;
+            }
+            char buf[4096];
+            ssize_t n = ::read(p.fd, buf, sizeof buf);
+            if (n > 0)
+                (p.fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            else
+                (p.fd == out[0] ? out_open : err_open) = false;
+        }
+    }
+    if (in_open)
+        ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    if (out_open || err_open)
+        ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return r;
+}
+
+TEST(BatchMode, ScriptedEdits)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string before; // notes.txt before the run
+        std::string keys;
+        std::string after; // notes.txt after the run
+        int status;
+        std::string err_has; // a line standard error must hold
+    } cases[] = {
+        {"type, save and leave", {"--batch", "notes.txt"}, "one\n", "hello\x18\x13\x18\x03", "helloone\n", 0,
+         "[Wrote 1 line]\n"},
+        {"end of input with unsaved changes", {"--batch", "notes.txt"}, "one\n", "x", "one\n", 1,
+         "kavro: 1 modified buffers not saved\n"},
+        {"end of input with nothing changed", {"--batch", "notes.txt"}, "one\n", "\x0e", "one\n", 0, ""},
+        {"exit with an argument", {"--batch", "notes.txt"}, "one\n", "x\x15" "7\x18\x03", "one\n", 7, ""},
+        {"leave anyway: yes", {"--batch", "notes.txt"}, "one\n", "x\x18\x03y", "one\n", 0,
+         "Modified buffers exist. Leave anyway ? (y/n)\n"},
+        {"leave anyway: no, then save", {"--batch", "notes.txt"}, "one\n", "x\x18\x03n\x18\x13", "xone\n", 0,
+         "[Wrote 1 line]\n"},
+        {"no answer at the end of input", {"--batch", "notes.txt"}, "one\n", "x\x18\x03", "one\n", 1,
+         "kavro: 1 modified buffers not saved\n"},
+        {"two lines and a meta key", {"--batch", "notes.txt"}, "", "ab\rcd\x1b<x\x18\x13", "xab\ncd\n", 0, ""},
+        {"a small screen", {"--batch", "--size", "20x5", "notes.txt"}, "one\n", "\x05!\x18\x13\x18\x03", "one!\n", 0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("notes.txt", c.before);
+        BatchRun r = run_kavro(c.args, c.keys, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(dir.read("notes.txt"), c.after);
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
+{
+    TempDir dir;
+    dir.write("notes.txt", "one\ntwo\n");
+    BatchRun r = run_kavro({"--batch", "--size", "40x6", "--dump-screen", "notes.txt"}, "\x0e" "2", dir);
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> rows;
+    std::stringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 6u) << r.out;
+    EXPECT_EQ(rows[0], "one");
+    EXPECT_EQ(rows[1], "2two");
+    EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
+}
+
+TEST(BatchMode, HostOptionsAndRefusals)
+{
+    TempDir dir;
+    BatchRun help = run_kavro({"--help"}, "", dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+    EXPECT_NE(help.out.find("-gN"), std::string::npos);
+    EXPECT_EQ(run_kavro({"--version"}, "", dir).status, 0);
+
+    BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("kavro: bad size '5x5'"), std::string::npos) << bad.err;
+
+    BatchRun no_tty = run_kavro({"notes.txt"}, "abc", dir);
+    EXPECT_EQ(no_tty.status, 2);
+    EXPECT_EQ(no_tty.err, "kavro: not a terminal (use --batch)\n");
+}
+
+} // namespace
+} // namespace kavro::e2e
