@@ -54,8 +54,9 @@ TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
     for (int i = 0; i < command_count; ++i) {
         EXPECT_TRUE(known.count(command_table[i].name)) << command_table[i].name;
         EXPECT_EQ(find_command(command_table[i].name), command_table[i].function) << command_table[i].name;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(std::strcmp(command_table[i - 1].name, command_table[i].name), 0) << command_table[i].name;
+        }
     }
     EXPECT_EQ(default_binding_count, 207);
     for (int i = 0; i < default_binding_count; ++i)

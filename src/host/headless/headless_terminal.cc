@@ -210,6 +210,11 @@ void HeadlessTerminal::put_char(int c)
     ++counters.put_chars;
     if (c == 0)
         return;
+    if (row_ == rows_ - 1 && (c == '\n' || c == '\r')) {
+        if (c == '\n') // files the line into the message history, as a host's message line does
+            message_history.push_back(row_text(row_));
+        return;
+    }
     if (row_ == rows_ - 1 && c == '\b') {
         if (col_ > 0)
             at(row_, --col_) = Cell{};

@@ -48,6 +48,7 @@ public:
     void answer(bool yes) { answers_.push_back(yes); }
     std::vector<std::string> questions;
     std::vector<std::string> error_boxes;
+    std::vector<std::string> message_history; // message lines filed by a line feed
     int bells = 0;
 
     // Output.
