@@ -14,22 +14,29 @@ bool window_layout_ok(const Screen& s)
 {
     if (!s.first_window)
         return false;
-    bool current_found = false;
     int row = 0;
     for (const TextWindow* w = s.first_window; w; w = w->next) {
         if (w->top_row != row || w->rows < 0 || !w->buffer)
             return false;
-        current_found |= w == s.current_window;
         row = w->top_row + w->rows + 1;
     }
-    return current_found && row == s.rows;
+    return row == s.rows;
+}
+
+static bool in_window_list(const Screen* s, const TextWindow* w)
+{
+    for (const TextWindow* p = s->first_window; p; p = p->next)
+        if (p == w)
+            return true;
+    return false;
 }
 
 void check_window_layout([[maybe_unused]] Editor& ed)
 {
     assert(ed.current_screen() && window_layout_ok(*ed.current_screen()));
     assert(ed.store.window_list == ed.current_screen()->first_window);
-    assert(ed.current_window() == ed.current_screen()->current_window);
+    assert(in_window_list(ed.current_screen(), ed.current_window()));
+    assert(ed.current_buffer() == ed.current_window()->buffer);
 }
 
 // Every window command ends here, so a broken layout shows at once.
@@ -373,11 +380,10 @@ Status save_window(Editor& ed, bool, int)
 
 Status restore_window(Editor& ed, bool, int)
 {
-    for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next) {
-        if (w == ed.windows.saved_window) {
-            make_window_current(ed, w);
-            return done(ed, Status::True);
-        }
+    TextWindow* w = ed.windows.saved_window;
+    if (w && in_window_list(ed.current_screen(), w)) {
+        make_window_current(ed, w);
+        return done(ed, Status::True);
     }
     message_write(ed, "[No such window exists]");
     return Status::False;

@@ -393,6 +393,11 @@ TEST_F(WindowScenario, GotoLineBeyondTheEnd)
                   "\n"
                   "\n"
                   "=*== () == main ==============\n");
+    run("M-G ^G");
+    EXPECT_EQ(message(), "[Aborted]");
+    run("M-G x RET");
+    EXPECT_EQ(text(), "line 1\nline 2\nline 3\nline 4\nline 5");
+    EXPECT_EQ(ed.current_window()->dot_line, ed.current_buffer()->first_line()->next->next);
 }
 
 TEST_F(WindowScenario, MarkSetWithSeventeenIsMarkOne)
@@ -448,6 +453,50 @@ TEST_F(WindowScenario, MarkSetWithSeventeenIsMarkOne)
                   "\n"
                   "=*== () == main ==============\n"
                   "No mark 0 in this window");
+}
+
+TEST_F(WindowScenario, ListingTakesTheWindowBelowOrPopsUp)
+{
+    fill(3);
+    ed.vars.popflag = false;
+    run("^X^B");
+    EXPECT_SCREEN("|line 1\n"
+                  "line 2\n"
+                  "line 3\n"
+                  "\n"
+                  "=*== () == main ==============\n"
+                  "ACTN   Modes        Size Buff$\n"
+                  "---- ----------- ------- ----$\n"
+                  "     ...........         Glob$\n"
+                  "@*   ...........      21 main\n"
+                  "\n"
+                  "---- (VIEW) -- [Buffers] -----\n");
+    run("^XO ^X1");
+    ed.vars.popflag = true;
+    run("^X^B");
+    EXPECT_SCREEN("|ACTN   Modes        Size Buff$\n"
+                  "---- ----------- ------- ----$\n"
+                  "     ...........         Glob$\n"
+                  "@*   ...........      21 main\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "==== (VIEW) == [Buffers] =====\n");
+    run("^N");
+    EXPECT_SCREEN("ACTN   Modes        Size Buff$\n"
+                  "|---- ----------- ------- ----$\n"
+                  "     ...........         Glob$\n"
+                  "@*   ...........      21 main\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "==== (VIEW) == [Buffers] =====\n");
 }
 
 } // namespace
