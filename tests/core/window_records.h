@@ -63,6 +63,7 @@ protected:
                 editor_delete(w);
                 w = next;
             }
+            free_screen_images(ed, *screen);
             delete screen;
         }
         for (Buffer* b = ed.store.buffer_list; b;) {
