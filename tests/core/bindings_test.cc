@@ -177,6 +177,16 @@ TEST_F(BindingScenario, BindToKeyMovesTheUniversalArgument)
     EXPECT_EQ(message(), "[No such function]");
 }
 
+TEST_F(BindingScenario, MacroToKeyBindsAProcedure)
+{
+    run("^X^K tidy RET");
+    EXPECT_EQ(message(), "Macro not defined");
+    find_buffer(ed, "[tidy]", true, BUF_HIDDEN);
+    run("^X^K tidy RET A-T");
+    EXPECT_EQ(message(), ": macro-to-key tidy A-T");
+    EXPECT_EQ(binding_name(ed, find_binding(ed, KEY_ALT | 'T')), "[tidy]");
+}
+
 TEST_F(BindingScenario, DescribeBindingsAndAproposList)
 {
     if (!find_command("split-current-window"))

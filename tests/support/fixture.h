@@ -38,8 +38,9 @@ protected:
     // A buffer's lines joined with '\n' (the current buffer when no name is given).
     std::string text(const std::string& buffer_name = "");
     Buffer* buffer(const std::string& name);
-    // What the message line shows.
+    // What the message line shows, and the whole terminal as rows joined with '\n'.
     std::string message() const { return term.message_line(); }
+    std::string screen() const { return term.screen_text(); }
 
     HeadlessTerminal term;
     Editor ed;
