@@ -86,6 +86,8 @@ void free_text_window(Editor& ed, TextWindow* w)
     release_window_buffer(ed, w);
     if (ed.windows.saved_window == w)
         ed.windows.saved_window = nullptr;
+    if (ed.display.last_scroll_window == w)
+        ed.display.last_scroll_window = nullptr;
     editor_delete(w);
 }
 
@@ -116,24 +118,26 @@ static int lines_to_point(const TextWindow* w, int limit)
 
 int window_row_of_point(Editor& ed)
 {
+    // Point may stand above the top line until the next update reframes;
+    // walking both ways at once costs only the distance either way.
     const TextWindow* w = ed.current_window();
     const Buffer* b = w->buffer;
-    int d = 0;
-    for (const Line* lp = w->top_line;; lp = lp->next, ++d) {
-        if (lp == w->dot_line)
-            return d + 1;
-        if (lp == b->header)
-            break;
+    const Line* down = w->top_line;
+    const Line* up = w->top_line;
+    for (int d = 0;; ++d) {
+        if (down == w->dot_line)
+            return 1 + d;
+        if (up == w->dot_line)
+            return 1 - d;
+        bool down_done = down == b->header;
+        bool up_done = up->prev == b->header;
+        if (down_done && up_done)
+            return 1;
+        if (!down_done)
+            down = down->next;
+        if (!up_done)
+            up = up->prev;
     }
-    // Point above the top line (before the next update reframes): count upward.
-    d = 0;
-    for (const Line* lp = w->top_line; lp != b->header;) {
-        lp = lp->prev;
-        --d;
-        if (lp == w->dot_line)
-            return d + 1;
-    }
-    return 1;
 }
 
 int window_number(Editor& ed)

@@ -352,6 +352,19 @@ TEST_F(Windows, ChangeScreenWidthSetsMarginAndScroll)
     EXPECT_EQ(ed.term.col_origin, 0);
 }
 
+TEST_F(Windows, ScrollNextPagesTheOtherWindow)
+{
+    load(numbered_lines(100), 23);
+    split_current_window(ed, false, 1); // [0+10] [11+11]
+    EXPECT_EQ(scroll_next_down(ed, false, 1), Status::True);
+    EXPECT_EQ(win(), nth(1));
+    EXPECT_EQ(win()->top_line, line(1));
+    EXPECT_EQ(nth(2)->top_line, line(10)) << "11 rows less the overlap of 2";
+    EXPECT_EQ(scroll_next_up(ed, true, 4), Status::True);
+    EXPECT_EQ(nth(2)->top_line, line(6));
+    EXPECT_EQ(win(), nth(1));
+}
+
 TEST_F(Windows, RedrawRequests)
 {
     load({"a"}, 23);
