@@ -65,9 +65,12 @@ Status set_hook_by_name(Editor& ed, Hook h, const std::string& name);
 Status unbind_code(Editor& ed, KeyCode k);
 void unbind_buffer(Editor& ed, Buffer* b);
 KeyCode get_binding_key(Editor& ed, bool raw);
-Status run_startup_file(Editor& ed, const std::string& name);
+// With trusted_only, only candidates with an absolute path count: the file
+// the editor runs by itself at start-up is never taken from whatever folder
+// it was started in.
+Status run_startup_file(Editor& ed, const std::string& name, bool trusted_only = false);
 // The path of the first candidate that exists, or "" when none does.
-std::string find_file_on_path(Editor& ed, const std::string& name, bool home);
+std::string find_file_on_path(Editor& ed, const std::string& name, bool home, bool trusted_only = false);
 bool contains_text(const std::string& text, const std::string& part);
 
 // Commands.

@@ -101,7 +101,7 @@ void finish_start(Editor& ed, CommandLine& cl)
     if (cl.run_error_file && run_startup_file(ed, "error.cmd") == Status::True)
         cl.startup_done = true;
     if (!cl.startup_done)
-        run_startup_file(ed, "kavro.rc");
+        run_startup_file(ed, "kavro.rc", true);
 
     Buffer* main_buffer = find_buffer(ed, "main", false, 0);
     if (cl.first_file && (ed.vars.gflags & GFLAG_FIRST_FILE)) {

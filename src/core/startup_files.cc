@@ -8,11 +8,15 @@
 
 namespace kavro {
 
-std::string find_file_on_path(Editor& ed, const std::string& name, bool home)
+std::string find_file_on_path(Editor& ed, const std::string& name, bool home, bool trusted_only)
 {
     HostServices& host = ed.host;
     const char sep = host.dir_separator();
-    auto exists = [&](const std::string& path) { return !path.empty() && host.file_readable(path); };
+    auto exists = [&](const std::string& path) {
+        if (path.empty() || (trusted_only && path[0] != sep && path[0] != '/'))
+            return false;
+        return host.file_readable(path);
+    };
     auto join = [&](const std::string& dir, const std::string& file) {
         if (dir.empty() || dir.back() == sep || dir.back() == '/')
             return dir + file;
@@ -48,12 +52,12 @@ std::string find_file_on_path(Editor& ed, const std::string& name, bool home)
     return "";
 }
 
-Status run_startup_file(Editor& ed, const std::string& name)
+Status run_startup_file(Editor& ed, const std::string& name, bool trusted_only)
 {
     std::string file = name.empty() ? "kavro.rc" : name;
     if (file.find('.') == std::string::npos)
         file += ".cmd";
-    std::string path = find_file_on_path(ed, file, true);
+    std::string path = find_file_on_path(ed, file, true, trusted_only);
     if (path.empty())
         return Status::True; // a missing start-up file is not an error
     return execute_macro_file(ed, path);

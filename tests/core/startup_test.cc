@@ -121,6 +121,19 @@ TEST_F(StartupTest, FileSearchOrderAlongThePath)
     EXPECT_EQ(looked, (std::vector<std::string>{"x/kavro.rc"}));
 }
 
+TEST_F(StartupTest, TheDefaultStartupFileIsNotTakenFromTheCurrentFolder)
+{
+    files({"kavro.rc", "/home/u/kavro.rc"});
+    term.environment = {{"PATH", ":bin"}};
+    start();
+    EXPECT_TRUE(looked.empty()); // no absolute candidate without HOME
+    term.environment = {{"HOME", "/home/u"}};
+    looked.clear();
+    EXPECT_EQ(find_file_on_path(ed, "kavro.rc", true, true), "/home/u/kavro.rc");
+    EXPECT_EQ(find_file_on_path(ed, "kavro.rc", false, true), "");
+    EXPECT_EQ(looked, (std::vector<std::string>{"/home/u/kavro.rc"}));
+}
+
 TEST_F(StartupTest, StartupFileNamesGetTheirExtension)
 {
     files({});
