@@ -4,6 +4,7 @@
 
 #include "commands/fences.h"
 #include "core/editor.h"
+#include "commands/column.h"
 #include "core/line_edit.h"
 #include "files/file_lock.h"
 
@@ -220,29 +221,10 @@ int command_loop(Editor& ed)
             f = true;
             key = gather_universal_argument(ed, n);
         }
+        if (loop.exit_requested)
+            continue;
         execute_key(ed, key, f, n);
     }
-}
-
-// The screen column of point: tabs to the next stop, control characters 2
-// columns, high bytes 3 more under $disphigh.
-static int point_column(Editor& ed)
-{
-    const TextWindow* w = ed.current_window();
-    int col = 0;
-    for (int32_t i = 0; i < w->dot_offset && i < w->dot_line->used; ++i) {
-        int c = w->dot_line->at(i);
-        if (c == '\t' && ed.vars.hardtab > 0) {
-            col = (col / ed.vars.hardtab + 1) * ed.vars.hardtab;
-            continue;
-        }
-        if (ed.vars.disphigh && c >= 0x80) {
-            col += 2;
-            c &= 0x7F;
-        }
-        col += (c < 0x20 || c == 0x7F) ? 2 : 1;
-    }
-    return col;
 }
 
 static Status run_named(Editor& ed, const char* name, bool f, int n)
@@ -286,7 +268,7 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
     // Not bound: the key inserts itself. (Abbreviations collect or expand here.)
     Buffer* buf = ed.current_buffer();
     TextWindow* w = ed.current_window();
-    if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && point_column(ed) > ed.vars.fillcol &&
+    if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && column_of_point(ed) > ed.vars.fillcol &&
         !(buf->modes & MODE_VIEW))
         run_hook(ed, HOOK_WRAP);
     if (key < 0x20 || key > 0xFF) {
@@ -307,7 +289,7 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
             bool keep_tab = false;
             if ((buf->modes & MODE_OVER) && !(buf->modes & MODE_REP) && w->dot_line->at(w->dot_offset) == '\t') {
                 int tab = ed.vars.hardtab;
-                keep_tab = tab != 0 && point_column(ed) % tab != tab - 1;
+                keep_tab = tab != 0 && column_of_point(ed) % tab != tab - 1;
             }
             if (!keep_tab) {
                 undo_record(ed, UNDO_CPOS, 0, 0);

@@ -75,7 +75,7 @@ void process_arguments(Editor& ed, int argc, const char* const* argv, CommandLin
             case 'r': ed.loop.restricted = true; break;
             case 's':
                 cl.search_given = true;
-                ed.search.pattern = std::string(value).substr(0, 128);
+                ed.search.pattern = std::string(value).substr(0, 128); // (its tables are prepared here)
                 break;
             default: break; // an unknown option letter is ignored
             }
