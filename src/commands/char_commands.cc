@@ -307,7 +307,7 @@ Status clear_message_line(Editor& ed, bool, int)
 Status write_message(Editor& ed, bool, int)
 {
     std::string text;
-    Status s = prompt_reply(ed, "Message to write: ", text, 127);
+    Status s = prompt_reply(ed, "Message to write: ", text, 128);
     if (s != Status::True)
         return s;
     message_force(ed, text);
@@ -319,12 +319,12 @@ Status write_message(Editor& ed, bool, int)
 static Status prompt_string(Editor& ed, const char* prompt, std::string& text)
 {
     if (ed.macro.from_macro)
-        return prompt_reply(ed, prompt, text, 128);
+        return prompt_reply(ed, prompt, text, 129);
     if (ed.vars.discmd)
         message_write(ed, prompt);
     else
         move_cursor(ed, ed.term.rows, 0);
-    return read_string(ed, text, 128, ed.vars.sterm);
+    return read_string(ed, text, 129, ed.vars.sterm);
 }
 
 static Status repeat_string(Editor& ed, bool f, int n, bool overwrite)

@@ -40,7 +40,7 @@ static Status change_mode(Editor& ed, bool global, bool add)
     std::string prompt = global ? "Global mode to " : "Mode to ";
     prompt += add ? "add: " : "delete: ";
     std::string answer;
-    Status s = prompt_reply(ed, prompt, answer, 127);
+    Status s = prompt_reply(ed, prompt, answer, 128);
     if (s != Status::True)
         return s;
     bool capital = !answer.empty() && answer[0] >= 'A' && answer[0] <= 'Z';

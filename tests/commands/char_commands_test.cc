@@ -2,6 +2,7 @@
 
 #include "commands/char_commands.h"
 #include "commands/text_fixture.h"
+#include "core/bindings.h"
 #include "core/kill_ring.h"
 #include "display/display.h"
 
@@ -117,6 +118,26 @@ TEST_F(CharCommands, NewlineInCMode)
         run(c.keys);
         EXPECT_EQ(picture(), c.after);
     }
+}
+
+TEST_F(CharCommands, NewlinePastTheFillColumnRunsTheWrapHook)
+{
+    ASSERT_EQ(set_hook_by_name(ed, HOOK_WRAP, "beginning-of-line"), Status::True);
+    ed.vars.fillcol = 5;
+    const Scenario cases[] = {
+        {"abcdefg|", "RET", "\n|abcdefg"},
+        {"abcde|fg", "RET", "abcde\n|fg"}, // at the fill column: no wrap
+    };
+    for (const Scenario& c : cases) {
+        set_text(c.before);
+        set_modes(MODE_WRAP);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+    }
+    set_text("abcdefg|");
+    set_modes(0);
+    run("RET");
+    EXPECT_EQ(picture(), "abcdefg\n|");
 }
 
 TEST_F(CharCommands, CModeBraceUsesSoftTabs)
