@@ -90,6 +90,26 @@ TEST_F(CommandLoopTest, SelfInsertHonoursTheArgument)
     EXPECT_EQ(text(), "abbbcc-----");
 }
 
+TEST_F(CommandLoopTest, OverwriteModeReplacesAndKeepsTabsBeforeTheirLastColumn)
+{
+    type("abc\tz");
+    ed.current_buffer()->modes |= MODE_OVER;
+    TextWindow* w = ed.current_window();
+    w->dot_offset = 0;
+    run("X");
+    EXPECT_EQ(text(), "Xbc\tz"); // replaced
+    w->dot_offset = 3;
+    run("Y"); // column 3, the tab reaches to column 7: typed before it
+    EXPECT_EQ(text(), "XbcY\tz");
+    run("^U 3 Q"); // columns 4, 5, 6: still before the tab
+    EXPECT_EQ(text(), "XbcYQQQ\tz");
+    run("R"); // column 7 is the tab's last column: the tab goes
+    EXPECT_EQ(text(), "XbcYQQQRz");
+    w->dot_offset = w->dot_line->used;
+    run("E N D"); // at the end of the line, characters are added
+    EXPECT_EQ(text(), "XbcYQQQRzEND");
+}
+
 TEST_F(CommandLoopTest, MetaDigitBoundToACommandRunsIt)
 {
     add_binding(ed, KEY_META | '5', probe);
