@@ -1,6 +1,7 @@
 #include "core/editor.h"
 
 #include "display/screens.h"
+#include "files/line_blocks.h"
 
 namespace kavro {
 
@@ -12,7 +13,7 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
 }
 
 // Frees everything the editor owns: screens with their windows and images,
-// buffers with their lines and undo histories, and the kill ring's chunks.
+// and buffers with their lines and undo histories.
 Editor::~Editor()
 {
     while (Screen* s = store.screen_list) {
@@ -23,19 +24,12 @@ Editor::~Editor()
     while (Buffer* b = store.buffer_list) {
         store.buffer_list = b->next;
         undo_clear(*this, b);
-        free_buffer_lines(b);
-        editor_free(b->header);
+        free_buffer_lines(*this, b);
+        line_release(*this, b->header);
         editor_delete(b);
     }
     store.current_buffer = nullptr;
-    for (KillSlot& slot : kill.slots) {
-        for (KillChunk* c = slot.first_chunk; c;) {
-            KillChunk* next = c->next;
-            editor_free(c);
-            c = next;
-        }
-        slot = KillSlot{};
-    }
+    // The kill ring frees its own chunks.
 }
 
 } // namespace kavro

@@ -7,6 +7,7 @@
 #include "core/line_edit.h"
 #include "core/undo.h"
 #include "files/file_commands.h"
+#include "files/line_blocks.h"
 
 namespace kavro {
 
@@ -287,12 +288,12 @@ long buffer_size(const Buffer* b)
     return size;
 }
 
-void free_buffer_lines(Buffer* b)
+void free_buffer_lines(Editor& ed, Buffer* b)
 {
-    auto free_chain = [](Line* lp, const Line* end) {
+    auto free_chain = [&ed](Line* lp, const Line* end) {
         while (lp && lp != end) {
             Line* next = lp->next;
-            editor_free(lp);
+            line_release(ed, lp);
             lp = next;
         }
     };

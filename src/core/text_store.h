@@ -73,7 +73,7 @@ long buffer_size(const Buffer* b); // sum over the lines of used + 1
 // Reads the file of a buffer that is not active yet (b is current_buffer).
 Status read_buffer_file(Editor& ed, Buffer* b, bool lock);
 // Frees every line of the buffer, the hidden narrowed chains included.
-void free_buffer_lines(Buffer* b);
+void free_buffer_lines(Editor& ed, Buffer* b);
 
 // String helpers.
 char* duplicate_string(Editor& ed, const char* s); // an own copy made with editor_alloc

@@ -12,6 +12,7 @@
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_lock.h"
+#include "files/line_blocks.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
 
@@ -27,7 +28,7 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     FileIoStatus s;
     size_t len = 0;
     while ((s = read_line(ed, len)) == FIO_SUCCESS) {
-        Line* lp = line_alloc(ed, static_cast<int32_t>(len));
+        Line* lp = line_alloc_packed(ed, static_cast<int32_t>(len));
         if (!lp) {
             s = FIO_NO_MEMORY;
             break;

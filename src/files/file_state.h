@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/line_blocks.h"
+
 namespace kavro {
 
 class FileSystem;
@@ -39,6 +41,9 @@ struct FileState {
     size_t block_end = 0;
     bool read_failed = false;
     bool write_failed = false;
+
+    // The blocks that lines read from files are packed into.
+    LineBlocks line_blocks;
 
     // Names of the files this editor has locked, in locking order.
     std::vector<std::string> lock_table;

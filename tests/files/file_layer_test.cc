@@ -97,19 +97,24 @@ TEST_F(FileLayer, OneLongLineDoesNotKeepALargeBuffer)
     EXPECT_EQ(ed.files.line_buffer, nullptr);
 }
 
-TEST_F(FileLayer, ReadFailureKeepsTheLinesAndMarksTheBufferTruncated)
+TEST_F(FileLayer, RunningOutOfMemoryKeepsTheLinesReadSoFar)
 {
-    write_bytes(path("f"), "a\nb\n");
-    FileState& fs = ed.files;
-    // Line allocation fails from the second line on.
-    int lines = 0;
-    ed.store.fail_alloc = [&](size_t bytes) { return bytes == sizeof(Line) + 1 && ++lines > 1; };
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content += std::string(40, static_cast<char>('a' + i % 26)) + "\n";
+    write_bytes(path("f"), content);
+    // The second large block of lines cannot be had.
+    int blocks = 0;
+    ed.store.fail_alloc = [&](size_t bytes) { return bytes >= (1u << 20) && ++blocks > 1; };
     EXPECT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
     ed.store.fail_alloc = nullptr;
-    EXPECT_EQ(text(), "a");
+    std::string got = text() + "\n";
+    EXPECT_GT(got.size(), 1000u);
+    EXPECT_LT(got.size(), content.size());
+    EXPECT_EQ(content.compare(0, got.size(), got), 0);
     EXPECT_TRUE(cur()->flags & BUF_TRUNCATED);
-    EXPECT_EQ(ed.vars.lastmesg, "[OUT OF MEMORY, Read 1 line]");
-    EXPECT_EQ(fs.file_io_state, FILE_IDLE);
+    EXPECT_EQ(ed.vars.lastmesg.rfind("[OUT OF MEMORY, Read ", 0), 0u) << ed.vars.lastmesg;
+    EXPECT_EQ(ed.files.file_io_state, FILE_IDLE);
 }
 
 TEST_F(FileLayer, OverlongNamesAreRefusedNotCut)
