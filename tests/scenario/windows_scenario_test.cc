@@ -499,5 +499,24 @@ TEST_F(WindowScenario, ListingTakesTheWindowBelowOrPopsUp)
                   "==== (VIEW) == [Buffers] =====\n");
 }
 
+TEST_F(WindowScenario, ChangeScreenWidthNarrowsTheScreen)
+{
+    fill(3);
+    run("^E");
+    EXPECT_EQ(change_screen_width(ed, true, 12), Status::True);
+    run("");
+    EXPECT_SCREEN("line 1|\n"
+                  "line 2\n"
+                  "line 3\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "=*== () == $\n");
+}
+
 } // namespace
 } // namespace kavro::testing
