@@ -208,6 +208,8 @@ TEST_F(PromptTest, TerminatorPromptShowsDefaultAndEndKey)
     EXPECT_EQ(term.cursor_col(), 21);
     EXPECT_EQ(prompt_with_terminator(ed, "Replace with ", "", KEY_CTRL | 'M'), 19);
     EXPECT_EQ(message(), "Replace with <NL>:");
+    prompt_with_terminator(ed, "Search ", std::string(70, 'd'), KEY_CTRL | 'S');
+    EXPECT_EQ(message(), "Search [" + std::string(56, 'd') + "$]<" + key_to_text(KEY_CTRL | 'S') + ">:");
 }
 
 TEST_F(PromptTest, KeysAndCharacters)

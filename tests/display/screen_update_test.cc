@@ -130,6 +130,36 @@ TEST_F(ScreenTest, ModeLinesOfTheCurrentAndAnotherWindow)
                       {22, fill("-*-- (CMODE EXACT MAGIC) -- main.c -- File: main.c ", '-')}}));
 }
 
+TEST_F(ScreenTest, ModeLineParts)
+{
+    Buffer* b = ed.current_buffer();
+    struct Case {
+        std::function<void()> set;
+        std::string want;
+    } cases[] = {
+        {[&] { b->flags = BUF_TRUNCATED | BUF_NARROWED; }, "#=<> () == main "},
+        {[&] { ed.vars.timeflag = true; }, "==== [12:00] () == main "},
+        {[&] { term.time_text = "ERROR"; ed.vars.timeflag = true; }, "==== () == main "},
+        {[&] { ed.vars.dispundo = true; }, "==== {0} () == main "},
+        {[&] { b->modes = MODE_WRAP | MODE_ABBREV; }, "==== (WRAP ABBREV) == main "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        b->flags = 0;
+        b->modes = 0;
+        ed.vars.timeflag = ed.vars.dispundo = false;
+        term.time_text = "Tue Dec 22 12:00:00 2026";
+        c.set();
+        mark_all_mode_lines(ed);
+        update();
+        EXPECT_EQ(term.row_text(22), fill(c.want));
+    }
+    ed.vars.modeflag = false;
+    mark_all_windows(ed);
+    update();
+    EXPECT_EQ(term.row_text(22), "") << "without mode lines the row shows text";
+}
+
 TEST_F(ScreenTest, ReframingPutsPointOnTheForcedRow)
 {
     std::string text;
