@@ -11,11 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExitScenario : public EditorTest {
+class StartupScenario : public EditorTest {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("kavro-exit-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        dir = fs::temp_directory_path() / ("kavro-start-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -37,7 +37,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ExitScenario, QuickExitSavesChangedBuffersAndLeaves)
+TEST_F(StartupScenario, QuickExitSavesChangedBuffersAndLeaves)
 {
     std::string a = write("a.txt", "one\n");
     std::string b = write("b.txt", "two\n");
@@ -55,7 +55,7 @@ TEST_F(ExitScenario, QuickExitSavesChangedBuffersAndLeaves)
     EXPECT_FALSE(fs::exists(dir / "_xlk" / "a.txt")); // locks are given back on the way out
 }
 
-TEST_F(ExitScenario, FilesNamedOnTheCommandLineAreReadWhenFirstShown)
+TEST_F(StartupScenario, FilesNamedOnTheCommandLineAreReadWhenFirstShown)
 {
     std::string a = write("a.txt", "alpha\nbeta\n");
     std::string b = write("b.txt", "gamma\n");
@@ -71,7 +71,7 @@ TEST_F(ExitScenario, FilesNamedOnTheCommandLineAreReadWhenFirstShown)
     EXPECT_EQ(text(), "gamma");
 }
 
-TEST_F(ExitScenario, GotoLineAndPositionFromTheCommandLine)
+TEST_F(StartupScenario, GotoLineAndPositionFromTheCommandLine)
 {
     if (!find_command("goto-line") || !find_command("forward-character"))
         GTEST_SKIP();
@@ -79,6 +79,20 @@ TEST_F(ExitScenario, GotoLineAndPositionFromTheCommandLine)
     start({"-g2", "-p3", a});
     EXPECT_EQ(ed.current_window()->dot_line->str(), "beta");
     EXPECT_EQ(ed.current_window()->dot_offset, 2);
+}
+
+TEST_F(StartupScenario, HelpShowsTheHelpFileReadOnlyInANewWindow)
+{
+    write("kavro.hlp", "Help text\n");
+    term.search_dirs = {dir.string() + "/"};
+    start();
+    run("M-?");
+    EXPECT_EQ(ed.current_buffer()->buffer_name, "kavro.hlp");
+    EXPECT_EQ(text(), "Help text");
+    EXPECT_TRUE(ed.current_buffer()->modes & MODE_VIEW);
+    EXPECT_TRUE(ed.current_buffer()->flags & BUF_HIDDEN);
+    EXPECT_NE(ed.current_screen()->first_window->next, nullptr); // the window was split
+    EXPECT_FALSE(fs::exists(dir / "_xlk")); // read without a lock
 }
 
 } // namespace
