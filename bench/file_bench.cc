@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/editor.h"
 #include "core/startup.h"
@@ -103,6 +105,34 @@ int main(int argc, char** argv)
             ++lines;
     }
     std::printf("file: %ld bytes, %ld lines\n", size, lines);
+    // The peers run first, while this process is small: a child starts as its copy.
+    std::vector<std::pair<const char*, double>> peer_seconds;
+    struct Peer {
+        const char* program;
+        std::string command;
+    };
+    const Peer peers[] = {
+        {"vim", "vim -u NONE -i NONE -es -c 'wq! " + out + ".vim' " + in + " </dev/null >/dev/null 2>&1"},
+        {"emacs", "emacs -Q --batch --eval '(progn (find-file \"" + in + "\") (write-file \"" + out +
+                      ".emacs\"))' >/dev/null 2>&1"},
+    };
+    for (const Peer& p : peers) {
+        if (!installed(p.program)) {
+            std::printf("%s: not installed\n", p.program);
+            continue;
+        }
+        long before = peak_kb(RUSAGE_CHILDREN);
+        double s = run_peer(p.command);
+        long child = peak_kb(RUSAGE_CHILDREN);
+        if (s < 0) {
+            std::printf("%s: failed\n", p.program);
+            continue;
+        }
+        peer_seconds.push_back({p.program, s});
+        std::printf("%s: %.3f s; peak memory %.1f MB%s\n", p.program, s, child / 1024.0,
+                    child > before ? "" : " (not above earlier children)");
+        std::filesystem::remove(out + (std::string(".") + p.program));
+    }
     long base_kb = peak_kb(RUSAGE_SELF);
 
     double read_s, write_s;
@@ -136,31 +166,8 @@ int main(int argc, char** argv)
                 read_s, write_s, kavro_s, peak / 1024.0, peak * 1024.0 / static_cast<double>(size),
                 base_kb / 1024.0, same ? "" : "; OUTPUT DIFFERS");
 
-    struct Peer {
-        const char* program;
-        std::string command;
-    };
-    const Peer peers[] = {
-        {"vim", "vim -u NONE -i NONE -es -c 'wq! " + out + ".vim' " + in + " </dev/null >/dev/null 2>&1"},
-        {"emacs", "emacs -Q --batch --eval '(progn (find-file \"" + in + "\") (write-file \"" + out +
-                      ".emacs\"))' >/dev/null 2>&1"},
-    };
-    for (const Peer& p : peers) {
-        if (!installed(p.program)) {
-            std::printf("%s: not installed\n", p.program);
-            continue;
-        }
-        long before = peak_kb(RUSAGE_CHILDREN);
-        double s = run_peer(p.command);
-        long child = peak_kb(RUSAGE_CHILDREN);
-        if (s < 0) {
-            std::printf("%s: failed\n", p.program);
-            continue;
-        }
-        std::printf("%s: %.3f s (kavro takes %.2f x its time); peak memory %.1f MB%s\n", p.program, s, kavro_s / s,
-                    child / 1024.0, child > before ? "" : " (not above earlier children)");
-        std::filesystem::remove(out + (std::string(".") + p.program));
-    }
+    for (auto [program, s] : peer_seconds)
+        std::printf("kavro takes %.2f x the time of %s\n", kavro_s / s, program);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
     return same ? 0 : 1;
