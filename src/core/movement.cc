@@ -252,6 +252,8 @@ Status next_paragraph(Editor& ed, bool f, int n)
     TextWindow* w = ed.current_window();
     Buffer* b = w->buffer;
     while (n-- > 0) {
+        const Line* from_line = w->dot_line;
+        int32_t from_offset = w->dot_offset;
         // Into the next word, unless point already is in one.
         bool moved = true;
         while (!point_in_word(ed) && (moved = ok(forward_character(ed, false, 1))))
@@ -266,6 +268,8 @@ Status next_paragraph(Editor& ed, bool f, int n)
         while (ok(backward_character(ed, false, 1)) && !point_in_word(ed))
             ;
         w->dot_offset = w->dot_line->used;
+        if (w->dot_line == from_line && w->dot_offset == from_offset)
+            break; // at the end: further rounds change nothing
     }
     w->flags |= WIN_MOVE;
     return Status::True;
@@ -278,6 +282,8 @@ Status previous_paragraph(Editor& ed, bool f, int n)
     TextWindow* w = ed.current_window();
     Buffer* b = w->buffer;
     while (n-- > 0) {
+        const Line* from_line = w->dot_line;
+        int32_t from_offset = w->dot_offset;
         // Always leave the current position, so that repeated moves go on upward.
         while (ok(backward_character(ed, false, 1)) && !point_in_word(ed))
             ;
@@ -288,6 +294,8 @@ Status previous_paragraph(Editor& ed, bool f, int n)
         // Onto the first word character of the paragraph.
         while (!point_in_word(ed) && ok(forward_character(ed, false, 1)))
             ;
+        if (w->dot_line == from_line && w->dot_offset == from_offset)
+            break; // at the start: further rounds change nothing
     }
     w->flags |= WIN_MOVE;
     return Status::True;

@@ -180,6 +180,12 @@ TEST_F(Movement, ParagraphsByBlankLinesAndLeadCharacters)
     EXPECT_EQ(point(), P(1, 0));
     run(next_paragraph, true, 2);
     EXPECT_EQ(point(), P(6, 5));
+
+    // A huge count ends as soon as the end is reached.
+    run(next_paragraph, true, INT32_MAX);
+    EXPECT_EQ(point(), P(8, 5));
+    run(previous_paragraph, true, INT32_MAX);
+    EXPECT_EQ(point(), P(1, 0));
 }
 
 TEST_F(Movement, MarksNumberedModuloSixteen)
