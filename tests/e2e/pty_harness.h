@@ -104,6 +104,18 @@ private:
         case 'B': row_ = std::min(row_ + arg(0, 1), rows_ - 1); break;
         case 'C': col_ = std::min(col_ + arg(0, 1), cols_ - 1); break;
         case 'D': col_ = std::max(col_ - arg(0, 1), 0); break;
+        case '@': { // insert blanks at the cursor
+            int n = std::min(arg(0, 1), cols_ - col_);
+            line.insert(static_cast<size_t>(col_), static_cast<size_t>(n), ' ');
+            line.resize(static_cast<size_t>(cols_));
+            break;
+        }
+        case 'P': { // delete cells at the cursor
+            int n = std::min(arg(0, 1), cols_ - col_);
+            line.erase(static_cast<size_t>(col_), static_cast<size_t>(n));
+            line.resize(static_cast<size_t>(cols_), ' ');
+            break;
+        }
         case 'K':
             if (p.empty() || p[0] == 0)
                 std::fill(line.begin() + col_, line.end(), ' ');

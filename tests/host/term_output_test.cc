@@ -31,7 +31,7 @@ TEST(TermOutput, WritesOnlyWhatChanges)
     t.set_reverse(false);
     t.erase_eol();
     t.move(0, 0);
-    EXPECT_EQ(t.take(), "\x1b[11G\x1b[91mc\x1b[7md\x1b[27m\x1b[K\x1b[1H");
+    EXPECT_EQ(t.take(), "\x1b[3C\x1b[91mc\x1b[7md\x1b[27m\x1b[K\x1b[1H");
 
     t.beep();
     EXPECT_EQ(t.take(), "\a");
@@ -49,7 +49,7 @@ TEST(TermOutput, CharactersKeepOneColumn)
     t.set_utf8(false);
     t.move(0, 0);
     t.put(0xe9);
-    EXPECT_EQ(t.take(), "\x1b[1G\xe9");
+    EXPECT_EQ(t.take(), "\r\xe9");
 }
 
 TEST(TermOutput, ClipsToTheTerminal)
@@ -66,10 +66,76 @@ TEST(TermOutput, ClipsToTheTerminal)
 
     t.move(0, 1);
     t.erase_eop(true); // the last row keeps its message
-    EXPECT_EQ(t.take(), "\x1b[1;2H\x1b[K\x1b[2H\x1b[K\x1b[1;2H");
+    EXPECT_EQ(t.take(), "\x1b[1;2H\x1b[K\r\n\x1b[K\x1b[1;2H");
     t.move(1, 0);
     t.erase_eop(false);
-    EXPECT_EQ(t.take(), "\x1b[2H\x1b[J");
+    EXPECT_EQ(t.take(), "\r\n\x1b[J");
+    t.move(0, 0);
+    t.erase_eop(false);
+    EXPECT_EQ(t.take(), "\x1b[A\x1b[J");
+    t.erase_eop(false); // all blank already: nothing to send
+    EXPECT_EQ(t.take(), "");
+}
+
+// A row of text as the display writes it: a move, then the cells.
+void write_row(TermOutput& t, int row, int col, const std::string& text)
+{
+    t.move(row, col);
+    for (char c : text)
+        t.put(static_cast<unsigned char>(c));
+}
+
+TEST(TermOutput, ShiftedTextBecomesInsertOrDelete)
+{
+    TermOutput t(5, 40);
+    t.move(0, 0);
+    t.erase_eop(false);
+    write_row(t, 1, 0, "the quick brown fox");
+    t.take();
+
+    // One character typed at column 4: the display rewrites the rest of the row.
+    write_row(t, 1, 4, "Xquick brown fox");
+    t.move(1, 5);
+    EXPECT_EQ(t.take(), "\x1b[5G\x1b[@X");
+    // Deleted again, with the freed cell written as a blank.
+    write_row(t, 1, 4, "quick brown fox ");
+    t.move(1, 4);
+    EXPECT_EQ(t.take(), "\b\x1b[P");
+    // Three deleted, the rest of the row erased.
+    write_row(t, 1, 4, "ck brown fox");
+    t.erase_eol();
+    EXPECT_EQ(t.take(), "\x1b[3P\x1b[17G");
+    // Text that is not shifted is written as it is.
+    write_row(t, 1, 4, "ZZ");
+    EXPECT_EQ(t.take(), "\x1b[5GZZ");
+}
+
+TEST(TermOutput, ShortCursorMoves)
+{
+    TermOutput t(5, 40);
+    t.move(0, 0);
+    t.erase_eop(false);
+    write_row(t, 1, 0, "abcdef");
+    t.move(1, 2);
+    t.take();
+    struct Case {
+        int row, col;
+        const char* bytes;
+    } cases[] = {
+        {1, 3, "c"},        // over known text: rewrite it
+        {1, 6, "def"},
+        {1, 5, "\b"},
+        {1, 0, "\r"},
+        {2, 0, "\n"},
+        {3, 0, "\n"},
+        {3, 30, "\x1b[31G"},
+        {0, 0, "\x1b[1H"},
+        {4, 7, "\x1b[5;8H"},
+    };
+    for (const Case& c : cases) {
+        t.move(c.row, c.col);
+        EXPECT_EQ(t.take(), c.bytes) << c.row << "," << c.col;
+    }
 }
 
 } // namespace

@@ -4,6 +4,14 @@
 
 namespace kavro {
 
+namespace {
+
+constexpr int MAX_SHIFT = 8; // longest insert or delete tried for a span
+
+std::string csi(int n, char final) { return n == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(n) + final; }
+
+} // namespace
+
 int sgr_color(int index, bool background)
 {
     index &= 15;
@@ -11,17 +19,29 @@ int sgr_color(int index, bool background)
     return background ? base + 10 : base;
 }
 
+bool TermOutput::same_look(const Cell& a, const Cell& b)
+{
+    // The foreground colour of a blank does not show.
+    return a.known && b.known && a.ch == b.ch && a.attr.back == b.attr.back && a.attr.reverse == b.attr.reverse &&
+           (a.ch == ' ' || a.attr.fore == b.attr.fore);
+}
+
 void TermOutput::resize(int rows, int cols)
 {
+    span_open_ = false;
+    span_.clear();
     rows_ = rows;
     cols_ = cols;
+    shadow_.assign(static_cast<size_t>(rows * cols), Cell{});
     term_known_ = false;
 }
 
 void TermOutput::forget()
 {
+    flush_span(false);
     term_known_ = false;
     sent_known_ = false;
+    std::fill(shadow_.begin(), shadow_.end(), Cell{});
 }
 
 void TermOutput::move(int row, int col)
@@ -30,55 +50,8 @@ void TermOutput::move(int row, int col)
     col_ = col;
 }
 
-void TermOutput::place_cursor()
+void TermOutput::encode(unsigned char c)
 {
-    if (term_known_ && term_row_ == row_ && term_col_ == col_)
-        return;
-    int row = std::clamp(row_, 0, rows_ - 1);
-    int col = std::clamp(col_, 0, cols_ - 1);
-    if (term_known_ && term_row_ == row) {
-        out_ += "\x1b[" + std::to_string(col + 1) + "G";
-    } else {
-        out_ += "\x1b[" + std::to_string(row + 1);
-        if (col > 0)
-            out_ += ";" + std::to_string(col + 1);
-        out_ += "H";
-    }
-    term_row_ = row;
-    term_col_ = col;
-    term_known_ = true;
-}
-
-void TermOutput::apply_attributes()
-{
-    if (sent_known_ && sent_ == want_)
-        return;
-    std::string sgr;
-    auto add = [&sgr](int n) {
-        if (!sgr.empty())
-            sgr += ';';
-        sgr += std::to_string(n);
-    };
-    if (!sent_known_ || sent_.reverse != want_.reverse)
-        add(want_.reverse ? 7 : 27);
-    if (!sent_known_ || sent_.fore != want_.fore)
-        add(sgr_color(want_.fore, false));
-    if (!sent_known_ || sent_.back != want_.back)
-        add(sgr_color(want_.back, true));
-    out_ += "\x1b[" + sgr + "m";
-    sent_ = want_;
-    sent_known_ = true;
-}
-
-void TermOutput::put(int c)
-{
-    if (!inside(row_, col_)) {
-        ++col_;
-        return;
-    }
-    place_cursor();
-    apply_attributes();
-    c &= 0xff;
     if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
         out_ += '?'; // control bytes would act on the terminal instead of showing
     } else if (c >= 0x80 && utf8_) {
@@ -87,46 +60,251 @@ void TermOutput::put(int c)
     } else {
         out_ += static_cast<char>(c);
     }
-    ++col_;
-    if (++term_col_ >= cols_)
+}
+
+void TermOutput::place_cursor(int row, int col)
+{
+    row = std::clamp(row, 0, rows_ - 1);
+    col = std::clamp(col, 0, cols_ - 1);
+    if (term_known_ && term_row_ == row && term_col_ == col)
+        return;
+    std::string move;
+    if (term_known_ && term_row_ == row) {
+        move = csi(col + 1, 'G');
+        std::string relative = col > term_col_ ? csi(col - term_col_, 'C') : csi(term_col_ - col, 'D');
+        if (relative.size() < move.size())
+            move = relative;
+        if (col == 0) {
+            move = "\r";
+        } else if (col == term_col_ - 1) {
+            move = "\b";
+        } else if (col > term_col_ && col - term_col_ <= 3 && sent_known_) {
+            // Rewriting the cells in between is shorter than a move.
+            std::string saved;
+            saved.swap(out_);
+            bool fits = true;
+            for (int c = term_col_; c < col && fits; ++c) {
+                Cell& x = cell(row, c);
+                fits = x.known && x.attr == sent_;
+                encode(x.ch);
+            }
+            if (fits && out_.size() < move.size())
+                move = out_;
+            out_.swap(saved);
+        }
+    } else if (term_known_ && row == term_row_ + 1 && (col == term_col_ || col == 0)) {
+        move = col == term_col_ ? "\n" : "\r\n"; // output processing is off: LF only goes down
+    } else if (term_known_ && col == term_col_) {
+        move = row > term_row_ ? csi(row - term_row_, 'B') : csi(term_row_ - row, 'A');
+    } else {
+        move = "\x1b[" + std::to_string(row + 1);
+        if (col > 0)
+            move += ";" + std::to_string(col + 1);
+        move += "H";
+    }
+    out_ += move;
+    term_row_ = row;
+    term_col_ = col;
+    term_known_ = true;
+}
+
+void TermOutput::apply_attributes(const Attributes& a)
+{
+    if (sent_known_ && sent_ == a)
+        return;
+    std::string sgr;
+    auto add = [&sgr](int n) {
+        if (!sgr.empty())
+            sgr += ';';
+        sgr += std::to_string(n);
+    };
+    if (!sent_known_ || sent_.reverse != a.reverse)
+        add(a.reverse ? 7 : 27);
+    if (!sent_known_ || sent_.fore != a.fore)
+        add(sgr_color(a.fore, false));
+    if (!sent_known_ || sent_.back != a.back)
+        add(sgr_color(a.back, true));
+    out_ += "\x1b[" + sgr + "m";
+    sent_ = a;
+    sent_known_ = true;
+}
+
+void TermOutput::write_cells(int row, int col, std::string_view chars, const Attributes& a)
+{
+    if (chars.empty())
+        return;
+    place_cursor(row, col);
+    apply_attributes(a);
+    for (char ch : chars) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        encode(c);
+        cell(row, col++) = Cell{c, a, true};
+    }
+    term_col_ = col;
+    if (term_col_ >= cols_)
         term_known_ = false; // terminals differ on where the cursor stands now
+}
+
+void TermOutput::blank_cells(int row, int from, int to, const Attributes& a)
+{
+    for (int c = std::max(from, 0); c < to; ++c)
+        cell(row, c) = Cell{' ', {a.fore, a.back, false}, true};
+}
+
+bool TermOutput::blank_already(int row, int from, int to, const Attributes& a)
+{
+    Cell blank{' ', {a.fore, a.back, false}, true};
+    for (int c = from; c < to; ++c)
+        if (!same_look(cell(row, c), blank))
+            return false;
+    return true;
+}
+
+// The span is the old text moved right by m cells after m new ones: insert m cells.
+bool TermOutput::span_as_insert(bool rest_erased)
+{
+    int r = span_row_, c = span_col_, n = static_cast<int>(span_.size());
+    for (int m = 1; m <= MAX_SHIFT && m < n; ++m) {
+        std::string head = span_.substr(0, static_cast<size_t>(m));
+        size_t cost = csi(m, '@').size() + (utf8_ ? 2 : 1) * static_cast<size_t>(m);
+        if (cost >= static_cast<size_t>(n))
+            break;
+        Cell probe{};
+        bool fits = true;
+        for (int k = m; k < n && fits; ++k) {
+            probe = Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attr_, true};
+            fits = same_look(cell(r, c + k - m), probe);
+        }
+        for (int j = c + n; j < cols_ && fits && !rest_erased; ++j)
+            fits = same_look(cell(r, j - m), cell(r, j));
+        if (!fits)
+            continue;
+        place_cursor(r, c);
+        apply_attributes(span_attr_);
+        out_ += csi(m, '@');
+        for (int j = cols_ - 1; j >= c + m; --j)
+            cell(r, j) = cell(r, j - m);
+        write_cells(r, c, head, span_attr_);
+        return true;
+    }
+    return false;
+}
+
+// The span is the old text moved left by m cells: delete m cells.
+bool TermOutput::span_as_delete(bool rest_erased)
+{
+    int r = span_row_, c = span_col_, n = static_cast<int>(span_.size());
+    for (int m = 1; m <= MAX_SHIFT && c + m + n <= cols_; ++m) {
+        if (csi(m, 'P').size() >= static_cast<size_t>(n))
+            break;
+        bool fits = true;
+        for (int k = 0; k < n && fits; ++k)
+            fits = same_look(cell(r, c + m + k),
+                             Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attr_, true});
+        // The cells after the span must come out as they were: blanks that
+        // stay blanks, or the rest of the row is erased anyway.
+        if (fits && !rest_erased)
+            fits = blank_already(r, c + n, cols_, span_attr_);
+        if (!fits)
+            continue;
+        place_cursor(r, c);
+        apply_attributes(span_attr_);
+        out_ += csi(m, 'P');
+        for (int j = c; j < cols_ - m; ++j)
+            cell(r, j) = cell(r, j + m);
+        blank_cells(r, cols_ - m, cols_, span_attr_);
+        return true;
+    }
+    return false;
+}
+
+void TermOutput::flush_span(bool rest_erased)
+{
+    if (!span_open_)
+        return;
+    span_open_ = false;
+    if (!span_as_insert(rest_erased) && !span_as_delete(rest_erased))
+        write_cells(span_row_, span_col_, span_, span_attr_);
+    span_.clear();
+}
+
+void TermOutput::put(int c)
+{
+    if (!inside(row_, col_)) {
+        ++col_;
+        return;
+    }
+    if (span_open_ && (row_ != span_row_ || col_ != span_col_ + static_cast<int>(span_.size()) || !(want_ == span_attr_)))
+        flush_span(false);
+    if (!span_open_) {
+        span_open_ = true;
+        span_row_ = row_;
+        span_col_ = col_;
+        span_attr_ = want_;
+    }
+    span_ += static_cast<char>(c & 0xff);
+    ++col_;
 }
 
 void TermOutput::erase_eol()
 {
-    if (!inside(row_, std::min(col_, cols_ - 1)) || col_ >= cols_)
+    bool follows_span = span_open_ && row_ == span_row_ && col_ == span_col_ + static_cast<int>(span_.size());
+    flush_span(follows_span);
+    if (row_ < 0 || row_ >= rows_ || col_ < 0 || col_ >= cols_)
         return;
-    place_cursor();
-    apply_attributes();
+    Attributes a{want_.fore, want_.back, false};
+    if (blank_already(row_, col_, cols_, a))
+        return;
+    place_cursor(row_, col_);
+    apply_attributes(want_);
     out_ += "\x1b[K";
+    blank_cells(row_, col_, cols_, a);
 }
 
 void TermOutput::erase_eop(bool keep_last_row)
 {
+    flush_span(false);
     if (row_ < 0 || row_ >= rows_)
         return;
-    if (!keep_last_row) {
-        if (col_ >= cols_) {
-            if (row_ + 1 >= rows_)
-                return;
-            move(row_ + 1, 0);
-        }
-        place_cursor();
-        apply_attributes();
+    int row = row_, col = col_;
+    int last = keep_last_row ? rows_ - 1 : rows_;
+    Attributes a{want_.fore, want_.back, false};
+    bool all_blank = true;
+    for (int r = row; r < last && all_blank; ++r)
+        all_blank = blank_already(r, r == row ? std::min(col, cols_) : 0, cols_, a);
+    if (all_blank)
+        return;
+    if (!keep_last_row && col < cols_) {
+        place_cursor(row, col);
+        apply_attributes(want_);
         out_ += "\x1b[J";
+        for (int r = row; r < rows_; ++r)
+            blank_cells(r, r == row ? col : 0, cols_, a);
         return;
     }
-    int row = row_, col = col_;
-    for (int r = row; r < rows_ - 1; ++r) {
+    for (int r = row; r < last; ++r) {
         move(r, r == row ? col : 0);
         erase_eol();
     }
     move(row, col);
 }
 
+void TermOutput::beep()
+{
+    flush_span(false);
+    out_ += '\a';
+}
+
+void TermOutput::raw(std::string_view bytes)
+{
+    flush_span(false);
+    out_.append(bytes);
+}
+
 std::string TermOutput::take()
 {
-    place_cursor();
+    flush_span(false);
+    place_cursor(row_, col_);
     std::string s;
     s.swap(out_);
     return s;

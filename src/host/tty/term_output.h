@@ -2,15 +2,19 @@
 // The output encoder of the terminal host: cell writes, erases and colours
 // become ECMA-48/xterm sequences, collected until the host writes them all
 // at once. Positions are terminal cells from 0; whatever falls outside the
-// terminal is dropped.
+// terminal is dropped. A copy of what the terminal shows lets the encoder
+// pick the shortest form: a run of writes that is the row's old text shifted
+// by a few cells becomes an insert or delete, cursor moves over known text
+// rewrite that text, and erasing blank cells sends nothing.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
 class TermOutput {
 public:
-    TermOutput(int rows = 24, int cols = 80) : rows_(rows), cols_(cols) {}
+    TermOutput(int rows = 24, int cols = 80) { resize(rows, cols); }
     void resize(int rows, int cols);
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -26,8 +30,8 @@ public:
     void set_fore(int color) { want_.fore = color & 15; }
     void set_back(int color) { want_.back = color & 15; }
     void set_reverse(bool on) { want_.reverse = on; }
-    void beep() { out_ += '\a'; }
-    void raw(std::string_view bytes) { out_.append(bytes); }
+    void beep();
+    void raw(std::string_view bytes);
     // The terminal's state is no longer known (it was reset or resumed).
     void forget();
 
@@ -43,11 +47,25 @@ private:
         bool reverse = false;
         bool operator==(const Attributes&) const = default;
     };
+    struct Cell {
+        unsigned char ch = ' ';
+        Attributes attr;
+        bool known = false;
+    };
+    Cell& cell(int row, int col) { return shadow_[static_cast<size_t>(row * cols_ + col)]; }
+    static bool same_look(const Cell& a, const Cell& b);
     bool inside(int row, int col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
-    void place_cursor(); // bring the terminal's cursor to the output position
-    void apply_attributes();
+    void encode(unsigned char c);
+    void place_cursor(int row, int col);
+    void apply_attributes(const Attributes& a);
+    void flush_span(bool rest_erased);
+    bool span_as_insert(bool rest_erased);
+    bool span_as_delete(bool rest_erased);
+    void write_cells(int row, int col, std::string_view chars, const Attributes& a);
+    void blank_cells(int row, int from, int to, const Attributes& a);
+    bool blank_already(int row, int from, int to, const Attributes& a);
 
-    int rows_, cols_;
+    int rows_ = 0, cols_ = 0;
     bool utf8_ = false;
     int row_ = 0, col_ = 0; // the output position
     // Where the terminal's cursor is; unknown after a write into the last column.
@@ -56,6 +74,12 @@ private:
     Attributes want_;
     Attributes sent_;
     bool sent_known_ = false;
+    std::vector<Cell> shadow_;
+    // Consecutive writes on one row, held until it is clear how to send them.
+    bool span_open_ = false;
+    int span_row_ = 0, span_col_ = 0;
+    std::string span_;
+    Attributes span_attr_;
     std::string out_;
 };
 
