@@ -70,7 +70,7 @@ Status insert_file(Editor& ed, bool, int)
     TextWindow* w = ed.current_window();
     Line* before = w->dot_line->prev;
     Status s = insert_file_here(ed, name);
-    if (ed.vars.yankflag) {
+    if (s == Status::True && ed.vars.yankflag) {
         w->dot_line = before->next;
         w->dot_offset = 0;
     }

@@ -94,6 +94,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
             header->prev = lp;
         });
         close_file(ed);
+        b->number_line = nullptr; // lines were linked past the line primitives
         message_write(ed, "%s", summary(b, fio, "Read ", count).c_str());
     }
 
@@ -151,6 +152,7 @@ Status insert_file_here(Editor& ed, const std::string& name)
         at = lp;
     });
     close_file(ed);
+    b->number_line = nullptr; // the lines after the insertion have new numbers
     for (int i = 0; i < NMARKS; ++i)
         if (on_held[i])
             w->mark_offsets[i] = 0;

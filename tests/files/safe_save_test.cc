@@ -76,6 +76,7 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
     EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
     faults.fail_write_at = 0;
+    faults.fail_create = true; // writing in place needs no new file in the directory
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
 }
@@ -104,6 +105,14 @@ TEST_F(SafeSave, PermissionsAndLinksSurvive)
         struct stat st;
         ::stat(path("f").c_str(), &st);
         EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    if (::getuid() == 0) {
+        ::chown(path("f").c_str(), 1234, 5678);
+        ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+        struct stat st;
+        ::stat(path("f").c_str(), &st);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
     }
     std::filesystem::create_directory(path("real"));
     write_bytes(path("real/target"), "old\n");
