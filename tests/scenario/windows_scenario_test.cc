@@ -518,5 +518,34 @@ TEST_F(WindowScenario, ChangeScreenWidthNarrowsTheScreen)
                   "=*== () == $\n");
 }
 
+TEST_F(WindowScenario, LineMovesKeepTheGoalColumn)
+{
+    load("abcdefgh\rab\r\tabcdefgh");
+    run("^U 6 ^F ^N ^N");
+    EXPECT_SCREEN("abcdefgh\n"
+                  "ab\n"
+                  "|        abcdefgh\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "=*== () == main ==============\n");
+    run("M-< ^U 6 ^F ^N ^N ^P ^P");
+    EXPECT_SCREEN("abcdef|gh\n"
+                  "ab\n"
+                  "        abcdefgh\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "\n"
+                  "=*== () == main ==============\n");
+}
+
 } // namespace
 } // namespace kavro::testing
