@@ -6,6 +6,7 @@
 #include "core/bindings.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
+#include "core/line_edit.h"
 #include "core/movement.h"
 #include "core/windows.h"
 #include "files/crypt.h"
@@ -33,13 +34,16 @@ const CommandEntry command_table[] = {
     {"clear-and-redraw", clear_and_redraw},
     {"clear-message-line", clear_message_line},
     {"ctlx-prefix", ctlx_prefix},
+    {"cycle-ring", cycle_ring},
     {"delete-blank-lines", delete_blank_lines},
     {"delete-buffer", delete_buffer},
     {"delete-global-mode", delete_global_mode},
+    {"delete-kill-ring", delete_kill_ring},
     {"delete-mode", delete_mode},
     {"delete-next-character", delete_next_character},
     {"delete-other-windows", delete_other_windows},
     {"delete-previous-character", delete_previous_character},
+    {"delete-undos", delete_undos},
     {"delete-window", delete_window},
     {"describe-bindings", describe_bindings},
     {"describe-key", describe_key},
@@ -60,9 +64,11 @@ const CommandEntry command_table[] = {
     {"handle-tab", handle_tab},
     {"help", help},
     {"insert-file", insert_file},
+    {"insert-space", insert_space},
     {"insert-string", insert_string},
     {"kill-to-end-of-line", kill_to_end_of_line},
     {"list-buffers", list_buffers},
+    {"list-undos", list_undos},
     {"macro-to-key", macro_to_key},
     {"meta-prefix", meta_prefix},
     {"move-window-down", move_window_down},
@@ -104,12 +110,15 @@ const CommandEntry command_table[] = {
     {"transpose-characters", transpose_characters},
     {"trim-region", trim_region},
     {"unbind-key", unbind_key},
+    {"undo", undo},
     {"universal-argument", universal_argument},
     {"unmark-buffer", unmark_buffer},
     {"update-screen", update_screen},
     {"view-file", view_file},
     {"write-file", write_file},
     {"write-message", write_message},
+    {"yank", yank},
+    {"yank-pop", yank_pop},
     {"", nullptr},
 };
 const int command_count = static_cast<int>(sizeof command_table / sizeof command_table[0]) - 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The kill ring keeps 16 kills, each as a chain of 250-character chunks.
 #include <array>
+#include <string>
 
 #include "core/status.h"
 
@@ -17,13 +18,40 @@ struct KillChunk {
 struct KillSlot {
     KillChunk* first_chunk = nullptr;
     KillChunk* last_chunk = nullptr;
-    int front_free = 0;
-    int last_used = KILL_CHUNK;
+    int front_free = 0;         // room left for prepending at the start of first_chunk
+    int last_used = KILL_CHUNK; // characters used in last_chunk; full means the next append starts a chunk
 };
 
 struct KillRing {
+    KillRing() = default;
+    ~KillRing();
+    KillRing(const KillRing&) = delete;
+    KillRing& operator=(const KillRing&) = delete;
+
     std::array<KillSlot, KILL_SLOTS> slots{};
     int kill_index = 0;
+    int yank_length = 0; // characters the last repetition of the last yank inserted
+    // Busy countdowns of appending, prepending and clearing.
+    int append_countdown = 0;
+    int prepend_countdown = 0;
+    int clear_countdown = 0;
 };
+
+// A line end travels through the ring as 0x0D.
+Status kill_append(Editor& ed, int c);
+Status kill_prepend(Editor& ed, int c);
+void kill_clear(Editor& ed);
+void kill_next_slot(Editor& ed);
+// The rule every kill command follows: a new slot unless the previous
+// command was a kill too, and CF_KILL for the next command.
+void kill_start(Editor& ed);
+// The text of the current slot.
+std::string kill_text(const Editor& ed);
+
+// Commands.
+Status yank(Editor& ed, bool f, int n);
+Status yank_pop(Editor& ed, bool f, int n);
+Status cycle_ring(Editor& ed, bool f, int n);
+Status delete_kill_ring(Editor& ed, bool f, int n);
 
 } // namespace kavro

@@ -24,8 +24,16 @@ Status append_line(Editor& ed, Buffer* b, std::string_view text);
 std::string current_line_text(Editor& ed); // at most 127 characters
 Status replace_current_line(Editor& ed, std::string_view text);
 
+// Line numbers. Each buffer caches one (line, number) pair that the
+// primitives keep exact, so numbering near the last change costs no walk
+// from the top. The header counts as the line after the last.
 // Line number (from 1) of a line of the buffer; cheap near the cached line.
 int32_t line_number(Buffer* b, const Line* lp);
+// The line with number n (the header when n is beyond the last line).
+Line* line_at_number(Buffer* b, int32_t n);
+// Code that links or unlinks a buffer's lines without these primitives
+// (narrowing, inserting a file's lines) must call this afterwards.
+void line_number_forget(Buffer* b);
 
 Status insert_space(Editor& ed, bool f, int n);
 

@@ -10,12 +10,18 @@
 namespace kavro {
 
 struct UndoEntry {
-    UndoEntry* next = nullptr; // the next older entry
+    UndoEntry* next = nullptr;   // the next older entry
+    UndoEntry* newer = nullptr;  // the next newer entry, null for the newest
+    UndoEntry* oldest = nullptr; // kept in the newest entry only: the oldest of the list
     int32_t kind = 0;
     int32_t line = 0;
     int32_t offset = 0;
     int32_t count = 0;
     std::string data;
+    // Where an insertion entry's text ends, so that only an insertion that
+    // continues it is merged into it.
+    int32_t end_line = 0;
+    int32_t end_offset = 0;
 };
 
 enum UndoKind {
@@ -34,9 +40,20 @@ struct UndoState {
 
 // Records an entry for the current buffer at point.
 void undo_record(Editor& ed, int kind, int32_t count, int c, std::string_view text = {});
+// The same at a given line number and offset (used by the primitives, which
+// know the line number already or record a position other than point).
+// Returns the new entry, or null when nothing was recorded.
+UndoEntry* undo_record_at(Editor& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
+                          std::string_view text = {});
+// Records the insertion of one line end at point (line number `line`).
+void undo_record_newline(Editor& ed, int32_t line, int32_t offset);
 void undo_clear(Editor& ed, Buffer* b);
 // Frees the oldest entry of the buffer's history; false when it had none.
 bool undo_drop_oldest(Buffer* b);
+// Undoes the newest entry of the current buffer.
+Status undo_one(Editor& ed);
+// The list-undos line of one entry (without the counter column).
+std::string undo_entry_text(const UndoEntry& e);
 
 Status undo(Editor& ed, bool f, int n);
 Status delete_undos(Editor& ed, bool f, int n);
