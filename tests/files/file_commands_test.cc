@@ -1,5 +1,6 @@
 // The file commands and the buffer-level routines behind them.
 #include "files/file_commands.h"
+#include "files/file_lock.h"
 
 #include "core/line_edit.h"
 #include "core/text_store.h"
@@ -155,6 +156,18 @@ TEST_F(FileCommands, ShowFilesListsMatchingEntries)
     ASSERT_EQ(show_files(ed, false, 1), Status::True);
     EXPECT_EQ(text("File List"), path("apple") + "\n" + path("apricot") + "\n" + path("april/"));
     EXPECT_TRUE(buffer("File List")->flags & BUF_HIDDEN);
+}
+
+TEST_F(FileCommands, KeysFindEditAndSaveAFile)
+{
+    write_bytes(path("k.txt"), "hello\n");
+    run("^X^F " + path("k.txt") + " RET");
+    EXPECT_EQ(cur()->buffer_name, "k.txt");
+    EXPECT_EQ(text(), "hello");
+    run("x ^X^S");
+    EXPECT_EQ(read_bytes(path("k.txt")), "xhello\n");
+    EXPECT_EQ(message(), "[Wrote 1 line]");
+    release_all_locks(ed);
 }
 
 } // namespace
