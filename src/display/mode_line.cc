@@ -75,17 +75,29 @@ void build_mode_line(Editor& ed, TextWindow& w)
     vt_put(ed, ' ');
     if (ed.vars.timeflag && !w.next) {
         std::string clock = clock_text(ed);
-        if (!clock.empty())
-            vt_put_text(ed, "[" + clock + "] ");
+        if (!clock.empty()) {
+            vt_put(ed, '[');
+            vt_put_text(ed, clock);
+            vt_put_text(ed, "] ");
+        }
         d.last_clock_text = clock;
     }
-    if (ed.vars.dispundo && current)
-        vt_put_text(ed, "{" + std::to_string(b.undo_count) + "} ");
-    if (w.first_column > 0)
-        vt_put_text(ed, "[<" + std::to_string(w.first_column) + "]");
+    if (ed.vars.dispundo && current) {
+        vt_put(ed, '{');
+        vt_put_text(ed, std::to_string(b.undo_count));
+        vt_put_text(ed, "} ");
+    }
+    if (w.first_column > 0) {
+        vt_put_text(ed, "[<");
+        vt_put_text(ed, std::to_string(w.first_column));
+        vt_put(ed, ']');
+    }
     if (ed.vars.posflag && current && w.dot_line) {
-        vt_put_text(ed, "L:" + std::to_string(line_number(w.buffer, w.dot_line)) + " C:" +
-                            std::to_string(display_column(ed, w.dot_line, w.dot_offset)) + " ");
+        vt_put_text(ed, "L:");
+        vt_put_text(ed, std::to_string(line_number(w.buffer, w.dot_line)));
+        vt_put_text(ed, " C:");
+        vt_put_text(ed, std::to_string(display_column(ed, w.dot_line, w.dot_offset)));
+        vt_put(ed, ' ');
     }
     std::string modes = "(";
     for (int i = 0; i < NUM_MODES; ++i)
@@ -94,7 +106,8 @@ void build_mode_line(Editor& ed, TextWindow& w)
                 modes += ' ';
             modes += mode_names[i];
         }
-    vt_put_text(ed, modes + ") ");
+    vt_put_text(ed, modes);
+    vt_put_text(ed, ") ");
     vt_put(ed, fill);
     vt_put(ed, fill);
     vt_put(ed, ' ');
@@ -102,8 +115,11 @@ void build_mode_line(Editor& ed, TextWindow& w)
     vt_put(ed, ' ');
     vt_put(ed, fill);
     vt_put(ed, fill);
-    if (!b.file_name.empty())
-        vt_put_text(ed, " File: " + b.file_name + " ");
+    if (!b.file_name.empty()) {
+        vt_put_text(ed, " File: ");
+        vt_put_text(ed, b.file_name);
+        vt_put(ed, ' ');
+    }
     while (d.vt_col < cols)
         vt_put(ed, fill);
     d.raw_vt_put = saved_raw;

@@ -71,6 +71,9 @@ Status show_buffer_paged(Editor& ed, Buffer* b)
     Screen* front = ed.store.screen_list;
     if (!b || !front || front->virtual_image.empty())
         return Status::False;
+    // A deferred update must not run in the middle of the pages (a cursor move would start it).
+    if (ed.display.update_pending)
+        update_display(ed, 1);
     if (ed.display.selected != front)
         select_screen_for_display(ed, *front);
     int rows = ed.term.rows;
