@@ -16,8 +16,12 @@ protected:
     void fill(int lines)
     {
         std::string s;
-        for (int i = 1; i <= lines; ++i)
-            s += (i > 1 ? "\r" : "") + std::string("line ") + std::to_string(i);
+        for (int i = 1; i <= lines; ++i) {
+            if (i > 1)
+                s += '\r';
+            s += "line ";
+            s += std::to_string(i);
+        }
         load(s);
     }
     void load(const std::string& text)
