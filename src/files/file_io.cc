@@ -221,7 +221,7 @@ FileIoStatus close_file(Editor& ed)
             failed = true;
         }
     }
-    if (sys->close(fs.fd) < 0 && !failed) {
+    if (sys->close(fs.fd) < 0 && !failed && !fs.write_failed) {
         if (fs.file_io_state == FILE_WRITING)
             message_write(ed, "Error closing file");
         failed = true;

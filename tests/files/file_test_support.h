@@ -39,6 +39,7 @@ public:
     bool fail_create = false;     // creating a new file is refused, as in a read-only directory
     bool fail_rename = false;
     bool fail_sync = false;
+    bool fail_close = false;
     int writes = 0;
 
     int open(const std::string& path, OpenMode mode, uint32_t perms) override
@@ -64,6 +65,12 @@ public:
     {
         forced_ = 0;
         return fail_sync ? fault(EIO) : PosixFileSystem::sync(fd);
+    }
+    int close(int fd) override
+    {
+        forced_ = 0;
+        int r = PosixFileSystem::close(fd);
+        return fail_close ? fault(EIO) : r;
     }
     int last_error() const override { return forced_ ? forced_ : PosixFileSystem::last_error(); }
     FsError last_error_kind() const override

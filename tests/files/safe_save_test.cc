@@ -39,6 +39,7 @@ TEST_F(SafeSave, EveryFaultLeavesTheOldFileIntact)
         {"directory not writable", [](FaultFileSystem& f) { f.fail_create = true; }, "Cannot open file for writing", false},
         {"disk full", [](FaultFileSystem& f) { f.fail_write_at = 1; }, "Write I/O error", false},
         {"flush to disk fails", [](FaultFileSystem& f) { f.fail_sync = true; }, "Write I/O error", false},
+        {"closing fails", [](FaultFileSystem& f) { f.fail_close = true; }, "Error closing file", false},
         {"rename fails", [](FaultFileSystem& f) { f.fail_rename = true; }, "saved as", true},
     };
     fill();
