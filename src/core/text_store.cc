@@ -254,7 +254,7 @@ Status delete_buffer_record(Editor& ed, Buffer* b)
     Status s = clear_buffer(ed, b);
     if (s != Status::True)
         return s;
-    editor_free(b->header);
+    line_release(ed, b->header);
     Buffer** pp = &ed.store.buffer_list;
     while (*pp != b)
         pp = &(*pp)->next;
