@@ -115,7 +115,10 @@ TEST_F(PromptTest, BufferNamesCompleteAndListCandidates)
     term.on_exhausted = [&] {
         EXPECT_EQ(message(), "Use buffer[main]: alp");
         EXPECT_EQ(buffer_text(find_buffer(ed, "[Completion list]", false, 0)), "alpha\nalps");
-        EXPECT_NE(term.screen_text().find("\nalpha\nalps\n"), std::string::npos) << term.screen_text();
+        std::string want = std::string(10, '\n') + "==== () == main " + std::string(64, '=') + "\nalpha\nalps" +
+                           std::string(10, '\n') + "---- (VIEW) -- [Completion list] " + std::string(47, '-') +
+                           "\nUse buffer[main]: alp|";
+        EXPECT_EQ(term.screen_text_with_cursor(), want);
         term.keys("h SPC");
         return term.get_char();
     };
