@@ -314,6 +314,13 @@ TEST_F(Windows, ChangeScreenSizeCutsAndGrowsWindows)
     EXPECT_EQ(change_screen_size(ed, true, 101), Status::False);
     EXPECT_EQ(slots().size(), 3u);
 
+    // Without memory for the new images nothing changes.
+    ed.store.fail_alloc = [](size_t) { return true; };
+    EXPECT_EQ(change_screen_size(ed, true, 24), Status::False);
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(slots(), (std::vector<Slot>{{0, 14}, {15, 9}, {25, 5}}));
+    EXPECT_EQ(screen->rows, 31);
+
     ed.display.full_redraw = false;
     EXPECT_EQ(change_screen_size(ed, true, 24), Status::True);
     EXPECT_EQ(slots(), (std::vector<Slot>{{0, 14}, {15, 8}}));
