@@ -3,6 +3,7 @@
 
 #include "core/line_edit.h"
 #include "files/file_commands.h"
+#include "files/file_lock.h"
 
 #include "file_test_support.h"
 
@@ -82,6 +83,23 @@ TEST_F(Crypt, AKeyIsAskedWithoutEchoAndNeverShown)
     EXPECT_EQ(b->crypt_key, ",;?3,]");
     EXPECT_TRUE(ed.vars.disinp) << "echo is restored";
     EXPECT_EQ(term.screen_text().find("secret"), std::string::npos);
+}
+
+// Files named on the command line are read when first shown, with -k's key.
+class CryptStart : public FileTest {
+protected:
+    CryptStart() : FileTest(false) {}
+};
+
+TEST_F(CryptStart, DashKReadsAnEncipheredFile)
+{
+    write_bytes(path("c.txt"), ",O03:)[)~+9N\"\n");
+    start({"-ksecret", path("c.txt")});
+    EXPECT_EQ(cur()->buffer_name, "c.txt");
+    EXPECT_TRUE(cur()->modes & MODE_CRYPT);
+    EXPECT_EQ(text(), "Hello, World!");
+    EXPECT_EQ(cur()->crypt_key, ",;?3,]");
+    release_all_locks(ed);
 }
 
 } // namespace

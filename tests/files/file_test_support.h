@@ -93,7 +93,7 @@ private:
 // An editor set up as at start-up, working in a fresh directory.
 class FileTest : public EditorTest {
 protected:
-    FileTest()
+    explicit FileTest(bool initialise = true)
     {
         namespace fs = std::filesystem;
         dir = (fs::temp_directory_path() / ("kavro-files-" + std::to_string(::getpid()) + "-" +
@@ -102,7 +102,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         dir += "/";
-        init();
+        if (initialise)
+            init();
     }
     ~FileTest() override { std::filesystem::remove_all(dir); }
 
