@@ -1,11 +1,9 @@
 #include "core/movement.h"
 
-#include <cstdlib>
-
 #include "commands/column.h"
 #include "core/editor.h"
-#include "core/prompt.h"
 #include "core/message_line.h"
+#include "core/prompt.h"
 
 namespace kavro {
 
