@@ -12,6 +12,7 @@
 #include "core/message_line.h"
 #include "core/windows.h"
 #include "files/file_system.h"
+#include "macro/exec.h"
 
 namespace kavro {
 
@@ -181,24 +182,11 @@ int key_to_char(KeyCode k)
 
 Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
 {
-    // A first reader of one argument: a word, or a text in double quotes.
-    // The macro language's own token reader and evaluator take over here.
-    const std::string& line = ed.macro.exec_line;
-    size_t& at = ed.macro.exec_cursor;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    answer.clear();
-    if (at >= line.size())
+    // The macro language reads and evaluates the argument; a prompt only
+    // keeps what fits.
+    Status s = read_macro_argument(ed, answer);
+    if (s != Status::True)
         return Status::False;
-    if (line[at] == '"') {
-        for (++at; at < line.size() && line[at] != '"'; ++at)
-            answer.push_back(line[at]);
-        if (at < line.size())
-            ++at;
-    } else {
-        for (; at < line.size() && line[at] != ' ' && line[at] != '\t'; ++at)
-            answer.push_back(line[at]);
-    }
     if (size > 0 && static_cast<int>(answer.size()) > size - 1)
         answer.resize(static_cast<size_t>(size - 1));
     return Status::True;

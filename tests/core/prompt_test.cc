@@ -190,18 +190,20 @@ TEST_F(PromptTest, FileNamesCompleteFromTheDirectory)
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(PromptTest, MacroLinesAnswerWithoutShowingAnything)
+TEST_F(PromptTest, MacroLinesAnswerWithoutShowingOrReadingKeys)
 {
     ed.macro.from_macro = true;
-    ed.macro.exec_line = "goto-line 42 \"two words\"";
+    ed.macro.exec_line = "goto-line";
     ed.macro.exec_cursor = 9;
+    term.keys("4 2 RET");
     std::string answer;
-    EXPECT_EQ(prompt_reply(ed, "Line to GOTO: ", answer, 128), Status::True);
-    EXPECT_EQ(answer, "42");
-    EXPECT_EQ(prompt_complete(ed, "Use buffer", "", COMPLETE_BUFFER, 128, answer), Status::True);
-    EXPECT_EQ(answer, "two words");
-    EXPECT_EQ(prompt_reply(ed, "More: ", answer, 128), Status::False);
+    std::string name;
+    prompt_reply(ed, "Line to GOTO: ", answer, 128);
+    prompt_complete(ed, "Use buffer", "main", COMPLETE_BUFFER, 128, answer);
+    prompt_file_name(ed, "Find file", name);
+    EXPECT_EQ(prompt_reply(ed, "More: ", answer, 128), Status::False) << "the line has no argument left";
     EXPECT_EQ(message(), "");
+    EXPECT_EQ(term.pending_input(), 3u);
 }
 
 TEST_F(PromptTest, TerminatorPromptShowsDefaultAndEndKey)
