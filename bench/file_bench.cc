@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     }
     long base_kb = peak_kb(RUSAGE_SELF);
 
-    double read_s, write_s;
+    double read_s, write_s, reread_s;
     long peak;
     {
         HeadlessTerminal term(80, 24);
@@ -158,6 +158,10 @@ int main(int argc, char** argv)
         }
         write_s = seconds_since(t);
         peak = peak_kb(RUSAGE_SELF);
+        // Reading again first gives back every line of the first reading.
+        t = std::chrono::steady_clock::now();
+        read_into_buffer(ed, in, false);
+        reread_s = seconds_since(t);
     }
     bool same = same_bytes(in, out);
     double kavro_s = read_s + write_s;
@@ -165,6 +169,7 @@ int main(int argc, char** argv)
                 "before reading)%s\n",
                 read_s, write_s, kavro_s, peak / 1024.0, peak * 1024.0 / static_cast<double>(size),
                 base_kb / 1024.0, same ? "" : "; OUTPUT DIFFERS");
+    std::printf("kavro: reading it again over the first reading: %.3f s\n", reread_s);
 
     for (auto [program, s] : peer_seconds)
         std::printf("kavro takes %.2f x the time of %s\n", kavro_s / s, program);
