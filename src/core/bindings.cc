@@ -81,6 +81,12 @@ std::string binding_name(Editor& ed, const KeyBinding* b)
     return "";
 }
 
+std::string key_binding_name(Editor& ed, const std::string& key_text)
+{
+    std::string name = binding_name(ed, find_binding(ed, text_to_key(ed, key_text)));
+    return name.empty() ? "ERROR" : name;
+}
+
 Status add_binding(Editor& ed, KeyCode k, CommandFunction fn, Buffer* procedure)
 {
     KeyBinding* slot = find_binding(ed, k);
@@ -162,6 +168,10 @@ Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n)
 Status run_hook(Editor& ed, Hook h)
 {
     KeyBinding b = ed.bindings.hooks[h]; // a copy: the hook may change itself
+    // A hook is no command key: it records no undo boundary, or $cmdhook
+    // would cut every run of typed characters into single-key groups.
+    if (b.kind == BIND_COMMAND)
+        return b.command(ed, false, 1);
     return execute_binding(ed, b, false, 1);
 }
 

@@ -59,6 +59,8 @@ int binding_count(const Editor& ed);
 // buffer given, to that procedure. "Binding table FULL!" when no slot is left.
 Status add_binding(Editor& ed, KeyCode k, CommandFunction fn, Buffer* procedure = nullptr);
 std::string binding_name(Editor& ed, const KeyBinding* b); // "" when none
+// The binding name of the key given as text, or "ERROR" (the macro function "bind").
+std::string key_binding_name(Editor& ed, const std::string& key_text);
 Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n);
 Status run_hook(Editor& ed, Hook h);
 Status set_hook_by_name(Editor& ed, Hook h, const std::string& name);

@@ -81,6 +81,8 @@ TEST_F(BindingsTest, DefaultTableHoldsTheBindingsOfExistingCommandsInOrder)
     }
     EXPECT_EQ(binding_count(ed), slot);
     EXPECT_EQ(binding_name(ed, find_binding(ed, KEY_CTLX | KEY_CTRL | 'C')), "exit-kavro");
+    EXPECT_EQ(key_binding_name(ed, "^X^C"), "exit-kavro");
+    EXPECT_EQ(key_binding_name(ed, "A-^F9"), "ERROR");
 }
 
 TEST_F(BindingsTest, TableRebindsInPlaceRefusesWhenFullAndUnbindMovesTheLastSlot)
