@@ -131,7 +131,8 @@ void message_force(Editor& ed, const std::string& text)
 {
     bool saved = ed.vars.discmd;
     ed.vars.discmd = true;
-    message_write_args(ed, text.c_str(), nullptr, 0);
+    MessageArg arg(text);
+    message_write_args(ed, "%s", &arg, 1);
     ed.vars.discmd = saved;
 }
 

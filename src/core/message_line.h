@@ -43,8 +43,7 @@ template <class... A> void message_write(Editor& ed, const char* format, const A
     const MessageArg list[] = {MessageArg(args)..., MessageArg(0)};
     message_write_args(ed, format, list, sizeof...(A));
 }
-// A message (a format without arguments, so "%%" shows one "%") written
-// even while $discmd is 0.
+// The text (not a format) as a message, even while $discmd is 0.
 void message_force(Editor& ed, const std::string& text);
 // The one character writer: shows the character while the message column is
 // below 127 and records it in $lastmesg (a backspace removes the last one).

@@ -44,8 +44,8 @@ TEST_F(MessageLineTest, DiscmdSilencesAllButForcedMessages)
     message_write(ed, "second");
     EXPECT_EQ(message(), "first");
     EXPECT_EQ(ed.vars.lastmesg, "first");
-    message_force(ed, "%%Macro not active");
-    EXPECT_EQ(message(), "%Macro not active");
+    message_force(ed, "100% sure");
+    EXPECT_EQ(message(), "100% sure");
     EXPECT_FALSE(ed.vars.discmd);
 }
 
