@@ -66,7 +66,18 @@ std::string full_path_name(Editor& ed, const std::string& name)
 
 Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, int size, bool make_full)
 {
-    Status s = prompt_reply(ed, prompt, name, size);
+    Status s;
+    if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
+        s = prompt_reply(ed, prompt, name, size);
+    } else {
+        // Typed at the keyboard: the prompt completes file names.
+        std::string shown = prompt;
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == ':'))
+            shown.pop_back();
+        s = prompt_complete(ed, shown, "", COMPLETE_FILE, size, name);
+        if (s == Status::True && name.empty())
+            s = Status::False;
+    }
     if (s == Status::True && make_full)
         name = full_path_name(ed, name);
     return s;

@@ -22,8 +22,8 @@ void trim_trailing_blanks(std::string& text);
 bool file_name_fits(Editor& ed, const std::string& name);
 // The name made into a full path by the file system.
 std::string full_path_name(Editor& ed, const std::string& name);
-// Asks for a file name on the message line (the host here has no dialog);
-// with make_full the answer becomes a full path.
+// Asks for a file name on the message line, completing names when typed at
+// the keyboard; with make_full the answer becomes a full path.
 Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, int size, bool make_full);
 // The entries matching a specification: its directory part followed by each
 // name that starts with the rest, a '/' after a directory.
