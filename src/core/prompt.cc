@@ -114,9 +114,11 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
         if (next == -1)
             return true;
         typed.push_back(static_cast<char>(next));
-        ed.term.ops->put_char(next);
-        ++ed.term.cursor_col;
-        ed.term.ops->flush();
+        if (ed.vars.discmd) {
+            ed.term.ops->put_char(next);
+            ++ed.term.cursor_col;
+            ed.term.ops->flush();
+        }
         added = true;
         std::erase_if(names, [&](const std::string& n) { return n.size() < typed.size(); });
     }
@@ -284,7 +286,8 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
                 if (typed.empty())
                     break;
                 typed.pop_back();
-                message_put_text(ed, "\b \b");
+                if (ed.vars.discmd)
+                    message_put_text(ed, "\b \b");
             } while (k == (KEY_CTRL | 'U'));
             ed.term.ops->flush();
             continue;
@@ -309,7 +312,8 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
         }
         if (c > ' ' && c <= 0xFF && c != 127 && static_cast<int>(typed.size()) < size) {
             typed.push_back(static_cast<char>(c));
-            message_put_char(ed, c);
+            if (ed.vars.discmd) // a silenced prompt shows nothing
+                message_put_char(ed, c);
             ed.term.ops->flush();
         }
     }
