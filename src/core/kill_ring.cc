@@ -135,14 +135,8 @@ Status yank(Editor& ed, bool, int n)
     Line* before = w->dot_line->prev;
     int32_t offset = w->dot_offset;
     for (int i = 0; i < n; ++i) {
-        ed.kill.yank_length = 0;
-        for (char ch : text) {
-            if (ch == '\r')
-                insert_newline(ed);
-            else
-                insert_chars(ed, 1, static_cast<unsigned char>(ch));
-            ++ed.kill.yank_length;
-        }
+        insert_text(ed, text);
+        ed.kill.yank_length = static_cast<int>(text.size());
     }
     if (ed.vars.yankflag) {
         // Point goes back to the start of the yanked text.

@@ -329,7 +329,11 @@ void mark_buffer_changed(Editor& ed, uint8_t window_flags)
     });
 }
 
-Status insert_chars(Editor& ed, int32_t n, int c)
+namespace {
+
+// Inserts n characters at point: the text at src, or n copies of c when src
+// is null. The same as n single insertions, in one step.
+Status insert_run(Editor& ed, int32_t n, const char* src, int c)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
@@ -342,6 +346,12 @@ Status insert_chars(Editor& ed, int32_t n, int c)
     Line* lp = cw->dot_line;
     int32_t o = cw->dot_offset;
     const char ch = static_cast<char>(c);
+    auto fill = [&](char* to) {
+        if (src)
+            std::memcpy(to, src, static_cast<size_t>(n));
+        else
+            std::memset(to, ch, static_cast<size_t>(n));
+    };
 
     if (lp == b->header) {
         if (o != 0) {
@@ -354,7 +364,7 @@ Status insert_chars(Editor& ed, int32_t n, int c)
         record_insert_at_end(ed, n, c);
         mark_buffer_changed(ed, WIN_EDIT);
         nl->used = n;
-        std::memset(nl->text(), ch, static_cast<size_t>(n));
+        fill(nl->text());
         link_before(nl, b->header);
         cw->dot_line = nl;
         cw->dot_offset = n;
@@ -383,7 +393,7 @@ Status insert_chars(Editor& ed, int32_t n, int c)
         std::memmove(lp->text() + o + n, lp->text() + o, static_cast<size_t>(lp->used - o));
         lp->used = used;
     }
-    std::memset(nl->text() + o, ch, static_cast<size_t>(n));
+    fill(nl->text() + o);
 
     for_each_window(ed, [&](TextWindow& w) {
         if (w.top_line == lp)
@@ -402,6 +412,32 @@ Status insert_chars(Editor& ed, int32_t n, int c)
     });
     if (nl != lp)
         line_release(ed, lp);
+    return Status::True;
+}
+
+} // namespace
+
+Status insert_chars(Editor& ed, int32_t n, int c) { return insert_run(ed, n, nullptr, c); }
+
+Status insert_text(Editor& ed, std::string_view text)
+{
+    while (!text.empty()) {
+        size_t end = text.find('\r');
+        size_t len = end == std::string_view::npos ? text.size() : end;
+        if (len > static_cast<size_t>(INT32_MAX))
+            return Status::False;
+        if (len > 0) {
+            Status s = insert_run(ed, static_cast<int32_t>(len), text.data(), static_cast<unsigned char>(text[0]));
+            if (!ok(s))
+                return s;
+        }
+        if (end == std::string_view::npos)
+            break;
+        Status s = insert_newline(ed);
+        if (!ok(s))
+            return s;
+        text.remove_prefix(len + 1);
+    }
     return Status::True;
 }
 
@@ -463,15 +499,19 @@ Status insert_string(Editor& ed, std::string_view text)
     ed.undo.undo_in_progress = true;
     Status s = Status::True;
     int32_t done = 0;
-    for (char ch : text) {
-        bool at_end = ch != '\r' && cw->dot_line == b->header;
-        s = ch == '\r' ? insert_newline(ed) : insert_chars(ed, 1, static_cast<unsigned char>(ch));
+    while (!text.empty()) {
+        // A run up to the next line end goes in at once; a line end on its own.
+        size_t end = text.find('\r');
+        size_t len = end == 0 ? 1 : std::min(end, text.size());
+        bool at_end = end != 0 && cw->dot_line == b->header;
+        s = end == 0 ? insert_newline(ed) : insert_text(ed, text.substr(0, len));
         if (!ok(s)) {
             message_write(ed, "%%Can not insert string");
             break;
         }
         made_line |= at_end; // a new last line: see record_insert_at_end
-        ++done;
+        done += static_cast<int32_t>(len);
+        text.remove_prefix(len);
     }
     ed.undo.undo_in_progress = saved;
     if (record && done > 0)

@@ -16,6 +16,9 @@ void mark_buffer_changed(Editor& ed, uint8_t window_flags);
 Status insert_chars(Editor& ed, int32_t n, int c);
 Status insert_newline(Editor& ed);
 Status insert_string(Editor& ed, std::string_view text); // 0x0D acts as a newline
+// Inserts the text as insert_chars and insert_newline would character by
+// character (recorded the same way), but each run between line ends at once.
+Status insert_text(Editor& ed, std::string_view text);
 Status delete_chars(Editor& ed, long n, bool save);
 Status join_lines(Editor& ed);
 Status overwrite_char(Editor& ed, int c);

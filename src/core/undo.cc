@@ -238,14 +238,23 @@ Status delete_undos(Editor& ed, bool, int)
 
 std::string undo_entry_text(const UndoEntry& e)
 {
-    std::string s = pad_left(std::to_string(e.line), 7) + "/" + pad_right(std::to_string(e.offset), 6) + " " +
-                    pad_right(std::to_string(e.count), 3) + " ";
+    std::string s = pad_left(std::to_string(e.line), 7);
+    s += '/';
+    s += pad_right(std::to_string(e.offset), 6);
+    s += ' ';
+    s += pad_right(std::to_string(e.count), 3);
+    s += ' ';
     s += e.kind >= UNDO_CMND && e.kind <= UNDO_CPOS ? kind_names[e.kind] : "????  ";
     unsigned char c = e.data.empty() ? 0 : static_cast<unsigned char>(e.data[0]);
-    if (e.kind == UNDO_DELC || e.kind == UNDO_INSC || e.kind == UNDO_REPC)
+    if (e.kind == UNDO_DELC || e.kind == UNDO_INSC || e.kind == UNDO_REPC) {
         s += char_text(c);
-    else if (e.kind == UNDO_DSTR)
-        s += "\"" + e.data.substr(0, 19) + (e.data.size() >= 19 ? "+" : "") + "\"";
+    } else if (e.kind == UNDO_DSTR) {
+        s += '"';
+        s.append(e.data, 0, 19);
+        if (e.data.size() >= 19)
+            s += '+';
+        s += '"';
+    }
     return s;
 }
 
