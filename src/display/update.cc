@@ -56,7 +56,8 @@ void reframe(Editor& ed, TextWindow& w)
             }
             if (up != header) {
                 up = up->prev;
-                if (up == w.dot_line) {
+                // Reaching the header going up is the top of the buffer, not its end.
+                if (up != header && up == w.dot_line) {
                     row = 0;
                     break;
                 }

@@ -206,6 +206,10 @@ TEST_F(ScreenTest, SmoothScrollingMovesTheTextOneLine)
     run("M-<");
     EXPECT_EQ(term.row_text(0), "line 1");
     EXPECT_EQ(term.cursor_row(), 0);
+    run("M->"); // the end of the buffer comes up from below, however near the top is
+    EXPECT_EQ(term.row_text(0), "line 5");
+    EXPECT_EQ(term.row_text(19), "line 24");
+    EXPECT_EQ(term.cursor_row(), 21);
 }
 
 TEST_F(ScreenTest, RegionBetweenTheHighlightMarksShowsReversed)
