@@ -736,9 +736,18 @@ Status replace_current_line(Editor& ed, std::string_view text)
     Status s = delete_chars(ed, long{lp->used} + 1, true);
     if (!ok(s))
         return s;
+    // The last line went with its line end: the text becomes the new last
+    // line, without the line end that would add an empty line below it.
+    bool was_last = cw->dot_line == b->header;
     s = insert_string(ed, text);
     if (!ok(s))
         return s;
+    if (was_last) {
+        cw->dot_line = b->last_line();
+        cw->dot_offset = 0;
+        cw->flags |= WIN_MOVE;
+        return Status::True;
+    }
     s = insert_newline(ed);
     if (!ok(s))
         return s;

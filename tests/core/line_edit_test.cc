@@ -265,6 +265,13 @@ TEST_F(LineEditTest, ReplaceCurrentLine)
     EXPECT_EQ(w1->dot_line, line(2));
     EXPECT_EQ(w1->dot_offset, 0);
     EXPECT_EQ(kill_text(ed), "two\r");
+
+    // The last line is replaced without an empty line appearing below it.
+    at(w1, 3, 1);
+    ASSERT_EQ(replace_current_line(ed, "THREE"), Status::True);
+    EXPECT_EQ(lines(), (Lines{"one", "TWO", "THREE"}));
+    EXPECT_EQ(w1->dot_line, line(3));
+    EXPECT_EQ(w1->dot_offset, 0);
 }
 
 TEST_F(LineEditTest, InsertSpaceLeavesPointBeforeTheBlanks)
