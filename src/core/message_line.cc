@@ -70,6 +70,9 @@ void message_write_args(Editor& ed, const char* format, const MessageArg* args, 
     if (!ed.vars.discmd)
         return;
     TermDriver& t = ed.term;
+    // A deferred update runs before the colours are set, not in the middle (move_cursor would start it).
+    if (ed.display.update_pending)
+        update_display(ed, 1);
     t.ops->set_fore(ed.store.global_fore_color);
     t.ops->set_back(ed.store.global_back_color);
     if (!t.has_erase_eol) {
