@@ -102,6 +102,9 @@ public:
     virtual bool file_readable(const std::string& name) = 0;
     // The host's file layer; null until the host provides one.
     virtual FileSystem* file_system() { return nullptr; }
+    // Values of the settings file "KAVRO.INI", section "Kavrowrite": def when the key is not there.
+    virtual std::string profile_string(const std::string& /*key*/, const std::string& def) { return def; }
+    virtual long profile_int(const std::string& /*key*/, long def) { return def; }
 };
 
 } // namespace kavro

@@ -14,12 +14,19 @@ constexpr int COLS = 80;
 
 class TerminalSession : public ::testing::Test {
 protected:
-    std::unique_ptr<PtySession> start(const std::vector<std::string>& args, int rows = ROWS, int cols = COLS)
+    std::shared_ptr<PtySession> start(const std::vector<std::string>& args, int rows = ROWS, int cols = COLS)
     {
-        auto s = std::make_unique<PtySession>(args, rows, cols, dir.path(), test_environment(dir.path()));
+        auto s = std::make_shared<PtySession>(args, rows, cols, dir.path(), test_environment(dir.path()));
         EXPECT_TRUE(s->running());
+        sessions.push_back(s);
         return s;
     }
+    void TearDown() override
+    {
+        for (auto& s : sessions) // a sanitizer's report goes to the terminal
+            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
+    }
+    std::vector<std::shared_ptr<PtySession>> sessions;
     // The message line shows text (the last row).
     static std::function<bool(const ScreenModel&)> message_is(const std::string& text)
     {
@@ -45,6 +52,24 @@ TEST_F(TerminalSession, TypeSaveAndLeaveRestoresTheTerminal)
     EXPECT_TRUE(same_modes(s->before, s->after));
     EXPECT_NE(s->output().find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(TerminalSession, LeavingWithUnsavedChangesAsks)
+{
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+    s->send("x\x18\x03");
+    ASSERT_TRUE(s->wait_for(message_is("Modified buffers exist. Leave anyway ? (y/n)"))) << s->screen.text();
+    s->send("q"); // not an answer: asked on
+    s->send("n");
+    ASSERT_TRUE(s->wait_for(message_is(""))) << s->screen.text();
+    s->send("\x18\x03y");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("notes.txt"), "text\n");
+    EXPECT_TRUE(same_modes(s->before, s->after));
 }
 
 TEST_F(TerminalSession, SigtermRestoresTheTerminalAndEndsWithTheSignal)

@@ -119,6 +119,7 @@ std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_sea
 int run_batch(const HostOptions& options)
 {
     BatchTerminal term(options.cols, options.rows, STDIN_FILENO);
+    term.settings = IniFile::load(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     Editor ed(term, term);
     term.attach_batch(ed);
     std::vector<const char*> argv{"kavro"};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless_terminal.h"
+#include "host/posix/ini.h"
 #include "host/tty/host_options.h"
 
 namespace kavro {
@@ -21,6 +22,13 @@ public:
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override;
     std::vector<std::string> fixed_search_dirs() override;
+    std::string profile_string(const std::string& key, const std::string& def) override
+    {
+        return settings.get_string(SETTINGS_SECTION, key, def);
+    }
+    long profile_int(const std::string& key, long def) override { return settings.get_int(SETTINGS_SECTION, key, def); }
+
+    IniFile settings;
 
     // The screen as it was last updated before the display was shut down.
     const std::vector<std::string>& last_screen() const { return last_screen_; }

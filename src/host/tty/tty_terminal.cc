@@ -74,6 +74,8 @@ void TtyTerminal::set_settings(IniFile settings)
 {
     settings_ = std::move(settings);
     esc_delay_ms_ = static_cast<int>(std::clamp(settings_.get_int(SETTINGS_SECTION, "EscDelay", 50), 0L, 2000L));
+    long colors = settings_.get_int(SETTINGS_SECTION, "Colors", 0);
+    color_display_ = colors == 0 || colors > 2;
 }
 
 bool TtyTerminal::start(std::string& error)
@@ -355,7 +357,7 @@ void TtyTerminal::insert_paste(std::string text)
         ed.current_buffer()) {
         if (ed.msg.message_present)
             clear_message_line(ed);
-        undo_record(ed, UNDO_CMND, 0, 0);
+        undo_record(ed, UNDO_CMND, 1, 0); // the paste undoes as one command
         insert_string(ed, lines);
         ed.loop.last_command_flags = 0;
         update_display(ed, 0);

@@ -41,8 +41,8 @@ public:
     void erase_eop() override;
     void beep() override { out_.beep(); }
     void reverse(int on) override { out_.set_reverse(on != 0); }
-    void set_fore(int color) override { out_.set_fore(color); }
-    void set_back(int color) override { out_.set_back(color); }
+    void set_fore(int color) override { out_.set_fore(color_display_ ? color : 7); }
+    void set_back(int color) override { out_.set_back(color_display_ ? color : 0); }
     Status sleep(int ms) override;
     int screen_create(Editor& ed, Screen& s) override;
     void screen_raise(Editor& ed, Screen& s) override;
@@ -60,6 +60,11 @@ public:
     bool file_readable(const std::string& name) override;
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     FileSystem* file_system() override { return files_.get(); }
+    std::string profile_string(const std::string& key, const std::string& def) override
+    {
+        return settings_.get_string(SETTINGS_SECTION, key, def);
+    }
+    long profile_int(const std::string& key, long def) override { return settings_.get_int(SETTINGS_SECTION, key, def); }
 
 private:
     // Waits for input, running pending display updates and resizes; false
@@ -96,6 +101,7 @@ private:
     Palette palette_ = initial_palette();
     bool palette_changed_ = false;
     bool osc_palette_ = false;
+    bool color_display_ = true; // the Colors setting: 1 or 2 is a display without colours
 };
 
 // Restores the terminal modes of a file descriptor saved by start().
