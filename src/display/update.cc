@@ -285,6 +285,9 @@ void update_display(Editor& ed, int force)
             refresh_screen(ed, *s, false);
     refresh_screen(ed, *front, true);
     d.full_redraw = false;
+    // Echo on the message line between updates is written in the global colours.
+    ed.term.ops->set_fore(ed.store.global_fore_color);
+    ed.term.ops->set_back(ed.store.global_back_color);
     move_cursor(ed, d.point_row, d.point_col - d.line_shift);
     ed.term.ops->flush();
 }
