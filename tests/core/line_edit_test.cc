@@ -330,3 +330,36 @@ TEST_F(LineEditTest, LineNumbersMatchCountingAfterRandomEdits)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Through the command loop: a second window on the same buffer follows the
+// changes made in the first and is redrawn.
+class TwoWindowScenario : public EditorTest {
+protected:
+    TwoWindowScenario() : EditorTest(30, 12) {}
+    void SetUp() override { init(); }
+};
+
+TEST_F(TwoWindowScenario, OtherWindowFollowsTheText)
+{
+    type("alpha\rbeta\rgamma");
+    run("^X2 M-< ^N ^E"); // the upper window is current, at the end of "beta"
+    TextWindow* upper = ed.current_window();
+    TextWindow* lower = upper->next;
+    ASSERT_NE(lower, nullptr);
+    ASSERT_EQ(lower->buffer, upper->buffer);
+    Line* gamma = lower->dot_line; // the lower window stayed on the last line
+    ASSERT_EQ(gamma->str(), "gamma");
+    run("^D ^B ^B RET");
+    EXPECT_EQ(text(), "alpha\nbe\ntagamma");
+    EXPECT_EQ(lower->dot_line->str(), "tagamma");
+    EXPECT_EQ(lower->dot_offset, 7); // its point stayed at the end of "gamma"
+    EXPECT_EQ(term.row_text(5), "alpha");
+    EXPECT_EQ(term.row_text(6), "be");
+    EXPECT_EQ(term.row_text(7), "tagamma");
+}
+
+} // namespace
+} // namespace kavro::testing
