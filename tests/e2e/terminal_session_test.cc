@@ -170,11 +170,13 @@ TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
     ASSERT_TRUE(s->wait_text("notes.txt")) << s->screen.text();
     s->send("\x1b[200~one\x18\x03two\r\nthr\xc3\xa9\x1b[201~");
     ASSERT_TRUE(s->wait_text("thr\xe9")) << s->screen.text();
+    s->send("\xc3\xbc"); // typed in UTF-8: one Latin-1 character
+    ASSERT_TRUE(s->wait_text("thr\xe9\xfc")) << s->screen.text();
     s->send("\x18\x13");
     ASSERT_TRUE(s->wait_text("[Wrote 2 lines]")) << s->screen.text();
     s->send("\x18\x03");
     EXPECT_TRUE(WIFEXITED(s->wait_exit()));
-    EXPECT_EQ(dir.read("notes.txt"), "one\x18\x03two\nthr\xe9\n");
+    EXPECT_EQ(dir.read("notes.txt"), "one\x18\x03two\nthr\xe9\xfc\n");
 }
 
 } // namespace
