@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/line_edit.h"
+#include "core/message_line.h"
 #include "core/movement.h"
 #include "support/fixture.h"
 
@@ -232,6 +233,26 @@ TEST_F(ScreenTest, RegionBetweenTheHighlightMarksShowsReversed)
         shown += '|';
     }
     EXPECT_EQ(shown, "..RRRR..|RRRRRR..|R.......|");
+}
+
+TEST_F(ScreenTest, WindowColoursRewriteTheRowsAndMessagesKeepTheGlobalOnes)
+{
+    load("abc");
+    TextWindow* w = ed.current_window();
+    w->fore_color = 2;
+    w->back_color = 4;
+    w->flags |= WIN_COLOR;
+    term.reset_counters();
+    update();
+    // Every row of the window is rewritten in the new colours, the blank tails erased.
+    EXPECT_EQ(term.counters.put_chars, 3);
+    EXPECT_EQ(term.counters.erases, 22);
+    EXPECT_EQ(term.cell(0, 0).fore, 2);
+    EXPECT_EQ(term.cell(21, 79).back, 4);
+    EXPECT_EQ(term.cell(22, 0).fore, 7) << "mode lines keep their colours";
+    message_write(ed, "note");
+    EXPECT_EQ(term.cell(23, 0).fore, 7);
+    EXPECT_EQ(term.cell(23, 0).back, 0);
 }
 
 TEST_F(ScreenTest, TypingInTheMiddleRewritesOnlyTheChangedSpan)
