@@ -2,6 +2,7 @@
 // and how little of it reaches the terminal.
 #include <map>
 
+#include "commands/column.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/movement.h"
@@ -298,6 +299,19 @@ TEST_F(ScreenTest, ShortBlankTailsAreWrittenLongOnesErased)
     EXPECT_EQ(term.counters.erases, 1);
     EXPECT_EQ(term.counters.put_chars, 0);
     EXPECT_EQ(term.row_text(1), "abcd");
+}
+
+TEST_F(ScreenTest, DisplayWidthsAgreeWithTheColumnRule)
+{
+    for (int hardtab : {8, 4, 0})
+        for (bool high : {false, true}) {
+            ed.vars.hardtab = hardtab;
+            ed.vars.disphigh = high;
+            for (int c = 0; c < 256; ++c)
+                for (int col = 0; col < 9; ++col)
+                    ASSERT_EQ(col + display_width(ed, c, col), column_after(col, c, hardtab, high))
+                        << "character " << c << " at column " << col;
+        }
 }
 
 } // namespace
