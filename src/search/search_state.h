@@ -1,13 +1,115 @@
 #pragma once
-// Search state: the pattern, the replacement and the last match.
+// Search state: the pattern and its skip tables, the compiled MAGIC forms,
+// the replacement and the last match. Shared by all buffers and windows.
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavro {
 
+struct Line;
+
+constexpr int MAX_PATTERN = 127; // characters of a search or replace pattern
+constexpr int MAX_GROUPS = 9;
+
+// A place in the text: the line and the offset within it (0 to used). The
+// buffer's header line at offset 0 stands for the end of the text.
+struct SearchPos {
+    Line* line = nullptr;
+    int32_t offset = 0;
+    bool operator==(const SearchPos&) const = default;
+};
+
+// Skip table of one direction (Boyer-Moore style): how far the examined
+// character lets the scan shift; 0 for the pattern's last character.
+struct SkipTable {
+    int32_t jump = 0;       // shift after a failed candidate
+    int32_t last_index = 0; // length - 1
+    std::array<int32_t, 256> delta{};
+    std::string text; // the pattern in the direction of the table
+};
+
+// Element kinds of a compiled pattern; closures in the high byte.
+enum PatternKind : uint16_t {
+    PAT_END = 0,
+    PAT_SKIP = 1, // a literal of two or more characters first in the list
+    PAT_STRING = 2,
+    PAT_CHAR = 3,
+    PAT_ANY = 4,
+    PAT_CLASS = 5,
+    PAT_NCLASS = 6,
+    PAT_BOL = 7,
+    PAT_EOL = 8,
+    PAT_WORD_START = 9,
+    PAT_WORD_END = 10,
+    PAT_GROUP_START = 11,
+    PAT_GROUP_END = 12,
+};
+constexpr uint16_t PAT_KIND_MASK = 0x00FF;
+constexpr uint16_t CLOSE_STAR = 0x100;  // any number, also none
+constexpr uint16_t CLOSE_PLUS = 0x200;  // one or more
+constexpr uint16_t CLOSE_QUERY = 0x400; // none or one
+constexpr uint16_t CLOSE_MASK = 0x700;
+
+struct PatternElement {
+    uint16_t kind = PAT_END;
+    int group = 0;                 // group start and end
+    int c = 0;                     // char
+    std::string text;              // string and skip literal, in the list's direction
+    std::array<uint64_t, 4> set{}; // class and negated class members
+    SkipTable* table = nullptr;    // skip literal: the table it scans with
+};
+
+enum ReplacePieceKind { REP_LITERAL = 0, REP_GROUP = 1, REP_MATCH = 2 };
+
+struct ReplacePiece {
+    int kind = REP_LITERAL;
+    int group = 0;
+    std::string text;
+};
+
+// Where a group began and the two signed length marks of its ends.
+struct GroupRecord {
+    SearchPos start;
+    long start_mark = 0;
+    long end_mark = 0;
+};
+
 struct SearchState {
-    std::string pattern;
-    std::string replacement;
-    std::string match;
+    std::string pattern;     // the search pattern ($search)
+    std::string replacement; // the replacement ($replace)
+    std::string match;       // text of the last match, line ends as 13 ($match)
+    bool matched = false;    // a match has been found since start-up
+
+    std::string reverse_pattern;
+    std::string tables_for; // the pattern the skip tables were built from
+    SkipTable forward_table;
+    SkipTable reverse_table;
+    std::vector<PatternElement> plain_forward;
+    std::vector<PatternElement> plain_reverse;
+
+    SearchPos match_start;
+    long match_length = 0;
+    std::array<std::string, MAX_GROUPS + 1> group_texts;
+
+    // The compiled MAGIC search; empty lists when nothing is compiled.
+    std::vector<PatternElement> magic_forward;
+    std::vector<PatternElement> magic_reverse;
+    SkipTable magic_forward_table;
+    SkipTable magic_reverse_table;
+    bool has_magic = false;
+    int group_count = 0;
+    std::array<GroupRecord, MAX_GROUPS + 1> groups;
+
+    // The compiled replacement.
+    std::vector<ReplacePiece> replace_elements;
+    bool replace_magic = false;
+
+    // What the last substitution inserted, and the text it replaced (kept
+    // for taking it back).
+    long inserted_length = 0;
+    std::string replaced_text;
 };
 
 } // namespace kavro

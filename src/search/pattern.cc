@@ -1,0 +1,461 @@
+// MAGIC patterns: compiling the search pattern and the replacement, and
+// matching element lists with greedy closures.
+#include "search/pattern.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/editor.h"
+#include "core/message_line.h"
+#include "search/search.h"
+
+namespace kavro {
+
+namespace {
+
+void set_member(PatternElement& e, int c)
+{
+    c &= 0xFF;
+    e.set[static_cast<size_t>(c >> 6)] |= uint64_t{1} << (c & 63);
+}
+
+bool is_member(const PatternElement& e, int c)
+{
+    c &= 0xFF;
+    return (e.set[static_cast<size_t>(c >> 6)] >> (c & 63)) & 1;
+}
+
+// A class from just after its '['; i moves past the ']'. False on an error
+// (already reported).
+bool compile_class(Editor& ed, const std::string& p, size_t& i, PatternElement& e)
+{
+    e.kind = PAT_CLASS;
+    if (i < p.size() && p[i] == '^') {
+        e.kind = PAT_NCLASS;
+        ++i;
+    }
+    if (i < p.size() && p[i] == ']') {
+        message_write(ed, "%%No characters in character class");
+        return false;
+    }
+    bool have_prev = false; // a member came before
+    int prev = 0;
+    for (;;) {
+        if (i >= p.size()) {
+            message_write(ed, "%%Character class not ended");
+            return false;
+        }
+        int c = static_cast<unsigned char>(p[i]);
+        if (c == ']') {
+            ++i;
+            return true;
+        }
+        if (c == '-') {
+            int next = i + 1 < p.size() ? static_cast<unsigned char>(p[i + 1]) : -1;
+            if (!have_prev || next < 0 || next == ']' || next < prev) {
+                set_member(e, '-');
+                prev = '-';
+                have_prev = true;
+                ++i;
+            } else {
+                for (int k = prev + 1; k <= next; ++k)
+                    set_member(e, k);
+                prev = next;
+                i += 2;
+            }
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 >= p.size()) {
+                message_write(ed, "%%Character class not ended");
+                return false;
+            }
+            c = static_cast<unsigned char>(p[i + 1]);
+            ++i;
+        }
+        set_member(e, c);
+        prev = c;
+        have_prev = true;
+        ++i;
+    }
+}
+
+bool is_closure(char c) { return c == '*' || c == '+' || c == '?'; }
+
+// A literal run from i. The first character is taken whatever it is (an
+// escaped one when escaped); the run ends before the MAGIC characters and
+// leaves a closed last character to an element of its own.
+void compile_run(const std::string& p, size_t& i, bool escaped_first, std::string& run, bool& magic)
+{
+    std::vector<size_t> starts; // source index of each collected character
+    if (escaped_first) {
+        starts.push_back(i - 1);
+        magic = true;
+    } else {
+        starts.push_back(i);
+    }
+    run.assign(1, p[i]);
+    ++i;
+    while (i < p.size()) {
+        char c = p[i];
+        if (c == '.' || c == '[' || c == '^' || c == '$')
+            break;
+        if (c == '\\' && i + 1 < p.size()) {
+            char d = p[i + 1];
+            if (d == '(' || d == ')' || d == '<' || d == '>')
+                break;
+            starts.push_back(i);
+            run.push_back(d);
+            magic = true;
+            i += 2;
+            continue;
+        }
+        if (is_closure(c)) {
+            if (run.size() > 1) {
+                i = starts.back();
+                run.pop_back();
+            }
+            break;
+        }
+        starts.push_back(i);
+        run.push_back(c);
+        ++i;
+    }
+}
+
+} // namespace
+
+void discard_search(Editor& ed)
+{
+    SearchState& s = ed.search;
+    s.magic_forward.clear();
+    s.magic_reverse.clear();
+    s.has_magic = false;
+    s.group_count = 0;
+    for (size_t g = 1; g < s.group_texts.size(); ++g)
+        s.group_texts[g].clear();
+}
+
+Status compile_search(Editor& ed)
+{
+    SearchState& s = ed.search;
+    discard_search(ed);
+    const std::string& p = s.pattern;
+    std::vector<PatternElement> list;
+    std::vector<int> open_groups;
+    bool closable = false;
+    bool magic = false;
+    int groups = 0;
+    size_t i = 0;
+    auto fail = [&]() {
+        discard_search(ed);
+        return Status::False;
+    };
+    while (i < p.size()) {
+        char c = p[i];
+        PatternElement e;
+        if (c == '$' && i + 1 == p.size()) {
+            e.kind = PAT_EOL;
+            closable = false;
+            ++i;
+        } else if (c == '^' && list.empty()) {
+            e.kind = PAT_BOL;
+            closable = false;
+            ++i;
+        } else if (is_closure(c) && closable) {
+            list.back().kind |= c == '*' ? CLOSE_STAR : c == '+' ? CLOSE_PLUS : CLOSE_QUERY;
+            closable = false;
+            magic = true;
+            ++i;
+            continue;
+        } else if (c == '.') {
+            e.kind = PAT_ANY;
+            closable = true;
+            ++i;
+        } else if (c == '[') {
+            ++i;
+            if (!compile_class(ed, p, i, e))
+                return fail();
+            closable = true;
+        } else if (c == '\\' && i + 1 < p.size() && p[i + 1] == '(') {
+            if (++groups > MAX_GROUPS) {
+                message_write(ed, "Too many groups");
+                return fail();
+            }
+            open_groups.push_back(groups);
+            e.kind = PAT_GROUP_START;
+            e.group = groups;
+            closable = false;
+            i += 2;
+        } else if (c == '\\' && i + 1 < p.size() && p[i + 1] == ')' && !open_groups.empty()) {
+            e.kind = PAT_GROUP_END;
+            e.group = open_groups.back();
+            open_groups.pop_back();
+            closable = false;
+            i += 2;
+        } else if (c == '\\' && i + 1 < p.size() && (p[i + 1] == '<' || p[i + 1] == '>')) {
+            e.kind = p[i + 1] == '<' ? PAT_WORD_START : PAT_WORD_END;
+            closable = false;
+            i += 2;
+        } else {
+            bool escaped = c == '\\' && i + 1 < p.size();
+            if (escaped)
+                ++i;
+            std::string run;
+            compile_run(p, i, escaped, run, magic);
+            if (run.size() == 1) {
+                e.kind = PAT_CHAR;
+                e.c = static_cast<unsigned char>(run[0]);
+            } else {
+                e.kind = PAT_STRING;
+                e.text = run;
+            }
+            closable = true;
+            list.push_back(std::move(e));
+            continue;
+        }
+        magic = true;
+        list.push_back(std::move(e));
+    }
+    if (!open_groups.empty()) {
+        message_write(ed, "Group not ended");
+        return fail();
+    }
+    list.emplace_back(); // the end element
+    std::vector<PatternElement> rev(list.rbegin() + 1, list.rend());
+    for (PatternElement& e : rev)
+        if (e.kind == PAT_STRING)
+            std::reverse(e.text.begin(), e.text.end());
+    rev.emplace_back();
+    if (list[0].kind == PAT_STRING) {
+        build_skip_table(ed, s.magic_forward_table, list[0].text);
+        list[0].kind = PAT_SKIP;
+        list[0].table = &s.magic_forward_table;
+    }
+    if (rev[0].kind == PAT_STRING) {
+        build_skip_table(ed, s.magic_reverse_table, rev[0].text);
+        rev[0].kind = PAT_SKIP;
+        rev[0].table = &s.magic_reverse_table;
+    }
+    s.magic_forward = std::move(list);
+    s.magic_reverse = std::move(rev);
+    s.has_magic = magic;
+    s.group_count = groups;
+    return Status::True;
+}
+
+void discard_replace(Editor& ed)
+{
+    ed.search.replace_elements.clear();
+    ed.search.replace_magic = false;
+    ed.search.replaced_text.clear();
+}
+
+Status compile_replace(Editor& ed)
+{
+    SearchState& s = ed.search;
+    discard_replace(ed);
+    const std::string& p = s.replacement;
+    std::vector<ReplacePiece> pieces;
+    std::string pending;
+    bool magic = false;
+    auto flush = [&]() {
+        if (!pending.empty())
+            pieces.push_back({REP_LITERAL, 0, pending});
+        pending.clear();
+    };
+    for (size_t i = 0; i < p.size(); ++i) {
+        char c = p[i];
+        if (c == '&') {
+            magic = true;
+            flush();
+            pieces.push_back({REP_MATCH, 0, {}});
+        } else if (c == '\\' && i + 1 < p.size()) {
+            magic = true;
+            char d = p[++i];
+            if (d >= '1' && d <= '9') {
+                flush();
+                pieces.push_back({REP_GROUP, d - '0', {}});
+            } else {
+                pending.push_back(d);
+                flush();
+            }
+        } else {
+            if (c == '\\')
+                magic = true;
+            pending.push_back(c);
+        }
+    }
+    if (magic) {
+        flush();
+        s.replace_elements = std::move(pieces);
+        s.replace_magic = true;
+    }
+    return Status::True;
+}
+
+std::string expand_replacement(Editor& ed)
+{
+    SearchState& s = ed.search;
+    if (!s.replace_magic || !(ed.current_buffer()->modes & MODE_MAGIC))
+        return s.replacement;
+    std::string out;
+    for (const ReplacePiece& piece : s.replace_elements) {
+        if (piece.kind == REP_LITERAL)
+            out += piece.text;
+        else if (piece.kind == REP_MATCH)
+            out += s.match;
+        else if (piece.group <= s.group_count)
+            out += s.group_texts[static_cast<size_t>(piece.group)];
+    }
+    return out;
+}
+
+// The matcher.
+
+namespace {
+
+bool is_word(const Editor& ed, int c)
+{
+    if (c < 0)
+        return false;
+    if (!ed.vars.wchars.empty())
+        return ed.vars.wchars.find(static_cast<char>(c)) != std::string::npos;
+    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir)
+    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), runs_(list.size())
+{
+}
+
+bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
+{
+    SearchPos out;
+    long out_length = 0;
+    if (!match_from(first, pos, length, pos_index, out, out_length))
+        return false;
+    pos = out;
+    length = out_length;
+    return true;
+}
+
+bool Matcher::one_matches(const PatternElement& e, int c)
+{
+    bool exact = buffer_->modes & MODE_EXACT;
+    switch (e.kind & PAT_KIND_MASK) {
+    case PAT_CHAR: return chars_equal(ed_, c, e.c);
+    case PAT_ANY: return c != '\r';
+    case PAT_CLASS:
+        return is_member(e, c) || (!exact && is_letter(ed_.store, c) && is_member(e, flip_case(ed_.store, c)));
+    case PAT_NCLASS:
+        return !is_member(e, c) && (exact || !is_letter(ed_.store, c) || !is_member(e, flip_case(ed_.store, c)));
+    default: message_write(ed_, "%%mceq: what is %d?", e.kind); return false;
+    }
+}
+
+bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
+{
+    SearchState& s = ed_.search;
+    const Buffer* b = buffer_;
+    const bool fwd = dir_ == SEARCH_FORWARD;
+    for (; i < list_.size(); ++i) {
+        const PatternElement& e = list_[i];
+        switch (e.kind & PAT_KIND_MASK) {
+        case PAT_END: out = pos; out_length = length; return true;
+        case PAT_GROUP_START: {
+            GroupRecord& r = s.groups[static_cast<size_t>(e.group)];
+            r.start = pos;
+            r.start_mark = fwd ? -length : length;
+            break;
+        }
+        case PAT_GROUP_END: s.groups[static_cast<size_t>(e.group)].end_mark = fwd ? length : -length; break;
+        case PAT_BOL:
+            if (pos.line == b->header || pos.offset != 0)
+                return false;
+            break;
+        case PAT_EOL:
+            if (pos.line == b->header || pos.offset != pos.line->used)
+                return false;
+            break;
+        case PAT_WORD_START:
+        case PAT_WORD_END: {
+            bool at = is_word(ed_, peek_char(b, pos, SEARCH_FORWARD));
+            bool before = pos.offset > 0 && is_word(ed_, pos.line->at(pos.offset - 1));
+            bool start = (e.kind & PAT_KIND_MASK) == PAT_WORD_START;
+            if (start ? !(at && !before) : !(!at && pos.offset > 0 && before))
+                return false;
+            break;
+        }
+        case PAT_SKIP:
+        case PAT_STRING:
+            for (char ch : e.text) {
+                int c = next_char(b, pos, dir_);
+                if (c < 0 || !chars_equal(ed_, c, static_cast<unsigned char>(ch)))
+                    return false;
+            }
+            length += static_cast<long>(e.text.size());
+            index += static_cast<long>(e.text.size());
+            break;
+        default:
+            if (e.kind & CLOSE_MASK)
+                return closure(i, pos, length, index, out, out_length);
+            {
+                int c = next_char(b, pos, dir_);
+                if (c < 0 || !one_matches(e, c))
+                    return false;
+            }
+            ++length;
+            ++index;
+            break;
+        }
+    }
+    return false; // a list without its end element
+}
+
+// A closed element: the greedy run of matching characters, then the rest of
+// the list from the longest run down to the shortest allowed.
+bool Matcher::closure(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
+{
+    const PatternElement& e = list_[i];
+    const Buffer* b = buffer_;
+    const long least = (e.kind & CLOSE_PLUS) ? 1 : 0;
+    const long most = (e.kind & CLOSE_QUERY) ? 1 : LONG_MAX;
+    FailRun& run = runs_[i];
+    // Read the run; stop early on reaching positions already known to fail.
+    SearchPos q = pos;
+    long k = 0;
+    bool known = false;
+    while (k < most) {
+        if (run.valid && index + k >= run.lo && index + k <= run.hi) {
+            known = true;
+            break;
+        }
+        int c = peek_char(b, q, dir_);
+        if (c < 0 || !one_matches(e, c))
+            break;
+        next_char(b, q, dir_);
+        ++k;
+    }
+    const long reach = known ? run.hi : index + k;
+    const int back = dir_ == SEARCH_FORWARD ? SEARCH_REVERSE : SEARCH_FORWARD;
+    if (known) { // everything from here to the end of the run fails already
+        if (k == 0)
+            return false;
+        --k;
+        next_char(b, q, back);
+    }
+    for (; k >= least; --k) {
+        if (match_from(i + 1, q, length + k, index + k, out, out_length))
+            return true;
+        if (k > least)
+            next_char(b, q, back);
+    }
+    if (most == LONG_MAX && index + least <= reach)
+        run = {true, index + least, reach};
+    return false;
+}
+
+} // namespace kavro

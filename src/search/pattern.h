@@ -1,0 +1,55 @@
+#pragma once
+// MAGIC patterns: the compiler of search patterns and replacements, and
+// the matcher with greedy closures.
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+#include "search/search_state.h"
+
+namespace kavro {
+
+struct Buffer;
+struct Editor;
+
+// Compiles the search pattern into the forward and reverse element lists;
+// on failure reports, discards everything and gives FALSE.
+Status compile_search(Editor& ed);
+void discard_search(Editor& ed);
+// Compiles the replacement into pieces (always TRUE).
+Status compile_replace(Editor& ed);
+void discard_replace(Editor& ed);
+// The replacement as it will be inserted for the last match.
+std::string expand_replacement(Editor& ed);
+
+// Matches the elements of a list from a position, in one direction. One
+// matcher serves one scan: it remembers, for each closure, a run of
+// positions from which the rest of the list is known to fail, so that a
+// closure tried again from a later start inside that run fails at once and
+// long lines are not walked once per start.
+class Matcher {
+public:
+    Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir);
+    // Elements from index first on, from pos, whose index in the scan (the
+    // number of characters from where the scan began) is pos_index. On
+    // success pos is where the match ends and length has grown by the
+    // characters matched.
+    bool match(size_t first, SearchPos& pos, long& length, long pos_index);
+
+private:
+    struct FailRun {
+        bool valid = false;
+        long lo = 0, hi = 0;
+    };
+    bool match_from(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
+    bool closure(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
+    bool one_matches(const PatternElement& e, int c);
+
+    Editor& ed_;
+    const Buffer* buffer_;
+    const std::vector<PatternElement>& list_;
+    int dir_;
+    std::vector<FailRun> runs_;
+};
+
+} // namespace kavro

@@ -1,0 +1,240 @@
+// replace-string and query-replace-string.
+#include "search/replace.h"
+
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/undo.h"
+#include "display/display.h"
+#include "search/pattern.h"
+#include "search/search.h"
+
+namespace kavro {
+
+Status replace_at_point(Editor& ed, long count, const std::string& text, bool use_compiled)
+{
+    SearchState& s = ed.search;
+    if (count > 0) {
+        Status st = delete_chars(ed, count, false);
+        if (st != Status::True) {
+            message_write(ed, "%%ERROR while deleting");
+            return st;
+        }
+    }
+    long inserted = 0;
+    Status st = Status::True;
+    if (use_compiled && s.replace_magic && (ed.current_buffer()->modes & MODE_MAGIC)) {
+        for (const ReplacePiece& piece : s.replace_elements) {
+            const std::string* part = &piece.text;
+            if (piece.kind == REP_MATCH)
+                part = &s.match;
+            else if (piece.kind == REP_GROUP)
+                part = piece.group <= s.group_count ? &s.group_texts[static_cast<size_t>(piece.group)] : nullptr;
+            if (!part || part->empty())
+                continue;
+            st = insert_string(ed, *part);
+            if (st != Status::True)
+                break;
+            inserted += static_cast<long>(part->size());
+        }
+    } else {
+        st = insert_string(ed, text);
+        if (st == Status::True)
+            inserted = static_cast<long>(text.size());
+    }
+    s.inserted_length = inserted;
+    return st;
+}
+
+namespace {
+
+// Text in its printed form from a message column, control characters in
+// caret form; cut with a '$' where it would pass the limit.
+std::string printed(const std::string& text, int column, int limit)
+{
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        int width = (c < 32 || c == 127) ? 2 : 1;
+        if (column + width > limit) {
+            out.push_back('$');
+            break;
+        }
+        if (width == 2) {
+            out.push_back('^');
+            out.push_back(static_cast<char>(c ^ 0x40));
+        } else {
+            out.push_back(ch);
+        }
+        column += width;
+    }
+    return out;
+}
+
+// Mouse movement is not reported while the command runs.
+struct PagingGuard {
+    Editor& ed;
+    bool saved;
+    explicit PagingGuard(Editor& e) : ed(e), saved(e.display.paging) { e.display.paging = true; }
+    ~PagingGuard() { ed.display.paging = saved; }
+};
+
+struct LastSubstitution {
+    bool valid = false;
+    SearchPos after;
+    long inserted = 0;
+    std::string text;
+    long length = 0;
+};
+
+// The answer to "Replace ... with ...?": one of y l ! n u . ^G (7).
+int ask(Editor& ed)
+{
+    SearchState& s = ed.search;
+    std::string question = "Replace '" + printed(s.match, 9, 64) + "' with '";
+    question += printed(expand_replacement(ed), static_cast<int>(question.size()), 120) + "'? ";
+    message_write(ed, "%s", question);
+    bool redraw = true;
+    for (;;) {
+        if (redraw) {
+            if (ed.vars.posflag)
+                mark_all_mode_lines(ed);
+            update_display(ed, 0);
+        }
+        int c = get_key_raw(ed) & 0xFF;
+        clear_message_line(ed);
+        switch (c) {
+        case ' ':
+        case 'y':
+        case 'Y': return 'y';
+        case 'l':
+        case 'L': return 'l';
+        case 'n':
+        case 'N': return 'n';
+        case 'u':
+        case 'U': return 'u';
+        case '!':
+        case '.':
+        case 7: return c;
+        case '?': break;
+        default: ring_bell(ed); break;
+        }
+        message_write(ed, "(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help: ");
+        redraw = false;
+    }
+}
+
+} // namespace
+
+Status replace_run(Editor& ed, bool query, bool f, int n)
+{
+    SearchState& s = ed.search;
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    if (f && n < 0)
+        return Status::False;
+    Status st = read_pattern(ed, query ? "Query replace " : "Replace ", true);
+    if (st != Status::True)
+        return st;
+    st = read_pattern(ed, "with ", false);
+    if (st == Status::Abort)
+        return st;
+    if ((b->modes & MODE_MAGIC) && s.magic_forward.empty() && compile_search(ed) != Status::True)
+        return Status::False;
+
+    PagingGuard paging(ed);
+    const bool ends_in_line_end = !s.pattern.empty() && s.pattern.back() == '\r';
+    SearchPos origin{w->dot_line, w->dot_offset};
+    long matches = 0;
+    long substitutions = 0;
+    bool on_last_line = false;
+    LastSubstitution last;
+    auto finish = [&]() {
+        message_write(ed, "%D substitutions", substitutions);
+        return Status::True;
+    };
+    for (;;) {
+        if ((f && matches >= n) || (ends_in_line_end && on_last_line))
+            return finish();
+        if (query)
+            undo_record(ed, UNDO_CMND, 0, 0);
+        if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
+            return finish();
+        ++matches;
+        on_last_line = w->dot_line == b->last_line();
+
+        int answer = 'y';
+        while (query) {
+            answer = ask(ed);
+            if (answer != 'u')
+                break;
+            if (!last.valid) {
+                ring_bell(ed);
+                continue;
+            }
+            // Take back the last substitution and ask about it again.
+            w->dot_line = last.after.line;
+            w->dot_offset = last.after.offset;
+            last.valid = false;
+            backward_character(ed, true, static_cast<int>(last.inserted));
+            st = replace_at_point(ed, last.inserted, last.text, false);
+            if (st != Status::True)
+                return st;
+            --substitutions;
+            backward_character(ed, true, static_cast<int>(last.length));
+            s.match_start = {w->dot_line, w->dot_offset};
+            s.match_length = last.length;
+            save_match(ed);
+            break;
+        }
+        if (answer == 'u')
+            continue;
+        if (answer == 7 || answer == '.') {
+            if (answer == '.') {
+                w->dot_line = origin.line;
+                w->dot_offset = origin.offset;
+                w->flags |= WIN_MOVE;
+            }
+            message_write(ed, "Aborted!");
+            return Status::False;
+        }
+        if (answer == 'n') {
+            forward_character(ed, false, 1);
+            continue;
+        }
+        if (answer == '!')
+            query = false;
+
+        // Replace this occurrence.
+        bool at_origin_line = w->dot_line == origin.line;
+        Line* before_origin = origin.line->prev;
+        std::string replaced = s.match;
+        long replaced_length = s.match_length;
+        st = replace_at_point(ed, s.match_length, s.replacement, true);
+        if (at_origin_line)
+            origin = {before_origin->next, 0};
+        if (st != Status::True)
+            return st;
+        ++substitutions;
+        if (query) {
+            if (answer == 'l')
+                return finish();
+            last = {true, {w->dot_line, w->dot_offset}, s.inserted_length, std::move(replaced), replaced_length};
+            continue;
+        }
+        if (s.match_length == 0) {
+            message_write(ed, "Empty string replaced, stopping.");
+            return Status::False;
+        }
+    }
+}
+
+Status replace_string(Editor& ed, bool f, int n) { return replace_run(ed, false, f, n); }
+
+Status query_replace_string(Editor& ed, bool f, int n) { return replace_run(ed, true, f, n); }
+
+} // namespace kavro

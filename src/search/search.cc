@@ -1,0 +1,461 @@
+// The search commands and the scanning driver shared by replace,
+// incremental search and tags.
+#include "search/search.h"
+
+#include <algorithm>
+
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/prompt.h"
+#include "search/pattern.h"
+
+namespace kavro {
+
+bool chars_equal(const Editor& ed, int c, int p)
+{
+    const Buffer* b = ed.store.current_buffer;
+    if (!b || !(b->modes & MODE_EXACT)) {
+        const TextStore& ts = ed.store;
+        if (is_lower(ts, c))
+            c = to_upper(ts, c);
+        if (is_lower(ts, p))
+            p = to_upper(ts, p);
+    }
+    return (c & 0xFF) == (p & 0xFF);
+}
+
+int peek_char(const Buffer* b, const SearchPos& pos, int dir)
+{
+    const Line* lp = pos.line;
+    if (dir == SEARCH_FORWARD) {
+        if (lp == b->header)
+            return -1;
+        return pos.offset < lp->used ? lp->at(pos.offset) : '\r';
+    }
+    if (pos.offset > 0)
+        return lp->at(pos.offset - 1);
+    return lp->prev == b->header ? -1 : '\r';
+}
+
+int next_char(const Buffer* b, SearchPos& pos, int dir)
+{
+    int c = peek_char(b, pos, dir);
+    if (c < 0)
+        return c;
+    if (dir == SEARCH_FORWARD) {
+        if (pos.offset < pos.line->used) {
+            ++pos.offset;
+        } else {
+            pos.line = pos.line->next;
+            pos.offset = 0;
+        }
+    } else if (pos.offset > 0) {
+        --pos.offset;
+    } else {
+        pos.line = pos.line->prev;
+        pos.offset = pos.line->used;
+    }
+    return c;
+}
+
+namespace {
+
+// Moves n >= 0 characters in the direction; false at the edge of the text.
+bool advance(const Buffer* b, SearchPos& pos, long n, int dir)
+{
+    Line* lp = pos.line;
+    if (dir == SEARCH_FORWARD) {
+        long off = pos.offset + n;
+        while (off > lp->used) {
+            if (lp == b->header)
+                return false;
+            off -= lp->used + 1;
+            lp = lp->next;
+        }
+        if (lp == b->header && off > 0)
+            return false;
+        pos = {lp, static_cast<int32_t>(off)};
+        return true;
+    }
+    long off = pos.offset - n;
+    while (off < 0) {
+        if (lp->prev == b->header)
+            return false;
+        lp = lp->prev;
+        off += lp->used + 1;
+    }
+    pos = {lp, static_cast<int32_t>(off)};
+    return true;
+}
+
+struct Candidate {
+    SearchPos start; // where the literal begins, in the direction of the search
+    SearchPos after; // just past it
+    long distance; // characters from where the skip scan began to start
+};
+
+// The skip scan: the next place from pos where the table's text matches.
+bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate& out)
+{
+    const Buffer* b = ed.store.current_buffer;
+    const long m = t.last_index + 1;
+    const long shift = t.jump - t.last_index;
+    SearchPos at = pos; // the examined character is the one read from here
+    if (!advance(b, at, m - 1, dir))
+        return false;
+    long distance = m - 1;
+    int shifts = 0;
+    for (;;) {
+        int c;
+        // Skip within the line while the examined character is not the last.
+        if (dir == SEARCH_FORWARD) {
+            Line* lp = at.line;
+            if (lp == b->header)
+                return false;
+            const unsigned char* text = reinterpret_cast<const unsigned char*>(lp->text());
+            long off = at.offset;
+            long used = lp->used;
+            long start_off = off;
+            while (off < used) {
+                int32_t d = t.delta[text[off]];
+                if (d == 0)
+                    break;
+                off += d;
+            }
+            if (off > used) { // went past the line end: carry over to the next lines
+                distance += off - start_off;
+                at.offset = static_cast<int32_t>(used);
+                if (!advance(b, at, off - used, dir))
+                    return false;
+                continue;
+            }
+            distance += off - start_off;
+            at.offset = static_cast<int32_t>(off);
+            c = off < used ? text[off] : '\r';
+        } else {
+            c = peek_char(b, at, dir);
+            if (c < 0)
+                return false;
+        }
+        int32_t d = t.delta[static_cast<unsigned char>(c)];
+        if (d != 0) {
+            if (!advance(b, at, d, dir))
+                return false;
+            distance += d;
+        } else {
+            SearchPos start = at;
+            // Back to the candidate's start: m - 1 characters against the direction.
+            if (!advance(b, start, m - 1, dir == SEARCH_FORWARD ? SEARCH_REVERSE : SEARCH_FORWARD))
+                return false;
+            SearchPos q = start;
+            long i = 0;
+            for (; i < m; ++i) {
+                int ch = next_char(b, q, dir);
+                if (ch < 0 || !chars_equal(ed, ch, static_cast<unsigned char>(t.text[static_cast<size_t>(i)])))
+                    break;
+            }
+            if (i == m) {
+                out = {start, q, distance - (m - 1)};
+                return true;
+            }
+            if (!advance(b, at, shift, dir))
+                return false;
+            distance += shift;
+        }
+        if (++shifts % 100 == 0)
+            ed.host.busy_tick(1);
+    }
+}
+
+} // namespace
+
+bool move_chars(const Buffer* b, SearchPos& pos, long n)
+{
+    SearchPos p = pos;
+    bool ok = n >= 0 ? advance(b, p, n, SEARCH_FORWARD) : advance(b, p, -n, SEARCH_REVERSE);
+    if (!ok)
+        return true;
+    pos = p;
+    return false;
+}
+
+std::string text_from(const Buffer* b, SearchPos pos, long count)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(std::max(0L, count)));
+    while (count > 0) {
+        Line* lp = pos.line;
+        if (lp == b->header)
+            break;
+        long k = std::min<long>(count, lp->used - pos.offset);
+        if (k > 0) {
+            s.append(lp->text() + pos.offset, static_cast<size_t>(k));
+            pos.offset += static_cast<int32_t>(k);
+            count -= k;
+            continue;
+        }
+        s.push_back('\r');
+        pos = {lp->next, 0};
+        --count;
+    }
+    return s;
+}
+
+void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
+{
+    const TextStore& ts = ed.store;
+    const int32_t m = static_cast<int32_t>(text.size());
+    t.text = text;
+    t.last_index = m - 1;
+    t.delta.fill(m);
+    if (m == 0) {
+        t.jump = 0;
+        return;
+    }
+    for (int32_t i = 0; i + 1 < m; ++i) {
+        int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        t.delta[static_cast<size_t>(c)] = m - 1 - i;
+        if (is_letter(ts, c))
+            t.delta[static_cast<size_t>(flip_case(ts, c))] = m - 1 - i;
+    }
+    int last = static_cast<unsigned char>(text.back());
+    t.jump = (m - 1) + t.delta[static_cast<size_t>(last)];
+    t.delta[static_cast<size_t>(last)] = 0;
+    if (is_letter(ts, last))
+        t.delta[static_cast<size_t>(flip_case(ts, last))] = 0;
+}
+
+namespace {
+
+void build_plain(Editor& ed)
+{
+    SearchState& s = ed.search;
+    s.reverse_pattern.assign(s.pattern.rbegin(), s.pattern.rend());
+    build_skip_table(ed, s.forward_table, s.pattern);
+    build_skip_table(ed, s.reverse_table, s.reverse_pattern);
+    s.tables_for = s.pattern;
+    s.plain_forward.assign(2, PatternElement{});
+    s.plain_forward[0].kind = PAT_SKIP;
+    s.plain_forward[0].text = s.pattern;
+    s.plain_forward[0].table = &s.forward_table;
+    s.plain_reverse.assign(2, PatternElement{});
+    s.plain_reverse[0].kind = PAT_SKIP;
+    s.plain_reverse[0].text = s.reverse_pattern;
+    s.plain_reverse[0].table = &s.reverse_table;
+}
+
+} // namespace
+
+void refresh_search_tables(Editor& ed)
+{
+    if (ed.search.tables_for != ed.search.pattern || ed.search.plain_forward.empty()) {
+        // Changed behind the tables' back: the compiled form is stale as well.
+        build_plain(ed);
+        discard_search(ed);
+    }
+}
+
+void set_search_pattern(Editor& ed, const std::string& text)
+{
+    ed.search.pattern = text.substr(0, MAX_PATTERN);
+    build_plain(ed);
+    discard_search(ed);
+}
+
+void set_replace_pattern(Editor& ed, const std::string& text)
+{
+    ed.search.replacement = text.substr(0, MAX_PATTERN);
+    discard_replace(ed);
+}
+
+Status read_pattern(Editor& ed, const std::string& prompt, bool is_search)
+{
+    SearchState& ss = ed.search;
+    std::string& store = is_search ? ss.pattern : ss.replacement;
+    std::string reply;
+    Status s;
+    if (ed.macro.from_macro) {
+        s = prompt_macro_argument(ed, reply, MAX_PATTERN + 1);
+        if (s == Status::True && reply.empty())
+            s = Status::False;
+    } else {
+        prompt_with_terminator(ed, prompt, store, ed.vars.sterm);
+        s = read_string(ed, reply, MAX_PATTERN + 1, ed.vars.sterm);
+    }
+    if (s == Status::True) {
+        ed.loop.last_command_flags &= ~CF_HUNT;
+        store = reply;
+        if (is_search)
+            build_plain(ed);
+    } else if (s == Status::False && !store.empty()) {
+        s = Status::True;
+    } else {
+        return s;
+    }
+    if (is_search)
+        refresh_search_tables(ed);
+    if (ed.current_buffer()->modes & MODE_MAGIC)
+        return is_search ? compile_search(ed) : compile_replace(ed);
+    if (is_search)
+        discard_search(ed);
+    else
+        discard_replace(ed);
+    return Status::True;
+}
+
+Status save_match(Editor& ed)
+{
+    SearchState& s = ed.search;
+    const Buffer* b = ed.current_buffer();
+    s.match = text_from(b, s.match_start, s.match_length);
+    s.matched = true;
+    s.group_texts[0] = s.match;
+    for (int g = 1; g <= MAX_GROUPS; ++g) {
+        if (g > s.group_count) {
+            s.group_texts[static_cast<size_t>(g)].clear();
+            continue;
+        }
+        const GroupRecord& r = s.groups[static_cast<size_t>(g)];
+        s.group_texts[static_cast<size_t>(g)] = text_from(b, r.start, r.start_mark + r.end_mark);
+    }
+    return Status::True;
+}
+
+Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, bool point_after, int count)
+{
+    SearchState& ss = ed.search;
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    if (pattern.empty() || pattern[0].kind == PAT_END)
+        return Status::False;
+    SearchPos pos{w->dot_line, w->dot_offset};
+    Matcher matcher(ed, pattern, dir);
+    const bool skip = pattern[0].kind == PAT_SKIP;
+    long index = 0; // characters from point to pos in the direction
+    int candidates = 0;
+    for (;;) {
+        if (peek_char(b, pos, dir) < 0)
+            return Status::False;
+        SearchPos start = pos;
+        long start_index = index;
+        long length = 0;
+        size_t first = 0;
+        if (skip) {
+            Candidate cand;
+            if (!skip_scan(ed, *pattern[0].table, dir, pos, cand))
+                return Status::False;
+            start = cand.start;
+            start_index = index + cand.distance;
+            pos = cand.after;
+            length = pattern[0].table->last_index + 1;
+            first = 1;
+        }
+        if (++candidates % 100 == 0)
+            ed.host.busy_tick(1);
+        SearchPos end = pos;
+        if (matcher.match(first, end, length, start_index + length)) {
+            SearchPos left = dir == SEARCH_FORWARD ? start : end;
+            SearchPos right = dir == SEARCH_FORWARD ? end : start;
+            w->mark_lines[10] = start.line;
+            w->mark_offsets[10] = start.offset;
+            w->mark_lines[11] = end.line;
+            w->mark_offsets[11] = end.offset;
+            w->flags |= WIN_MOVE;
+            SearchPos dot = point_after ? right : left;
+            w->dot_line = dot.line;
+            w->dot_offset = dot.offset;
+            ss.match_start = left;
+            ss.match_length = length;
+            Status s = save_match(ed);
+            if (s != Status::True)
+                return s;
+            if (--count <= 0)
+                return Status::True;
+            pos = end;
+            index = start_index + length;
+        } else {
+            // A failed candidate: try again one character past its start.
+            pos = start;
+            index = start_index;
+        }
+        if (next_char(b, pos, dir) < 0)
+            return Status::False;
+        ++index;
+    }
+}
+
+const std::vector<PatternElement>& search_list(Editor& ed, int dir)
+{
+    SearchState& s = ed.search;
+    refresh_search_tables(ed);
+    bool magic = (ed.current_buffer()->modes & MODE_MAGIC) && s.has_magic && !s.magic_forward.empty();
+    if (dir == SEARCH_FORWARD)
+        return magic ? s.magic_forward : s.plain_forward;
+    return magic ? s.magic_reverse : s.plain_reverse;
+}
+
+namespace {
+
+Status hunt(Editor& ed, int n, int dir)
+{
+    SearchState& s = ed.search;
+    if (s.pattern.empty()) {
+        message_write(ed, "No pattern set");
+        return Status::False;
+    }
+    refresh_search_tables(ed);
+    if ((ed.current_buffer()->modes & MODE_MAGIC) && s.magic_forward.empty())
+        if (compile_search(ed) != Status::True)
+            return Status::False;
+    bool point_after = dir == SEARCH_FORWARD;
+    if (ed.vars.searchpnt == (dir == SEARCH_FORWARD ? 1 : 2)) {
+        point_after = !point_after;
+        if (ed.loop.last_command_flags & CF_HUNT)
+            n = n <= 2 ? 2 : n + 1;
+    }
+    Status st = scan(ed, search_list(ed, dir), dir, point_after, n);
+    if (st == Status::False)
+        message_write(ed, "Not found ");
+    ed.loop.this_command_flags |= CF_HUNT;
+    return st;
+}
+
+} // namespace
+
+Status hunt_forward(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return hunt_backward(ed, f, negate_count(n));
+    return hunt(ed, n, SEARCH_FORWARD);
+}
+
+Status hunt_backward(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return hunt_forward(ed, f, negate_count(n));
+    return hunt(ed, n, SEARCH_REVERSE);
+}
+
+Status search_forward(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return search_reverse(ed, f, negate_count(n));
+    Status s = read_pattern(ed, "Search ", true);
+    if (s != Status::True)
+        return s;
+    return hunt_forward(ed, f, n);
+}
+
+Status search_reverse(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return search_forward(ed, f, negate_count(n));
+    Status s = read_pattern(ed, "Reverse search ", true);
+    if (s != Status::True)
+        return s;
+    return hunt_backward(ed, f, n);
+}
+
+} // namespace kavro

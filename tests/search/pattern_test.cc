@@ -1,0 +1,195 @@
+// The MAGIC pattern compiler and matcher, driven through scan.
+#include <gtest/gtest.h>
+
+#include "commands/text_fixture.h"
+#include "search/pattern.h"
+#include "search/search.h"
+
+namespace kavro::testing {
+namespace {
+
+class Pattern : public TextTest {
+protected:
+    // Compiles the pattern in MODE_MAGIC (plus extra modes) and searches the
+    // text from its '|' (or its start); the matched text, or "-" when none.
+    std::string find(const std::string& pattern, const std::string& picture, int dir = SEARCH_FORWARD,
+                     uint32_t modes = 0)
+    {
+        set_text(picture.find('|') == std::string::npos ? "|" + picture : picture);
+        set_modes(MODE_MAGIC | modes);
+        set_search_pattern(ed, pattern);
+        if (compile_search(ed) != Status::True)
+            return "compile failed: " + message();
+        Status s = scan(ed, search_list(ed, dir), dir, dir == SEARCH_FORWARD, 1);
+        if (s != Status::True)
+            return "-";
+        std::string m = ed.search.match;
+        for (char& c : m)
+            if (c == '\r')
+                c = '\n';
+        return m;
+    }
+};
+
+struct Case {
+    const char* pattern;
+    const char* text;
+    const char* match; // "-" when nothing matches
+};
+
+TEST_F(Pattern, ForwardMatches)
+{
+    const Case cases[] = {
+        // closures
+        {"a*b", "xb", "b"},
+        {"a*b", "xaaab", "aaab"},
+        {"a+b", "b", "-"},
+        {"a+b", "xab", "ab"},
+        {"colou?r", "color", "color"},
+        {"colou?r", "colour", "colour"},
+        {"ab*", "abbbc", "abbb"},
+        {"ab*", "ac", "a"},
+        {"*a", "x*a", "*a"},  // a stray closure is literal
+        {"a**", "aa**", "aa*"}, // a* then a literal '*'
+        {"x.*z", "xabzcz", "xabzcz"}, // greedy
+        {".*", "ab\ncd", "ab"},         // stops at the line end
+        {"[^x]*", "ab\ncd", "ab\ncd\n"}, // runs across lines to the end
+        // anchors
+        {"^abc", "xabc\nabc", "abc"},
+        {"a^b", "a^b", "a^b"},
+        {"abc$", "abcd\nabc", "abc"},
+        {"a$b", "a$b", "a$b"},
+        {"^$", "x\n\ny", ""},
+        // classes
+        {"[a-c]x", "axbx", "ax"},
+        {"[a-c]x", "dxbx", "bx"},
+        {"[-a]+", "x-a-", "-a-"},
+        {"[a-]+", "x-a-", "-a-"},
+        {"[c-a]+", "xc-ab", "c-a"},
+        {"[\\]]", "a]", "]"},
+        {"[\xe9]", "caf\xe9", "\xe9"},
+        {"[a-z]+", "12ABc3", "ABc"},
+        {"[^a-z]+", "abC12d", "12"},
+        {"[^x]", "x\ny", "\n"},
+        // escapes and words
+        {"a\\.b", "axb a.b", "a.b"},
+        {"\\<the\\>", "other the", "the"},
+        {"\\<the\\>", "theme", "-"},
+        {"x\\", "ax\\", "x\\"},
+        // groups
+        {"\\(a\\)\\(b\\)", "xab", "ab"},
+        {"a\\)b", "a)b", "a)b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+        EXPECT_EQ(find(c.pattern, c.text), c.match);
+    }
+}
+
+TEST_F(Pattern, ReverseMatchesTheNearestBeforePoint)
+{
+    const Case cases[] = {
+        {"a+b", "ab aab x|", "aab"},
+        {"\\<the\\>", "the other|", "the"},
+        {"^ab", "ab ab|", "ab"},
+        {"b$", "ab\nab|x", "b"},
+        {"x.*z", "xaz xbz|", "xaz xbz"}, // greedy reading backwards
+        {"[0-9]+", "a12b345|", "345"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+        EXPECT_EQ(find(c.pattern, c.text, SEARCH_REVERSE), c.match);
+    }
+}
+
+TEST_F(Pattern, ExactModeKeepsCase)
+{
+    EXPECT_EQ(find("[a-z]+", "AB", SEARCH_FORWARD, MODE_EXACT), "-");
+    EXPECT_EQ(find("A.C", "abc", SEARCH_FORWARD, MODE_EXACT), "-");
+    EXPECT_EQ(find("A.C", "abc"), "abc");
+}
+
+TEST_F(Pattern, GroupsAreRecordedInBothDirections)
+{
+    EXPECT_EQ(find("\\(a*\\)-\\(b+\\)", "x aa-bbb"), "aa-bbb");
+    EXPECT_EQ(ed.search.group_texts[1], "aa");
+    EXPECT_EQ(ed.search.group_texts[2], "bbb");
+    EXPECT_EQ(ed.search.group_texts[3], "");
+    EXPECT_EQ(find("\\(a*\\)-\\(b+\\)", "aa-bbb x|", SEARCH_REVERSE), "aa-bbb");
+    EXPECT_EQ(ed.search.group_texts[1], "aa");
+    EXPECT_EQ(ed.search.group_texts[2], "bbb");
+}
+
+TEST_F(Pattern, PlainPatternsStayPlainInMagicMode)
+{
+    set_modes(MODE_MAGIC);
+    set_search_pattern(ed, "abc");
+    ASSERT_EQ(compile_search(ed), Status::True);
+    EXPECT_FALSE(ed.search.has_magic);
+    EXPECT_EQ(&search_list(ed, SEARCH_FORWARD), &ed.search.plain_forward);
+    set_search_pattern(ed, "ab\\c");
+    ASSERT_EQ(compile_search(ed), Status::True);
+    EXPECT_TRUE(ed.search.has_magic);
+}
+
+TEST_F(Pattern, CompileErrors)
+{
+    struct Error {
+        const char* pattern;
+        const char* message;
+    };
+    const Error cases[] = {
+        {"\\(a\\)\\(b\\)\\(c\\)\\(d\\)\\(e\\)\\(f\\)\\(g\\)\\(h\\)\\(i\\)\\(j\\)", "Too many groups"},
+        {"\\(ab", "Group not ended"},
+        {"[abc", "%Character class not ended"},
+        {"[a\\", "%Character class not ended"},
+        {"[]", "%No characters in character class"},
+        {"[^]", "%No characters in character class"},
+    };
+    for (const Error& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(find(c.pattern, "abc"), std::string("compile failed: ") + c.message);
+        EXPECT_TRUE(ed.search.magic_forward.empty()); // nothing stays compiled
+    }
+}
+
+TEST_F(Pattern, ReplacementPieces)
+{
+    struct Rep {
+        const char* pattern;
+        const char* replacement;
+        const char* text;
+        const char* expansion;
+    };
+    const Rep cases[] = {
+        {"foo", "<&>", "foo", "<foo>"},
+        {"\\(a\\)\\(b\\)", "\\1-\\2", "ab", "a-b"},
+        {"\\(a\\)", "[\\3]", "a", "[]"},
+        {"foo", "\\&", "foo", "&"},
+        {"foo", "a\\", "foo", "a\\"},
+        {"foo", "plain", "foo", "plain"},
+    };
+    for (const Rep& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        ASSERT_EQ(find(c.pattern, c.text), c.text);
+        set_replace_pattern(ed, c.replacement);
+        ASSERT_EQ(compile_replace(ed), Status::True);
+        EXPECT_EQ(expand_replacement(ed), c.expansion);
+    }
+    EXPECT_FALSE(ed.search.replace_magic); // "plain" has no & or backslash
+}
+
+// A closure retried from every start of a long line must not walk the line
+// again each time, nor may a run across lines be walked once per start.
+TEST_F(Pattern, LongLinesStayLinear)
+{
+    const std::string line(400000, 'a');
+    EXPECT_EQ(find(".*b", line), "-");
+    EXPECT_EQ(find("a*a*a*b", line), "-");
+    EXPECT_EQ(find("[^x]*y", line + "\n" + line), "-");
+    EXPECT_EQ(find("a+c", line + "c").size(), line.size() + 1);
+    EXPECT_EQ(find("xa*", line + "\n" + line + "|", SEARCH_REVERSE), "-");
+}
+
+} // namespace
+} // namespace kavro::testing
