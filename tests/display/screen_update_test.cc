@@ -6,6 +6,7 @@
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/movement.h"
+#include "display/screens.h"
 #include "support/fixture.h"
 
 namespace kavro::testing {
@@ -299,6 +300,24 @@ TEST_F(ScreenTest, ShortBlankTailsAreWrittenLongOnesErased)
     EXPECT_EQ(term.counters.erases, 1);
     EXPECT_EQ(term.counters.put_chars, 0);
     EXPECT_EQ(term.row_text(1), "abcd");
+}
+
+TEST_F(ScreenTest, EveryScreenIsUpdatedAndTheFrontOneEndsSelected)
+{
+    load("first screen");
+    Buffer* other = find_buffer(ed, "other", true, 0);
+    append_line(ed, other, "second screen");
+    Screen* back = ed.current_screen();
+    Screen* front = create_screen(ed, "SECOND", other);
+    ASSERT_NE(front, nullptr);
+    back->first_window->flags |= WIN_HARD;
+    update();
+    EXPECT_EQ(ed.display.selected, front);
+    EXPECT_EQ(term.row_text(0), "second screen");
+    EXPECT_EQ(std::string(back->physical_image[0]->text, 12), "first screen") << "the screen behind is kept up to date";
+    mark_all_mode_lines(ed);
+    EXPECT_TRUE(back->first_window->flags & WIN_MODE);
+    EXPECT_TRUE(front->first_window->flags & WIN_MODE);
 }
 
 TEST_F(ScreenTest, DisplayWidthsAgreeWithTheColumnRule)
