@@ -201,7 +201,8 @@ TEST_F(PromptTest, MacroLinesAnswerWithoutShowingOrReadingKeys)
     prompt_reply(ed, "Line to GOTO: ", answer, 128);
     prompt_complete(ed, "Use buffer", "main", COMPLETE_BUFFER, 128, answer);
     prompt_file_name(ed, "Find file", name);
-    EXPECT_EQ(prompt_reply(ed, "More: ", answer, 128), Status::False) << "the line has no argument left";
+    EXPECT_EQ(prompt_reply(ed, "More: ", answer, 128), Status::True) << "the empty token left evaluates to \"\"";
+    EXPECT_EQ(answer, "");
     EXPECT_EQ(message(), "");
     EXPECT_EQ(term.pending_input(), 3u);
 }

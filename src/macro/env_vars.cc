@@ -1,0 +1,433 @@
+// The editor variables ($name): a fixed sorted table, each a view of state
+// held elsewhere or a value stored in ed.vars.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/column.h"
+#include "core/bindings.h"
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/kill_ring.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/undo.h"
+#include "core/windows.h"
+#include "display/display.h"
+#include "macro/eval.h"
+#include "macro/values.h"
+
+namespace kavro {
+
+namespace {
+
+const char* const env_names[] = {
+    "abbell",   "abcap",    "abquick",  "acount",    "asave",     "bufhook",   "cbflags",  "cbufname",
+    "cfname",   "cmdhook",  "cmode",    "curchar",   "curcol",    "curline",   "curwidth", "curwind",
+    "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
+    "dispwhite", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
+    "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "kill",
+    "language", "lastkey",  "lastmesg", "line",      "lterm",     "lwidth",    "match",    "mmove",
+    "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
+    "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
+    "progname", "ram",      "readhook", "region",    "replace",   "rval",      "scrname",  "search",
+    "searchpnt", "seed",    "softtab",  "sres",      "ssave",     "sscroll",   "status",   "sterm",
+    "target",   "time",     "timeflag", "tpause",    "undoflag",  "version",   "vscrlbar", "wchars",
+    "wline",    "wraphook", "writehook", "xpos",     "yankflag",  "ypos",
+};
+
+enum Env {
+    EV_ABBELL, EV_ABCAP, EV_ABQUICK, EV_ACOUNT, EV_ASAVE, EV_BUFHOOK, EV_CBFLAGS, EV_CBUFNAME,
+    EV_CFNAME, EV_CMDHOOK, EV_CMODE, EV_CURCHAR, EV_CURCOL, EV_CURLINE, EV_CURWIDTH, EV_CURWIND,
+    EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
+    EV_DISPWHITE, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
+    EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_KILL,
+    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
+    EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
+    EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
+    EV_PROGNAME, EV_RAM, EV_READHOOK, EV_REGION, EV_REPLACE, EV_RVAL, EV_SCRNAME, EV_SEARCH,
+    EV_SEARCHPNT, EV_SEED, EV_SOFTTAB, EV_SRES, EV_SSAVE, EV_SSCROLL, EV_STATUS, EV_STERM,
+    EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
+    EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
+};
+static_assert(EV_COUNT == 94 && std::size(env_names) == EV_COUNT);
+
+const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
+                                   "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
+
+Hook hook_of(int i)
+{
+    switch (i) {
+    case EV_BUFHOOK: return HOOK_BUF;
+    case EV_CMDHOOK: return HOOK_CMD;
+    case EV_EXBHOOK: return HOOK_EXB;
+    case EV_EXITHOOK: return HOOK_EXIT;
+    case EV_READHOOK: return HOOK_READ;
+    case EV_WRAPHOOK: return HOOK_WRAP;
+    default: return HOOK_WRITE;
+    }
+}
+
+std::string hook_name(Editor& ed, Hook h)
+{
+    const KeyBinding& b = ed.bindings.hooks[h];
+    if (b.kind == BIND_COMMAND) {
+        const char* name = command_name(b.command);
+        return name ? name : "";
+    }
+    if (b.kind == BIND_PROCEDURE && b.procedure)
+        return b.procedure->buffer_name;
+    return "";
+}
+
+void flag_all_windows(Editor& ed, uint8_t flags)
+{
+    for (Screen* s = ed.store.screen_list; s; s = s->next)
+        for (TextWindow* w = s->first_window; w; w = w->next)
+            w->flags |= flags;
+}
+
+void flag_current_window(Editor& ed, uint8_t flags)
+{
+    if (TextWindow* w = ed.current_window())
+        w->flags |= flags;
+}
+
+std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+// Point to mark 0, in text order, at most 127 characters with line ends as 13.
+std::string region_text(Editor& ed)
+{
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    if (!w->mark_lines[0]) {
+        message_write(ed, "No mark set in this window");
+        return "ERROR";
+    }
+    Line* from_line = w->dot_line;
+    int32_t from = w->dot_offset;
+    Line* to_line = w->mark_lines[0];
+    int32_t to = w->mark_offsets[0];
+    int32_t a = line_number(b, from_line), z = line_number(b, to_line);
+    if (a > z || (a == z && from > to)) {
+        std::swap(from_line, to_line);
+        std::swap(from, to);
+    }
+    std::string text;
+    for (Line* lp = from_line; text.size() < TOKEN_SIZE - 1;) {
+        int32_t end = lp == to_line ? to : lp->used;
+        for (int32_t i = from; i < end && text.size() < TOKEN_SIZE - 1; ++i)
+            text.push_back(static_cast<char>(lp->at(i)));
+        if (lp == to_line || lp == b->header || text.size() >= TOKEN_SIZE - 1)
+            break;
+        text.push_back('\r');
+        lp = lp->next;
+        from = 0;
+    }
+    return text;
+}
+
+Status run_with(Editor& ed, CommandFunction fn, int n) { return fn(ed, true, n); }
+
+} // namespace
+
+int env_variable_count() { return EV_COUNT; }
+const char* env_variable_name(int i) { return env_names[i]; }
+
+int find_env_variable(std::string_view name)
+{
+    auto it = std::lower_bound(std::begin(env_names), std::end(env_names), name,
+                               [](const char* a, std::string_view b) { return std::string_view(a) < b; });
+    if (it == std::end(env_names) || std::string_view(*it) != name)
+        return -1;
+    return static_cast<int>(it - std::begin(env_names));
+}
+
+std::string env_variable_value(Editor& ed, std::string_view name)
+{
+    int i = find_env_variable(name.substr(0, USER_NAME_MAX));
+    return i < 0 ? "ERROR" : env_variable_get(ed, i);
+}
+
+std::string env_variable_get(Editor& ed, int i)
+{
+    Vars& v = ed.vars;
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    auto num = [](int32_t n) { return int_to_string(n); };
+    auto truth = [](bool t) { return std::string(truth_string(t)); };
+    switch (i) {
+    case EV_ABBELL: return truth(v.abbell);
+    case EV_ABCAP: return truth(v.abcap);
+    case EV_ABQUICK: return truth(v.abquick);
+    case EV_ACOUNT: return num(v.acount);
+    case EV_ASAVE: return num(v.asave);
+    case EV_CBFLAGS: return num(b->flags);
+    case EV_CBUFNAME: return b->buffer_name;
+    case EV_CFNAME: return b->file_name;
+    case EV_CMODE: return num(static_cast<int32_t>(b->modes));
+    case EV_CURCHAR:
+        return num(w->dot_line == b->header || w->dot_offset >= w->dot_line->used ? 13
+                                                                                    : w->dot_line->at(w->dot_offset));
+    case EV_CURCOL: return num(column_of_point(ed));
+    case EV_CURLINE: return num(line_number(b, w->dot_line));
+    case EV_CURWIDTH: return num(ed.term.cols);
+    case EV_CURWIND: return num(window_number(ed));
+    case EV_CWLINE: return num(window_row_of_point(ed));
+    case EV_DEBUG: return truth(v.debug);
+    case EV_DESKCOLOR: return v.deskcolor;
+    case EV_DIAGFLAG: return truth(v.diagflag);
+    case EV_DISCMD: return truth(v.discmd);
+    case EV_DISINP: return truth(v.disinp);
+    case EV_DISPHIGH: return truth(v.disphigh);
+    case EV_DISPUNDO: return truth(v.dispundo);
+    case EV_DISPWHITE: return truth(v.dispwhite);
+    case EV_FCOL: return num(w->first_column);
+    case EV_FILLCOL: return num(v.fillcol);
+    case EV_FLICKER: return truth(v.flicker);
+    case EV_FMTLEAD: return v.fmtlead;
+    case EV_GFLAGS: return num(v.gflags);
+    case EV_GMODE: return num(static_cast<int32_t>(ed.store.global_modes));
+    case EV_HARDTAB: return num(v.hardtab);
+    case EV_HILIGHT: return num(v.hilight);
+    case EV_HJUMP: return num(v.hjump);
+    case EV_HSCRLBAR: return truth(v.hscrlbar);
+    case EV_HSCROLL: return truth(v.hscroll);
+    case EV_ISTERM: return key_to_text(v.isterm);
+    case EV_KILL: return cut(kill_text(ed), TOKEN_SIZE - 1);
+    case EV_LANGUAGE: return "english";
+    case EV_LASTKEY: return num(v.lastkey);
+    case EV_LASTMESG: return v.lastmesg;
+    case EV_LINE: return current_line_text(ed);
+    case EV_LTERM: return v.lterm;
+    case EV_LWIDTH: return num(w->dot_line == b->header ? 0 : w->dot_line->used);
+    case EV_MATCH: return ed.search.match;
+    case EV_MMOVE: return num(v.mmove);
+    case EV_MODEFLAG: return truth(v.modeflag);
+    case EV_MSFLAG: return truth(v.msflag);
+    case EV_MSKYFLAG: return "FALSE";
+    case EV_NEWSCREEN: return truth(v.newscreen);
+    case EV_NUMWIND: return num(screen_window_count(ed));
+    case EV_ORGCOL: return num(ed.current_screen()->col_origin);
+    case EV_ORGROW: return num(ed.current_screen()->row_origin);
+    case EV_OS: return v.os;
+    case EV_OVERLAP: return num(v.overlap);
+    case EV_PAGELEN: return num(ed.term.rows + 1);
+    case EV_PALETTE: return v.palette;
+    case EV_PARALEAD: return v.paralead;
+    case EV_PENDING: return truth(ed.host.typeahead() != 0);
+    case EV_POPFLAG: return truth(v.popflag);
+    case EV_POPWAIT: return truth(v.popwait);
+    case EV_POSFLAG: return truth(v.posflag);
+    case EV_PROGNAME: return "Kavrowrite";
+    case EV_RAM: return "0";
+    case EV_REGION: return region_text(ed);
+    case EV_REPLACE: return ed.search.replacement;
+    case EV_RVAL: return v.rval;
+    case EV_SCRNAME: return ed.current_screen()->name;
+    case EV_SEARCH: return ed.search.pattern;
+    case EV_SEARCHPNT: return num(v.searchpnt);
+    case EV_SEED: return num(v.seed);
+    case EV_SOFTTAB: return num(v.softtab);
+    case EV_SRES: return v.sres;
+    case EV_SSAVE: return num(v.ssave);
+    case EV_SSCROLL: return truth(v.sscroll);
+    case EV_STATUS: return truth(v.status);
+    case EV_STERM: return key_to_text(v.sterm);
+    case EV_TARGET:
+        ed.macro.target_flags = ed.loop.last_command_flags;
+        return num(v.target);
+    case EV_TIME: return ed.host.time_string();
+    case EV_TIMEFLAG: return truth(v.timeflag);
+    case EV_TPAUSE: return num(ed.term.pause_ms);
+    case EV_UNDOFLAG: return truth(v.undoflag);
+    case EV_VERSION: return "4.00";
+    case EV_VSCRLBAR: return truth(v.vscrlbar);
+    case EV_WCHARS: return v.wchars;
+    case EV_WLINE: return num(w->rows);
+    case EV_XPOS: return num(v.xpos);
+    case EV_YANKFLAG: return truth(v.yankflag);
+    case EV_YPOS: return num(v.ypos);
+    case EV_BUFHOOK:
+    case EV_CMDHOOK:
+    case EV_EXBHOOK:
+    case EV_EXITHOOK:
+    case EV_READHOOK:
+    case EV_WRAPHOOK:
+    case EV_WRITEHOOK: return hook_name(ed, hook_of(i));
+    default: return "ERROR";
+    }
+}
+
+Status env_variable_set(Editor& ed, int i, const std::string& value)
+{
+    Vars& v = ed.vars;
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    const int32_t n = string_to_int(value);
+    const bool t = string_truth(value);
+    switch (i) {
+    case EV_ABBELL: v.abbell = t; break;
+    case EV_ABCAP: v.abcap = t; break;
+    case EV_ABQUICK: v.abquick = t; break;
+    case EV_ACOUNT: v.acount = n; break;
+    case EV_ASAVE: v.asave = n; break;
+    case EV_CBFLAGS: {
+        const uint8_t bits = BUF_HIDDEN | BUF_CHANGED;
+        uint8_t keep = b->flags & ~bits;
+        uint8_t give = static_cast<uint8_t>(n) & bits;
+        b->flags = keep | (give & BUF_HIDDEN);
+        if (give & BUF_CHANGED)
+            mark_buffer_changed(ed, WIN_MODE);
+        break;
+    }
+    case EV_CBUFNAME:
+        b->buffer_name = cut(value, MAX_BUFFER_NAME);
+        flag_current_window(ed, WIN_MODE);
+        break;
+    case EV_CFNAME:
+        b->file_name = cut(value, MAX_FILE_NAME);
+        if (!b->file_name.empty())
+            b->file_name = cut(ed.host.full_path(b->file_name), MAX_FILE_NAME);
+        flag_current_window(ed, WIN_MODE);
+        break;
+    case EV_CMODE:
+        b->modes = static_cast<uint32_t>(n);
+        flag_current_window(ed, WIN_MODE);
+        break;
+    case EV_CURCHAR:
+        delete_chars(ed, 1, false);
+        if (n == 13)
+            insert_newline(ed);
+        else
+            insert_chars(ed, 1, n & 0xFF);
+        backward_character(ed, false, 1);
+        break;
+    case EV_CURCOL:
+        move_to_column(ed, n);
+        return to_status(column_of_point(ed) == n);
+    case EV_CURLINE: return run_with(ed, goto_line, n);
+    case EV_CURWIDTH: return run_with(ed, change_screen_width, n);
+    case EV_CURWIND: run_with(ed, next_window, n); break;
+    case EV_CWLINE: return run_with(ed, next_line, n - window_row_of_point(ed));
+    case EV_DEBUG: v.debug = t; break;
+    case EV_DESKCOLOR: {
+        std::string upper;
+        for (char c : value)
+            upper.push_back(static_cast<char>(to_upper(ed.store, static_cast<unsigned char>(c))));
+        for (const char* name : color_names)
+            if (upper == name)
+                v.deskcolor = name;
+        break;
+    }
+    case EV_DIAGFLAG: v.diagflag = t; break;
+    case EV_DISCMD: v.discmd = t; break;
+    case EV_DISINP: v.disinp = t; break;
+    case EV_DISPHIGH:
+    case EV_DISPWHITE: {
+        bool& slot = i == EV_DISPHIGH ? v.disphigh : v.dispwhite;
+        if (slot != t)
+            flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        slot = t;
+        break;
+    }
+    case EV_DISPUNDO: v.dispundo = t; break;
+    case EV_FCOL:
+        w->first_column = std::max(0, n);
+        w->flags |= WIN_HARD | WIN_MODE;
+        break;
+    case EV_FILLCOL: v.fillcol = n; break;
+    case EV_FLICKER: v.flicker = t; break;
+    case EV_FMTLEAD: v.fmtlead = cut(value, TOKEN_SIZE - 1); break;
+    case EV_GFLAGS: v.gflags = n; break;
+    case EV_GMODE: ed.store.global_modes = static_cast<uint32_t>(n); break;
+    case EV_HARDTAB:
+        if (n >= 0) {
+            v.hardtab = n;
+            flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        }
+        break;
+    case EV_HILIGHT: v.hilight = n < 0 ? 0 : n > 16 ? 255 : n; break;
+    case EV_HJUMP: v.hjump = std::clamp(n, 1, std::max(1, ed.term.cols - 1)); break;
+    case EV_HSCRLBAR: v.hscrlbar = t; break;
+    case EV_HSCROLL:
+        v.hscroll = t;
+        ed.display.line_shift = 0;
+        break;
+    case EV_ISTERM: v.isterm = text_to_key(ed, value); break;
+    case EV_LASTKEY: v.lastkey = n; break;
+    case EV_LASTMESG: v.lastmesg = value; break;
+    case EV_LINE: return replace_current_line(ed, value);
+    case EV_LTERM: v.lterm = cut(value, TOKEN_SIZE - 1); break;
+    case EV_MMOVE: v.mmove = std::clamp(n, 0, 2); break;
+    case EV_MODEFLAG:
+        v.modeflag = t;
+        flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        break;
+    case EV_MSFLAG: v.msflag = t; break;
+    case EV_NEWSCREEN: v.newscreen = t; break;
+    case EV_ORGCOL: return run_with(ed, change_screen_column, n);
+    case EV_ORGROW: return run_with(ed, change_screen_row, n);
+    case EV_OVERLAP: v.overlap = n; break;
+    case EV_PAGELEN: return run_with(ed, change_screen_size, n);
+    case EV_PALETTE:
+        v.palette = cut(value, 47);
+        ed.host.set_palette(v.palette);
+        break;
+    case EV_PARALEAD: v.paralead = cut(value, TOKEN_SIZE - 1); break;
+    case EV_POPFLAG: v.popflag = t; break;
+    case EV_POPWAIT: v.popwait = t; break;
+    case EV_POSFLAG:
+        v.posflag = t;
+        mark_all_mode_lines(ed);
+        break;
+    case EV_REPLACE: ed.search.replacement = value; break;
+    case EV_RVAL: v.rval = value; break;
+    case EV_SCRNAME: break; // screens are switched by the screen commands
+    case EV_SEARCH: ed.search.pattern = value; break;
+    case EV_SEARCHPNT: v.searchpnt = n >= 0 && n <= 2 ? n : 0; break;
+    case EV_SEED: v.seed = n == INT32_MIN ? INT32_MAX : std::abs(n); break;
+    case EV_SOFTTAB:
+        v.softtab = n;
+        flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        break;
+    case EV_SRES: return ed.term.ops->resolution(value);
+    case EV_SSAVE: v.ssave = std::clamp(n, 0, 2); break;
+    case EV_SSCROLL: v.sscroll = t; break;
+    case EV_STATUS: v.status = t; break;
+    case EV_STERM: v.sterm = text_to_key(ed, value); break;
+    case EV_TARGET:
+        v.target = n;
+        ed.loop.this_command_flags = ed.macro.target_flags;
+        break;
+    case EV_TIMEFLAG:
+        v.timeflag = t;
+        mark_all_mode_lines(ed);
+        break;
+    case EV_TPAUSE: ed.term.pause_ms = n; break;
+    case EV_UNDOFLAG:
+        if (t != v.undoflag)
+            for (Buffer* bp = ed.store.buffer_list; bp; bp = bp->next)
+                undo_clear(ed, bp);
+        v.undoflag = t;
+        break;
+    case EV_VSCRLBAR: v.vscrlbar = t; break;
+    case EV_WCHARS: v.wchars = value; break;
+    case EV_WLINE: return run_with(ed, resize_window, n);
+    case EV_XPOS: v.xpos = n; break;
+    case EV_YANKFLAG: v.yankflag = t; break;
+    case EV_YPOS: v.ypos = n; break;
+    case EV_BUFHOOK:
+    case EV_CMDHOOK:
+    case EV_EXBHOOK:
+    case EV_EXITHOOK:
+    case EV_READHOOK:
+    case EV_WRAPHOOK:
+    case EV_WRITEHOOK: set_hook_by_name(ed, hook_of(i), value); break;
+    default: break; // read-only: accepted, no effect
+    }
+    return Status::True;
+}
+
+} // namespace kavro

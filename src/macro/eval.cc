@@ -1,0 +1,94 @@
+// Evaluation of one token, and reading the arguments of a macro line.
+#include "core/editor.h"
+#include "core/prompt.h"
+#include "display/display.h"
+#include "core/message_line.h"
+#include "macro/eval.h"
+#include "macro/values.h"
+
+namespace kavro {
+
+namespace {
+
+// The '#' class: successive reads give a buffer's lines, then "<END>".
+std::string read_buffer_line(Editor& ed, Buffer* b)
+{
+    TextWindow* w = ed.current_window();
+    Buffer* cb = ed.current_buffer();
+    if (b->window_count > 0 && w && cb) {
+        cb->dot_line = w->dot_line;
+        cb->dot_offset = w->dot_offset;
+    }
+    if (b->dot_line == b->header || !b->dot_line)
+        return "<END>";
+    Line* lp = b->dot_line;
+    int32_t from = std::min(b->dot_offset, lp->used);
+    std::string value(lp->text() + from, static_cast<size_t>(std::min<int32_t>(lp->used - from, TOKEN_SIZE)));
+    b->dot_line = lp->next;
+    b->dot_offset = 0;
+    if (b->window_count > 0 && w && cb) {
+        w->dot_line = cb->dot_line;
+        w->dot_offset = 0;
+        w->flags |= WIN_MOVE;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<std::string> evaluate_token(Editor& ed, std::string_view token)
+{
+    switch (token_class(token)) {
+    case TOK_EMPTY: return std::string();
+    case TOK_PROMPT: {
+        std::string shown = evaluate_token(ed, token.substr(1)).value_or("");
+        message_write(ed, "%s", shown);
+        std::string reply;
+        if (read_string(ed, reply, static_cast<int>(TOKEN_SIZE), char_to_key('\r')) == Status::Abort)
+            return std::nullopt;
+        return reply;
+    }
+    case TOK_BUFFER: {
+        std::string name = evaluate_token(ed, token.substr(1)).value_or("");
+        Buffer* b = find_buffer(ed, name, false, 0);
+        if (!b)
+            return std::nullopt;
+        return read_buffer_line(ed, b);
+    }
+    case TOK_USER: return user_variable_value(ed, token.substr(1));
+    case TOK_ENV: return env_variable_value(ed, token.substr(1));
+    case TOK_FUNCTION: return evaluate_function(ed, std::string(token.substr(1)));
+    case TOK_DIRECTIVE:
+    case TOK_LABEL: return std::nullopt;
+    case TOK_STRING: return std::string(token.substr(1));
+    default: return std::string(token);
+    }
+}
+
+std::string read_raw_token(Editor& ed, size_t capacity)
+{
+    MacroState& m = ed.macro;
+    std::string token;
+    m.exec_cursor = read_token(m.exec_line, m.exec_cursor, token, capacity);
+    return token;
+}
+
+Status read_argument(Editor& ed, std::string& value)
+{
+    MacroState& m = ed.macro;
+    bool saved = m.from_macro;
+    m.from_macro = true;
+    std::string token = read_raw_token(ed, TOKEN_SIZE);
+    std::optional<std::string> v = evaluate_token(ed, token);
+    m.from_macro = saved;
+    if (!v) {
+        value.clear();
+        return Status::False;
+    }
+    value = std::move(*v);
+    if (value.size() >= TOKEN_SIZE)
+        value.resize(TOKEN_SIZE - 1);
+    return Status::True;
+}
+
+} // namespace kavro

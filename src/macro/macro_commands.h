@@ -1,0 +1,19 @@
+#pragma once
+// The commands of the macro language: variables, listings and execution.
+#include "core/status.h"
+
+namespace kavro {
+
+Status set(Editor& ed, bool f, int n);
+Status global(Editor& ed, bool f, int n);
+Status local(Editor& ed, bool f, int n);
+Status display(Editor& ed, bool f, int n);
+Status describe_variables(Editor& ed, bool f, int n);
+Status describe_functions(Editor& ed, bool f, int n);
+Status execute_command_line(Editor& ed, bool f, int n);
+Status execute_buffer(Editor& ed, bool f, int n);
+Status execute_procedure(Editor& ed, bool f, int n); // also named "run"
+Status execute_file(Editor& ed, bool f, int n);      // also named "source"
+Status store_procedure(Editor& ed, bool f, int n);
+
+} // namespace kavro
