@@ -74,4 +74,35 @@ long region_line_count(Editor& ed)
     return lines;
 }
 
+std::string region_to_string(const Region& r)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(r.size));
+    const Line* lp = r.start_line;
+    int32_t o = r.start_offset;
+    for (long left = r.size; left > 0;) {
+        if (o >= lp->used) {
+            out += '\r';
+            lp = lp->next;
+            o = 0;
+            --left;
+            continue;
+        }
+        long k = std::min<long>(left, lp->used - o);
+        out.append(lp->text() + o, static_cast<size_t>(k));
+        o += static_cast<int32_t>(k);
+        left -= k;
+    }
+    return out;
+}
+
+std::string region_value(Editor& ed)
+{
+    Region r;
+    if (get_region(ed, r) != Status::True)
+        return "ERROR";
+    r.size = std::min<long>(r.size, 127);
+    return region_to_string(r);
+}
+
 } // namespace kavro

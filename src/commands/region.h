@@ -1,6 +1,7 @@
 #pragma once
 // The region: the text between point and mark 0 of the current window.
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
 #include "core/status.h"
@@ -20,5 +21,20 @@ Status get_region(Editor& ed, Region& r);
 // The number of lines the region touches (0 without a region, and for an
 // empty region at offset 0); point moves to the start of the region.
 long region_line_count(Editor& ed);
+// The region's characters, line ends as 0x0D.
+std::string region_to_string(const Region& r);
+// The value of $region: its first 127 characters, or "ERROR" (after the
+// failure message) when there is no region.
+std::string region_value(Editor& ed);
+
+// Commands.
+Status kill_region(Editor& ed, bool f, int n);
+Status copy_region(Editor& ed, bool f, int n);
+Status case_region_lower(Editor& ed, bool f, int n);
+Status case_region_upper(Editor& ed, bool f, int n);
+Status indent_region(Editor& ed, bool f, int n);
+Status undent_region(Editor& ed, bool f, int n);
+Status narrow_to_region(Editor& ed, bool f, int n);
+Status widen_from_region(Editor& ed, bool f, int n);
 
 } // namespace kavro

@@ -1,6 +1,7 @@
 #include "core/movement.h"
 
 #include "commands/column.h"
+#include "commands/words.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 #include "core/prompt.h"
@@ -33,19 +34,6 @@ int mark_number(bool f, int n)
         return 0;
     int m = n % NMARKS;
     return m < 0 ? m + NMARKS : m;
-}
-
-// Point is on a word character: not at the line end, and the character at
-// point is a letter, a digit or '_' (or one of $wchars when set).
-static bool point_in_word(Editor& ed)
-{
-    const TextWindow* w = ed.current_window();
-    if (w->dot_offset >= w->dot_line->used)
-        return false;
-    int c = w->dot_line->at(w->dot_offset);
-    if (!ed.vars.wchars.empty())
-        return ed.vars.wchars.find(static_cast<char>(c)) != std::string::npos;
-    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 int32_t offset_for_goal(Editor& ed, const Line* lp)
@@ -254,7 +242,7 @@ Status next_paragraph(Editor& ed, bool f, int n)
         int32_t from_offset = w->dot_offset;
         // Into the next word, unless point already is in one.
         bool moved = true;
-        while (!point_in_word(ed) && (moved = ok(forward_character(ed, false, 1))))
+        while (!in_word(ed) && (moved = ok(forward_character(ed, false, 1))))
             ;
         w->dot_offset = 0;
         if (moved && w->dot_line != b->header)
@@ -263,7 +251,7 @@ Status next_paragraph(Editor& ed, bool f, int n)
                !is_lead(ed.vars.fmtlead, w->dot_line))
             w->dot_line = w->dot_line->next;
         // Back onto the last word character of the paragraph.
-        while (ok(backward_character(ed, false, 1)) && !point_in_word(ed))
+        while (ok(backward_character(ed, false, 1)) && !in_word(ed))
             ;
         w->dot_offset = w->dot_line->used;
         if (w->dot_line == from_line && w->dot_offset == from_offset)
@@ -283,14 +271,14 @@ Status previous_paragraph(Editor& ed, bool f, int n)
         const Line* from_line = w->dot_line;
         int32_t from_offset = w->dot_offset;
         // Always leave the current position, so that repeated moves go on upward.
-        while (ok(backward_character(ed, false, 1)) && !point_in_word(ed))
+        while (ok(backward_character(ed, false, 1)) && !in_word(ed))
             ;
         w->dot_offset = 0;
         while (w->dot_line->prev != b->header && w->dot_line->used > 0 && !is_lead(ed.vars.paralead, w->dot_line) &&
                !is_lead(ed.vars.fmtlead, w->dot_line->prev))
             w->dot_line = w->dot_line->prev;
         // Onto the first word character of the paragraph.
-        while (!point_in_word(ed) && ok(forward_character(ed, false, 1)))
+        while (!in_word(ed) && ok(forward_character(ed, false, 1)))
             ;
         if (w->dot_line == from_line && w->dot_offset == from_offset)
             break; // at the start: further rounds change nothing

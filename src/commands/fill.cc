@@ -1,0 +1,161 @@
+// Paragraph fill and kill.
+#include <cstring>
+#include <string_view>
+
+#include "commands/region.h"
+#include "commands/words.h"
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/undo.h"
+
+namespace kavro {
+
+namespace {
+
+// Breaks the joined paragraph into lines no wider than the fill column where
+// blanks allow: a blank past the column becomes the line end itself, and a
+// word that crosses it moves to a new line, broken at the blank before it.
+// Each character is measured at most twice, so long texts stay linear.
+void break_text(char* t, long len, long fill_column)
+{
+    long col = 0;
+    long after_blank = 0; // just after the latest blank; 0 while there is none
+    long i = 0;
+    while (i < len) {
+        char c = t[i];
+        if (c == ' ' || c == '\t') {
+            col = c == ' ' ? col + 1 : (col / 8 + 1) * 8;
+            if (col > fill_column) {
+                t[i] = '\r';
+                col = 0;
+            }
+            after_blank = ++i;
+            continue;
+        }
+        ++col;
+        if (col > fill_column && after_blank > 0 && t[after_blank - 1] != '\r') {
+            t[after_blank - 1] = '\r';
+            col = 0;
+            i = after_blank; // the word is measured again on its new line
+            continue;
+        }
+        ++i;
+    }
+}
+
+// Moves point back by n characters, a line end counting one.
+void move_back(Editor& ed, long n)
+{
+    TextWindow* w = ed.current_window();
+    const Line* header = w->buffer->header;
+    while (n > w->dot_offset && w->dot_line->prev != header) {
+        n -= w->dot_offset + 1;
+        w->dot_line = w->dot_line->prev;
+        w->dot_offset = w->dot_line->used;
+    }
+    w->dot_offset -= static_cast<int32_t>(n < w->dot_offset ? n : w->dot_offset);
+    w->flags |= WIN_MOVE;
+}
+
+} // namespace
+
+Status fill_paragraph(Editor& ed, bool, int)
+{
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    if (ed.vars.fillcol <= 0) {
+        message_write(ed, "No fill column set");
+        return Status::False;
+    }
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    const Line* point_line = w->dot_line;
+    int32_t point_offset = w->dot_offset;
+
+    next_paragraph(ed, false, 1);
+    Line* end = w->dot_line == b->header ? b->header : w->dot_line->next;
+    previous_paragraph(ed, false, 1);
+    Line* first = w->dot_line;
+
+    long size = 0;
+    for (Line* lp = first; lp != end && lp != b->header; lp = lp->next)
+        size += lp->used + 1;
+    if (size == 0)
+        return Status::True;
+
+    auto* text = static_cast<char*>(editor_alloc(ed, static_cast<size_t>(size) + 10));
+    if (!text) {
+        ed.host.error_box(ed, "%Out of memory");
+        return Status::False;
+    }
+    // The old lines go as one recorded deletion, so that undo brings the
+    // paragraph back as it was.
+    int32_t first_number = line_number(b, first);
+    long len = 0;
+    long back = 0; // characters from point to the end of the paragraph
+    bool counting = false;
+    for (Line* lp = first; lp != end && lp != b->header;) {
+        Line* next = lp->next;
+        std::memcpy(text + len, lp->text(), static_cast<size_t>(lp->used));
+        len += lp->used;
+        text[len++] = '\r';
+        if (lp == point_line) {
+            counting = true;
+            back += lp->used - point_offset + 1;
+        } else if (counting) {
+            back += lp->used + 1;
+        }
+        lp = next;
+    }
+    undo_record_at(ed, UNDO_DSTR, first_number, 0, static_cast<int32_t>(len), 0, std::string_view(text, len));
+    for (Line* lp = first; lp != end && lp != b->header;) {
+        Line* next = lp->next;
+        line_free(ed, lp);
+        lp = next;
+    }
+    line_number_forget(b);
+    mark_buffer_changed(ed, WIN_HARD);
+
+    for (long i = 0; i < len; ++i)
+        if (text[i] == '\r')
+            text[i] = ' ';
+    --len; // the last line end takes no blank
+    break_text(text, len, ed.vars.fillcol);
+
+    w->dot_line = end;
+    w->dot_offset = 0;
+    Status s = insert_string(ed, std::string_view(text, static_cast<size_t>(len)));
+    Status nl = insert_newline(ed);
+    if (ok(s)) {
+        s = nl;
+        move_back(ed, back);
+    }
+    if (w->first_column != 0) {
+        w->first_column = 0;
+        w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
+    }
+    editor_free(text);
+    return s;
+}
+
+Status kill_paragraph(Editor& ed, bool, int n)
+{
+    TextWindow* w = ed.current_window();
+    while (n-- > 0) {
+        next_paragraph(ed, false, 1);
+        w->mark_lines[0] = w->dot_line;
+        w->mark_offsets[0] = w->dot_offset;
+        previous_paragraph(ed, false, 1);
+        w->dot_offset = 0;
+        Status s = kill_region(ed, false, 1);
+        if (!ok(s))
+            return s;
+        delete_chars(ed, 2, true);
+    }
+    return Status::True;
+}
+
+} // namespace kavro

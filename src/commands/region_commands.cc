@@ -1,0 +1,262 @@
+// The commands on the region: kill and copy, case, indentation, narrowing.
+#include "commands/region.h"
+
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/kill_ring.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/undo.h"
+
+namespace kavro {
+
+namespace {
+
+template <class F> void for_windows_of(Editor& ed, const Buffer* b, F f)
+{
+    for (Screen* s = ed.store.screen_list; s; s = s->next)
+        for (TextWindow* w = s->first_window; w; w = w->next)
+            if (w->buffer == b)
+                f(*w);
+}
+
+Status change_region_case(Editor& ed, bool to_upper_case)
+{
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    Region r;
+    Status s = get_region(ed, r);
+    if (!ok(s))
+        return s;
+    mark_buffer_changed(ed, WIN_HARD);
+    TextWindow* w = ed.current_window();
+    Line* keep_line = w->dot_line;
+    int32_t keep_offset = w->dot_offset;
+    const TextStore& ts = ed.store;
+    w->dot_line = r.start_line;
+    w->dot_offset = r.start_offset;
+    for (long left = r.size; left > 0; --left) {
+        Line* lp = w->dot_line;
+        if (w->dot_offset >= lp->used) {
+            w->dot_line = lp->next;
+            w->dot_offset = 0;
+            continue;
+        }
+        int c = lp->at(w->dot_offset);
+        if (to_upper_case ? is_lower(ts, c) : is_upper(ts, c)) {
+            undo_record(ed, UNDO_REPC, 1, c);
+            lp->text()[w->dot_offset] = static_cast<char>(flip_case(ts, c));
+        }
+        ++w->dot_offset;
+    }
+    w->dot_line = keep_line;
+    w->dot_offset = keep_offset;
+    return Status::True;
+}
+
+enum class Indent { In, Out };
+
+Status indent_lines(Editor& ed, bool f, int n, Indent how)
+{
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    int tabs = f ? n : 1;
+    if (tabs < 0)
+        return Status::False;
+    long lines = region_line_count(ed);
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    Status s = Status::True;
+    for (; lines > 0 && w->dot_line != b->header && ok(s); --lines) {
+        Line* lp = w->dot_line;
+        w->dot_offset = 0;
+        if (how == Indent::In) {
+            bool directive = (b->modes & MODE_CMODE) && lp->used > 0 && lp->at(0) == '#';
+            if (!directive && tabs > 0)
+                s = insert_chars(ed, tabs, '\t');
+        } else {
+            for (int i = 0; i < tabs && ok(s); ++i) {
+                w->dot_offset = 0;
+                if (w->dot_line->used > 0 && w->dot_line->at(0) == '\t')
+                    s = delete_chars(ed, 1, false);
+            }
+        }
+        w->dot_line = w->dot_line->next;
+        w->dot_offset = 0;
+    }
+    w->dot_offset = 0;
+    w->flags |= WIN_MOVE;
+    ed.loop.this_command_flags &= ~CF_LINE;
+    mark_buffer_changed(ed, WIN_EDIT);
+    return s;
+}
+
+// Undo entries name lines by number; once the lines above a narrowed
+// region come back, entries made while narrowed move down by their count.
+void shift_undo_lines(Buffer* b, int32_t by)
+{
+    for (UndoEntry* e = b->undo_list; e; e = e->next) {
+        e->line += by;
+        e->end_line += by;
+    }
+}
+
+} // namespace
+
+Status kill_region(Editor& ed, bool, int)
+{
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    Region r;
+    Status s = get_region(ed, r);
+    if (!ok(s))
+        return s;
+    kill_start(ed);
+    undo_record(ed, UNDO_CPOS, 0, 0);
+    TextWindow* w = ed.current_window();
+    w->dot_line = r.start_line;
+    w->dot_offset = r.start_offset;
+    w->flags |= WIN_MOVE;
+    return delete_chars(ed, r.size, true);
+}
+
+Status copy_region(Editor& ed, bool, int)
+{
+    Region r;
+    Status s = get_region(ed, r);
+    if (!ok(s))
+        return s;
+    kill_start(ed);
+    const Line* lp = r.start_line;
+    int32_t o = r.start_offset;
+    for (long left = r.size; left > 0; --left) {
+        int c;
+        if (o >= lp->used) {
+            c = '\r';
+            lp = lp->next;
+            o = 0;
+        } else {
+            c = lp->at(o++);
+        }
+        s = kill_append(ed, c);
+        if (!ok(s))
+            return s;
+    }
+    message_write(ed, "[region copied]");
+    return Status::True;
+}
+
+Status case_region_lower(Editor& ed, bool, int) { return change_region_case(ed, false); }
+Status case_region_upper(Editor& ed, bool, int) { return change_region_case(ed, true); }
+Status indent_region(Editor& ed, bool f, int n) { return indent_lines(ed, f, n, Indent::In); }
+Status undent_region(Editor& ed, bool f, int n) { return indent_lines(ed, f, n, Indent::Out); }
+
+Status narrow_to_region(Editor& ed, bool, int)
+{
+    TextWindow* cw = ed.current_window();
+    Buffer* b = cw->buffer;
+    if (b->flags & BUF_NARROWED) {
+        message_write(ed, "%%This buffer is already narrowed");
+        return Status::False;
+    }
+    Region r;
+    Status s = get_region(ed, r);
+    if (!ok(s))
+        return s;
+    Line* header = b->header;
+    Line* top = r.start_line;
+    cw->dot_line = top;
+    cw->dot_offset = 0;
+    cw->flags |= WIN_MOVE;
+    long size = r.size + r.start_offset;
+    if (size <= top->used) {
+        message_write(ed, "%%Must narrow at least 1 full line");
+        return Status::False;
+    }
+    // The line that holds the far end of the region: it and all after it are hidden.
+    Line* bottom = top;
+    for (long left = size; bottom != header && left > bottom->used; bottom = bottom->next)
+        left -= bottom->used + 1;
+
+    // Line numbers recorded before now would point into the wrong lines.
+    undo_clear(ed, b);
+    if (top != b->first_line()) {
+        b->narrow_top = b->first_line();
+        top->prev->next = nullptr;
+        header->next = top;
+        top->prev = header;
+    }
+    if (bottom != header) {
+        b->narrow_bottom = bottom;
+        header->prev->next = nullptr;
+        header->prev = bottom->prev;
+        bottom->prev->next = header;
+    }
+    line_number_forget(b);
+    for_windows_of(ed, b, [&](TextWindow& w) {
+        w.top_line = w.dot_line = top;
+        w.dot_offset = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            w.mark_lines[i] = top;
+            w.mark_offsets[i] = 0;
+        }
+        w.flags |= WIN_HARD | WIN_MODE;
+    });
+    b->flags |= BUF_NARROWED;
+    message_write(ed, "[Buffer is narrowed]");
+    return Status::True;
+}
+
+Status widen_from_region(Editor& ed, bool, int)
+{
+    TextWindow* cw = ed.current_window();
+    Buffer* b = cw->buffer;
+    if (!(b->flags & BUF_NARROWED)) {
+        message_write(ed, "%%This buffer is not narrowed");
+        return Status::False;
+    }
+    Line* header = b->header;
+    if (Line* chain = b->narrow_top) {
+        int32_t hidden = 0;
+        Line* last = header;
+        for (Line* lp = chain; lp; lp = lp->next) {
+            lp->prev = last;
+            last = lp;
+            ++hidden;
+        }
+        Line* first = header->next;
+        last->next = first;
+        first->prev = last;
+        header->next = chain;
+        chain->prev = header;
+        b->narrow_top = nullptr;
+        shift_undo_lines(b, hidden);
+    }
+    if (Line* chain = b->narrow_bottom) {
+        if (cw->dot_line == header) {
+            cw->dot_line = chain;
+            cw->dot_offset = 0;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (cw->mark_lines[i] == header) {
+                cw->mark_lines[i] = chain;
+                cw->mark_offsets[i] = 0;
+            }
+        Line* last = header->prev;
+        for (Line* lp = chain; lp; lp = lp->next) {
+            lp->prev = last;
+            last->next = lp;
+            last = lp;
+        }
+        last->next = header;
+        header->prev = last;
+        b->narrow_bottom = nullptr;
+    }
+    line_number_forget(b);
+    for_windows_of(ed, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
+    b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
+    message_write(ed, "[Buffer is widened]");
+    return Status::True;
+}
+
+} // namespace kavro

@@ -1,0 +1,326 @@
+#include "commands/words.h"
+
+#include <cstring>
+
+#include "commands/char_commands.h"
+#include "commands/region.h"
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/kill_ring.h"
+#include "core/line_edit.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/undo.h"
+
+namespace kavro {
+
+bool is_word_char(const Editor& ed, int c)
+{
+    c &= 0xFF;
+    const std::string& set = ed.vars.wchars;
+    if (!set.empty())
+        return std::memchr(set.data(), c, set.size()) != nullptr;
+    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool in_word(const Editor& ed)
+{
+    const TextWindow* w = ed.current_window();
+    return w->dot_offset < w->dot_line->used && is_word_char(ed, w->dot_line->at(w->dot_offset));
+}
+
+namespace {
+
+bool forward(Editor& ed) { return ok(forward_character(ed, false, 1)); }
+bool backward(Editor& ed) { return ok(backward_character(ed, false, 1)); }
+
+bool view_refused(Editor& ed, Status& s)
+{
+    if (!(ed.current_buffer()->modes & MODE_VIEW))
+        return false;
+    s = refuse_view_mode(ed);
+    return true;
+}
+
+int char_at_point(const Editor& ed)
+{
+    const TextWindow* w = ed.current_window();
+    return w->dot_offset < w->dot_line->used ? w->dot_line->at(w->dot_offset) : '\r';
+}
+
+// Replaces the character at point in place, with its undo entry.
+void replace_at_point(Editor& ed, int c)
+{
+    TextWindow* w = ed.current_window();
+    undo_record(ed, UNDO_REPC, 1, w->dot_line->at(w->dot_offset));
+    w->dot_line->text()[w->dot_offset] = static_cast<char>(c);
+    mark_buffer_changed(ed, WIN_HARD);
+}
+
+void reset_first_column(Editor& ed)
+{
+    TextWindow* w = ed.current_window();
+    if (w->first_column != 0) {
+        w->first_column = 0;
+        w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
+    }
+}
+
+enum class CaseChange { Upper, Lower };
+
+Status case_words(Editor& ed, int n, CaseChange how)
+{
+    Status s;
+    if (view_refused(ed, s))
+        return s;
+    if (n < 0)
+        return Status::False;
+    const TextStore& ts = ed.store;
+    while (n-- > 0) {
+        while (!in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+        while (in_word(ed)) {
+            int c = char_at_point(ed);
+            if (how == CaseChange::Upper ? is_lower(ts, c) : is_upper(ts, c))
+                replace_at_point(ed, flip_case(ts, c));
+            if (!forward(ed))
+                return Status::False;
+        }
+    }
+    return Status::True;
+}
+
+} // namespace
+
+Status wrap_word(Editor& ed, bool, int)
+{
+    TextWindow* w = ed.current_window();
+    if (!backward(ed))
+        return Status::False;
+    // The break is looked for on point's line only: a line without a blank
+    // before point is broken at its end.
+    long moved = 0;
+    for (int c = char_at_point(ed); c != ' ' && c != '\t'; c = char_at_point(ed)) {
+        if (w->dot_offset == 0) {
+            w->dot_offset = w->dot_line->used;
+            return insert_newline(ed);
+        }
+        --w->dot_offset;
+        ++moved;
+    }
+    if (!ok(delete_next_character(ed, false, 1)) || !ok(insert_newline(ed)))
+        return Status::False;
+    if (w->dot_line->used - w->dot_offset < moved)
+        return Status::False;
+    w->dot_offset += static_cast<int32_t>(moved);
+    reset_first_column(ed);
+    return Status::True;
+}
+
+Status next_word(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return previous_word(ed, f, negate_count(n));
+    while (n-- > 0) {
+        while (in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+        while (!in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+    }
+    ed.current_window()->flags |= WIN_MOVE;
+    return Status::True;
+}
+
+Status end_of_word(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return previous_word(ed, f, negate_count(n));
+    while (n-- > 0) {
+        while (!in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+        while (in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+    }
+    ed.current_window()->flags |= WIN_MOVE;
+    return Status::True;
+}
+
+Status previous_word(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return next_word(ed, f, negate_count(n));
+    if (!backward(ed))
+        return Status::False;
+    ed.current_window()->flags |= WIN_MOVE;
+    while (n-- > 0) {
+        while (!in_word(ed))
+            if (!backward(ed))
+                return Status::False;
+        while (in_word(ed))
+            if (!backward(ed))
+                return Status::False;
+    }
+    return forward_character(ed, false, 1);
+}
+
+Status case_word_upper(Editor& ed, bool, int n) { return case_words(ed, n, CaseChange::Upper); }
+Status case_word_lower(Editor& ed, bool, int n) { return case_words(ed, n, CaseChange::Lower); }
+
+Status case_word_capitalize(Editor& ed, bool, int n)
+{
+    Status s;
+    if (view_refused(ed, s))
+        return s;
+    if (n < 0)
+        return Status::False;
+    const TextStore& ts = ed.store;
+    while (n-- > 0) {
+        while (!in_word(ed))
+            if (!forward(ed))
+                return Status::False;
+        bool first = true;
+        while (in_word(ed)) {
+            int c = char_at_point(ed);
+            if (first ? is_lower(ts, c) : is_upper(ts, c))
+                replace_at_point(ed, flip_case(ts, c));
+            first = false;
+            if (!forward(ed))
+                return Status::False;
+        }
+    }
+    return Status::True;
+}
+
+Status delete_next_word(Editor& ed, bool, int n)
+{
+    Status s;
+    if (view_refused(ed, s))
+        return s;
+    if (n < 0)
+        return Status::False;
+    kill_start(ed);
+    TextWindow* w = ed.current_window();
+    Line* start_line = w->dot_line;
+    int32_t start_offset = w->dot_offset;
+    long count = 0;
+    auto step = [&] {
+        if (!forward(ed))
+            return false;
+        ++count;
+        return true;
+    };
+    auto fail = [&] {
+        w->dot_line = start_line;
+        w->dot_offset = start_offset;
+        return Status::False;
+    };
+    while (!in_word(ed))
+        if (!step())
+            return fail();
+    if (n == 0) {
+        while (in_word(ed))
+            if (!step())
+                return fail();
+    } else {
+        while (n-- > 0) {
+            while (w->dot_line != w->buffer->header && w->dot_offset == w->dot_line->used)
+                if (!step())
+                    return fail();
+            while (in_word(ed))
+                if (!step())
+                    return fail();
+            if (n > 0) {
+                while (!in_word(ed))
+                    if (!step())
+                        return fail();
+            } else {
+                for (int c = char_at_point(ed); c == ' ' || c == '\t'; c = char_at_point(ed))
+                    if (!step())
+                        return fail();
+            }
+        }
+    }
+    w->dot_line = start_line;
+    w->dot_offset = start_offset;
+    return delete_chars(ed, count, true);
+}
+
+Status delete_previous_word(Editor& ed, bool, int n)
+{
+    Status s;
+    if (view_refused(ed, s))
+        return s;
+    if (n <= 0)
+        return Status::False;
+    kill_start(ed);
+    undo_record(ed, UNDO_CPOS, 0, 0);
+    TextWindow* w = ed.current_window();
+    Line* start_line = w->dot_line;
+    int32_t start_offset = w->dot_offset;
+    auto fail = [&] {
+        w->dot_line = start_line;
+        w->dot_offset = start_offset;
+        return Status::False;
+    };
+    if (!backward(ed))
+        return Status::False;
+    long count = 1;
+    bool at_start = false;
+    while (n-- > 0 && !at_start) {
+        while (!in_word(ed)) {
+            if (!backward(ed))
+                return fail();
+            ++count;
+        }
+        while (in_word(ed)) {
+            if (!backward(ed)) {
+                at_start = true; // the word starts the buffer
+                break;
+            }
+            ++count;
+        }
+    }
+    if (!at_start)
+        --count; // the character before the word stays
+    w->dot_line = start_line;
+    w->dot_offset = start_offset;
+    return delete_chars(ed, -count, true);
+}
+
+Status count_words(Editor& ed, bool, int)
+{
+    Region r;
+    Status s = get_region(ed, r);
+    if (!ok(s))
+        return s;
+    const TextStore& ts = ed.store;
+    const Line* lp = r.start_line;
+    int32_t o = r.start_offset;
+    long words = 0, lines = 0;
+    bool was_word = false;
+    for (long left = r.size; left > 0; --left) {
+        int c;
+        if (o >= lp->used) {
+            c = '\r';
+            ++lines;
+            lp = lp->next;
+            o = 0;
+        } else {
+            c = lp->at(o++);
+        }
+        bool is_word = is_letter(ts, c) || (c >= '0' && c <= '9');
+        if (is_word && !was_word)
+            ++words;
+        was_word = is_word;
+    }
+    long long avg = words > 0 ? static_cast<long long>(r.size) * 100 / words : 0;
+    message_write(ed, "Words %D Chars %D Lines %d Avg chars/word %f", words, r.size, lines + 1, avg);
+    return Status::True;
+}
+
+} // namespace kavro

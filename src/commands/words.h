@@ -1,0 +1,30 @@
+#pragma once
+// Words and paragraphs: the word-character test, word motion, case changes
+// and deletion by words, word wrap, paragraph fill and kill, word count.
+#include "core/status.h"
+
+namespace kavro {
+
+struct Editor;
+
+// A letter, a digit or '_'; while $wchars holds a non-empty string, exactly
+// the bytes of that string.
+bool is_word_char(const Editor& ed, int c);
+// Point is on a word character (a line end is never part of a word).
+bool in_word(const Editor& ed);
+
+// Commands.
+Status wrap_word(Editor& ed, bool f, int n);
+Status next_word(Editor& ed, bool f, int n);
+Status previous_word(Editor& ed, bool f, int n);
+Status end_of_word(Editor& ed, bool f, int n);
+Status case_word_upper(Editor& ed, bool f, int n);
+Status case_word_lower(Editor& ed, bool f, int n);
+Status case_word_capitalize(Editor& ed, bool f, int n);
+Status delete_next_word(Editor& ed, bool f, int n);
+Status delete_previous_word(Editor& ed, bool f, int n);
+Status fill_paragraph(Editor& ed, bool f, int n);
+Status kill_paragraph(Editor& ed, bool f, int n);
+Status count_words(Editor& ed, bool f, int n);
+
+} // namespace kavro
