@@ -8,7 +8,13 @@ namespace kavro {
 
 namespace {
 
-int window_height(const Editor& ed, const TextWindow& w) { return w.rows + (ed.vars.modeflag ? 0 : 1); }
+// Never past the screen's last row, even while a layout is being changed.
+int window_height(const Editor& ed, const TextWindow& w)
+{
+    int h = w.rows + (ed.vars.modeflag ? 0 : 1);
+    int room = ed.term.rows - w.top_row;
+    return h < room ? h : (room > 0 ? room : 0);
+}
 
 // The window's rows counted from its top line down to lp; -1 when lp is not shown.
 int row_of_line(const Editor& ed, const TextWindow& w, const Line* lp)
