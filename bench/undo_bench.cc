@@ -1,6 +1,6 @@
 // Times changes spread through a large buffer and the one undo that takes
-// them all back, in a buffer of 10,000 and of 1,000,000 lines, and prints
-// the time per change side by side. The cost per change must not grow with
+// them all back, in buffers of 10,000, 100,000 and 1,000,000 lines, and
+// prints the time per change side by side. The cost per change must not grow with
 // the buffer: line numbers come from the buffer's cache, not from counting.
 //
 //   undo_bench
@@ -21,7 +21,7 @@ namespace {
 constexpr int CHANGES = 100000;
 
 struct Figures {
-    double insert_ns = 0, undo_insert_ns = 0, delete_ns = 0, undo_delete_ns = 0;
+    double move_ns = 0, insert_ns = 0, undo_insert_ns = 0, delete_ns = 0, undo_delete_ns = 0;
     bool restored = true;
 };
 
@@ -60,8 +60,16 @@ Figures run(int lines)
         append_line(ed, b, line_text(i));
     Figures fig;
 
-    // Insertions spread from the top to the bottom, then one undo.
+    // Moving point alone, for comparison: the steps between the changes
+    // are 10 lines apart in the largest buffer.
     auto t = std::chrono::steady_clock::now();
+    for (int i = 0; i < CHANGES; ++i)
+        go(ed, 1 + static_cast<int32_t>((static_cast<int64_t>(i) * lines) / CHANGES), 2 + i % 3);
+    fig.move_ns = ns_per_change(t);
+    go(ed, 1, 0);
+
+    // Insertions spread from the top to the bottom, then one undo.
+    t = std::chrono::steady_clock::now();
     for (int i = 0; i < CHANGES; ++i) {
         go(ed, 1 + static_cast<int32_t>((static_cast<int64_t>(i) * lines) / CHANGES), 2 + i % 3);
         insert_chars(ed, 1, 'x');
@@ -90,14 +98,22 @@ Figures run(int lines)
 
 int main()
 {
-    Figures small = run(10000);
-    Figures large = run(1000000);
+    // 100,000 lines take one change per line, like 1,000,000; 10,000 take ten.
+    const int sizes[] = {10000, 100000, 1000000};
+    Figures fig[3];
+    for (int i = 0; i < 3; ++i)
+        fig[i] = run(sizes[i]);
     std::printf("%d changes spread through the buffer, each phase followed by one undo of everything\n", CHANGES);
-    std::printf("%-28s %14s %14s\n", "ns per change", "10,000 lines", "1,000,000 lines");
-    std::printf("%-28s %14.1f %14.1f\n", "insert one character", small.insert_ns, large.insert_ns);
-    std::printf("%-28s %14.1f %14.1f\n", "undo of the insertions", small.undo_insert_ns, large.undo_insert_ns);
-    std::printf("%-28s %14.1f %14.1f\n", "delete two characters", small.delete_ns, large.delete_ns);
-    std::printf("%-28s %14.1f %14.1f\n", "undo of the deletions", small.undo_delete_ns, large.undo_delete_ns);
-    std::printf("text restored exactly: %s\n", small.restored && large.restored ? "yes" : "NO");
-    return small.restored && large.restored ? 0 : 1;
+    std::printf("%-28s %14s %14s %16s\n", "ns per change", "10,000 lines", "100,000 lines", "1,000,000 lines");
+    auto row = [&](const char* what, double Figures::*field) {
+        std::printf("%-28s %14.1f %14.1f %16.1f\n", what, fig[0].*field, fig[1].*field, fig[2].*field);
+    };
+    row("move point (included below)", &Figures::move_ns);
+    row("insert one character", &Figures::insert_ns);
+    row("undo of the insertions", &Figures::undo_insert_ns);
+    row("delete two characters", &Figures::delete_ns);
+    row("undo of the deletions", &Figures::undo_delete_ns);
+    bool restored = fig[0].restored && fig[1].restored && fig[2].restored;
+    std::printf("text restored exactly: %s\n", restored ? "yes" : "NO");
+    return restored ? 0 : 1;
 }
