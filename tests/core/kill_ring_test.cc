@@ -176,6 +176,17 @@ TEST_F(KillScenario, KillRunsAcrossCommands)
     EXPECT_EQ(text(), "\ncdab");
 }
 
+TEST_F(KillScenario, YankWithCountThenYankPop)
+{
+    for (const char* t : {"ab", "cd", "ef"}) {
+        type(t);
+        run("^A ^K");
+    }
+    // Each yank-pop replaces only the last copy, by the kill before.
+    run("^U 3 ^Y M-y M-y");
+    EXPECT_EQ(text(), "efefab");
+}
+
 TEST_F(KillScenario, UndoGroups)
 {
     type("abc");
