@@ -1,5 +1,6 @@
 #include "core/line_edit.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstring>

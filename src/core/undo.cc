@@ -1,5 +1,6 @@
 #include "core/undo.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/bindings.h"
