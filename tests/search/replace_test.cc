@@ -1,0 +1,96 @@
+// replace-string and query-replace-string through the command loop.
+#include <gtest/gtest.h>
+
+#include "commands/text_fixture.h"
+#include "display/display.h"
+#include "search/replace.h"
+
+namespace kavro::testing {
+namespace {
+
+class Replace : public TextTest {};
+
+struct Scenario {
+    uint32_t modes;
+    const char* before;
+    const char* keys;
+    const char* after;
+    const char* message; // as the message line shows it
+};
+
+TEST_F(Replace, Scenarios)
+{
+    const Scenario cases[] = {
+        // replace-string: the inserted text is not searched again
+        {0, "|aaa", "M-R a ESC bb ESC", "bbbbbb|", "3 substitutions"},
+        {0, "|aaaa", "^U 2 M-R a ESC b ESC", "bb|aa", "2 substitutions"},
+        {0, "|aaaa", "^U 0 M-R a ESC b ESC", "|aaaa", "0 substitutions"},
+        {0, "|aaaa", "^U - 1 M-R", "|aaaa", ""},
+        {0, "a |a a", "M-R a ESC ESC", "a  |", "2 substitutions"}, // an empty replacement deletes
+        {0, "|a b", "M-R SPC ESC RET ESC", "a\n|b", "1 substitutions"},  // a line end in the replacement splits
+        {0, "|xAx", "M-R a ESC b ESC", "xb|x", "1 substitutions"},
+        // a pattern ending in a line end stops after an occurrence on the last line
+        {0, "|a;\nb;\nc;", "M-R ; RET ESC , ESC", "a,b,c,|", "3 substitutions"},
+        // MAGIC replacements
+        {MODE_MAGIC, "|x aab", "M-R \\(a*\\)b ESC [\\1] ESC", "x [aa]|", "1 substitutions"},
+        {MODE_MAGIC, "|ab ab", "M-R b ESC && ESC", "abb abb|", "2 substitutions"},
+        {MODE_MAGIC, "|a\nb", "M-R ^ ESC > SPC ESC", "> |a\nb", "Empty string replaced, stopping."},
+        {MODE_MAGIC, "|a.b", "M-R . ESC - ESC", "---|", "3 substitutions"},
+        {MODE_VIEW, "|ab", "M-R", "|ab", "[Key illegal in VIEW mode]"},
+        // query answers
+        {0, "|a a a", "M-^R a ESC b ESC n !", "a b b|", "2 substitutions"},
+        {0, "|a a a", "M-^R a ESC b ESC y SPC l", "b b b|", "3 substitutions"},
+        {0, "|a a a", "M-^R a ESC b ESC y ^G", "b |a a", "Aborted!"},
+        {0, "x\na |a a", "M-^R a ESC b ESC y .", "x\n|a b a", "Aborted!"},
+        {0, "|a a", "M-^R a ESC b ESC y n", "b a|", "1 substitutions"},
+        {0, "|a a", "M-^R a ESC b ESC y u n n", "a a|", "0 substitutions"},
+        {0, "|a a", "M-^R a ESC b ESC y u y y", "b b|", "2 substitutions"},
+        {0, "|a a", "M-^R a ESC b ESC ? x y n", "b a|", "1 substitutions"},
+    };
+    for (const Scenario& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        set_modes(c.modes);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+        EXPECT_EQ(message(), c.message);
+    }
+}
+
+TEST_F(Replace, QueryShowsTheOccurrenceAndReplacement)
+{
+    set_text("|x\tab");
+    set_modes(MODE_MAGIC);
+    std::string question;
+    term.on_exhausted = [&] {
+        question = message();
+        return 7;
+    };
+    update_display(ed, 1); // the first full redraw, which would clear the message line
+    term.keys("\\(.\\)ab ESC <&> ESC");
+    EXPECT_EQ(query_replace_string(ed, false, 1), Status::False);
+    EXPECT_EQ(question, "Replace '^Iab' with '<^Iab>'?");
+    EXPECT_EQ(message(), "Aborted!");
+}
+
+TEST_F(Replace, UndoTakesBackOneAnsweredOccurrenceAtATime)
+{
+    set_text("|a a");
+    run("M-^R a ESC b ESC y y");
+    EXPECT_EQ(text(), "b b");
+    run("^Z");
+    EXPECT_EQ(text(), "b a");
+}
+
+TEST_F(Replace, SecondTakeBackRingsTheBell)
+{
+    set_text("|a a");
+    int bells = term.bells;
+    run("M-^R a ESC b ESC y u u n n");
+    EXPECT_EQ(term.bells, bells + 1);
+    EXPECT_EQ(text(), "a a");
+}
+
+} // namespace
+} // namespace kavro::testing

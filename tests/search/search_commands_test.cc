@@ -1,0 +1,127 @@
+// The search commands through the command loop.
+#include <gtest/gtest.h>
+
+#include "commands/text_fixture.h"
+#include "core/bindings.h"
+#include "search/search.h"
+
+namespace kavro::testing {
+namespace {
+
+class SearchCommands : public TextTest {
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        // hunt-forward has no key of its own.
+        ASSERT_EQ(add_binding(ed, text_to_key("A-S"), hunt_forward), Status::True);
+    }
+};
+
+// (The message line shows no trailing blanks.)
+struct Scenario {
+    const char* before;
+    const char* keys;
+    const char* after;
+    const char* message;
+};
+
+TEST_F(SearchCommands, Scenarios)
+{
+    const Scenario cases[] = {
+        {"|xabcx", "^S abc ESC", "xabc|x", ""},
+        {"xabcx|", "^R abc ESC", "x|abcx", ""},
+        {"|xaBC", "^S Abc ESC", "xaBC|", ""},
+        {"|ab\ncd", "^S b RET c ESC", "ab\nc|d", ""}, // Return in the pattern is a line end
+        {"|ab ab", "^U 2 ^S ab ESC", "ab ab|", ""},
+        // the count resumes one character past a match, so 'abab' holds one
+        {"|abab", "^U 2 ^S ab ESC", "ab|ab", "Not found"},
+        {"|xyz", "^S q ESC", "|xyz", "Not found"},
+        {"|ab", "^R a ESC", "|ab", "Not found"},      // nothing before point
+        {"|ab cd ab", "^U - 1 ^R ab ESC", "ab| cd ab", ""}, // negative turns round
+        {"ab|", "^S ab ESC A-R", "|ab", ""},
+        {"|ab ab", "^S ab ESC A-S", "ab ab|", ""},
+        {"|ab", "A-S", "|ab", "No pattern set"},
+        {"a\nb\n|", "^R b RET ESC", "a\n|b\n", ""}, // the last line's line end is text too
+    };
+    for (const Scenario& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+        EXPECT_EQ(message(), c.message);
+    }
+}
+
+TEST_F(SearchCommands, ExactModeKeepsCase)
+{
+    set_text("|aBC");
+    set_modes(MODE_EXACT);
+    run("^S Abc ESC");
+    EXPECT_EQ(picture(), "|aBC");
+    EXPECT_EQ(message(), "Not found");
+}
+
+TEST_F(SearchCommands, EmptyReplyKeepsThePattern)
+{
+    set_text("|ab ab ab");
+    run("^S ab ESC ^S ESC");
+    EXPECT_EQ(picture(), "ab ab| ab");
+}
+
+TEST_F(SearchCommands, MatchIsRememberedWithMarks)
+{
+    set_text("|x hello y");
+    run("^S hello ESC");
+    EXPECT_EQ(ed.search.match, "hello");
+    EXPECT_EQ(ed.search.group_texts[0], "hello");
+    const TextWindow* w = ed.current_window();
+    EXPECT_EQ(w->mark_offsets[10], 2);
+    EXPECT_EQ(w->mark_offsets[11], 7);
+    run("^R hello ESC"); // reverse: mark 10 where the reverse match began
+    EXPECT_EQ(w->mark_offsets[10], 7);
+    EXPECT_EQ(w->mark_offsets[11], 2);
+    EXPECT_EQ(picture(), "x |hello y");
+}
+
+TEST_F(SearchCommands, SearchPointOneStepsFromMatchToMatch)
+{
+    ed.vars.searchpnt = 1;
+    set_text("|ab ab ab");
+    run("^S ab ESC");
+    EXPECT_EQ(picture(), "|ab ab ab");
+    set_text("|ab ab ab");
+    run("^S ab ESC A-S A-S");
+    EXPECT_EQ(picture(), "ab ab |ab");
+}
+
+TEST_F(SearchCommands, MagicModeCompilesAndReportsErrors)
+{
+    set_text("|x aab");
+    set_modes(MODE_MAGIC);
+    run("^S a+b ESC");
+    EXPECT_EQ(picture(), "x aab|");
+    set_text("|x aab");
+    run("^S [ab ESC");
+    EXPECT_EQ(message(), "%Character class not ended");
+    run("A-S"); // nothing stays compiled: the hunt compiles and reports again
+    EXPECT_EQ(message(), "%Character class not ended");
+    EXPECT_EQ(picture(), "|x aab");
+}
+
+// A pattern stored behind the search's back (the start-up option, $search)
+// is searched with tables built for it, and not with a stale compiled form.
+TEST_F(SearchCommands, PatternChangedDirectlyIsSearchedAfresh)
+{
+    set_text("|ab cd ab");
+    set_modes(MODE_MAGIC);
+    run("^S a. ESC");
+    EXPECT_EQ(picture(), "ab| cd ab");
+    ed.search.pattern = "c.";
+    run("A-S");
+    EXPECT_EQ(picture(), "ab cd| ab");
+}
+
+} // namespace
+} // namespace kavro::testing
