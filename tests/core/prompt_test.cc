@@ -187,6 +187,14 @@ TEST_F(PromptTest, FileNamesCompleteFromTheDirectory)
     EXPECT_EQ(prompt_file_name(ed, "Find file: ", name), Status::True);
     EXPECT_EQ(name, d + "alpine/");
     term.on_exhausted = nullptr;
+
+    // While a keyboard macro is recorded the name is typed on the message line, without completion.
+    ed.kbd.mode = KBD_RECORD;
+    term.type(d + "alp");
+    term.keys("TAB RET");
+    EXPECT_EQ(prompt_file_name(ed, "Find file", name), Status::True);
+    EXPECT_EQ(name, d + "alp\t");
+    ed.kbd.mode = KBD_STOP;
     std::filesystem::remove_all(dir);
 }
 
