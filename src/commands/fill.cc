@@ -110,7 +110,10 @@ Status fill_paragraph(Editor& ed, bool, int)
         }
         lp = next;
     }
-    undo_record_at(ed, UNDO_DSTR, first_number, 0, static_cast<int32_t>(len), 0, std::string_view(text, len));
+    // At the end of the buffer the last line end is implied, not text.
+    long recorded = end == b->header ? len - 1 : len;
+    undo_record_at(ed, UNDO_DSTR, first_number, 0, static_cast<int32_t>(recorded), 0,
+                   std::string_view(text, static_cast<size_t>(recorded)));
     for (Line* lp = first; lp != end && lp != b->header;) {
         Line* next = lp->next;
         line_free(ed, lp);
@@ -128,11 +131,16 @@ Status fill_paragraph(Editor& ed, bool, int)
     w->dot_line = end;
     w->dot_offset = 0;
     Status s = insert_string(ed, std::string_view(text, static_cast<size_t>(len)));
-    Status nl = insert_newline(ed);
-    if (ok(s)) {
-        s = nl;
-        move_back(ed, back);
+    // At the end of the buffer the last inserted line has its line end already.
+    if (end != b->header) {
+        Status nl = insert_newline(ed);
+        if (ok(s))
+            s = nl;
+    } else if (w->dot_line != b->header && back > 0) {
+        --back;
     }
+    if (ok(s))
+        move_back(ed, back);
     if (w->first_column != 0) {
         w->first_column = 0;
         w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;

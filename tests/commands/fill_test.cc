@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "commands/text_fixture.h"
+#include "commands/words.h"
+#include "core/kill_ring.h"
+
+namespace kavro::testing {
+namespace {
+
+class Fill : public TextTest {
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        ed.vars.fillcol = 10;
+    }
+};
+
+TEST_F(Fill, FillsTheParagraphAndKeepsPointOnItsCharacter)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"aaa bbb| ccc ddd", "aaa bbb|\nccc ddd"},
+        {"aaa bbb ccc d|dd", "aaa bbb\nccc d|dd"},
+        {"|abcdefghijklmno pqr", "|abcdefghijklmno\npqr"}, // a long word stays whole
+        {"aaa\nbbb c|cc\nddd eee fff", "aaa bbb\nc|cc ddd\neee fff"},
+        {"a  b\nc|", "a  b c|"}, // blanks stay, each line end becomes one
+        {"|aaa bbb ccc ddd\n\nnext one", "|aaa bbb\nccc ddd\n\nnext one"},
+        {"first\n\n|xxx yyy zzz www", "first\n\n|xxx yyy\nzzz www"},
+        {"x\n|", "x\n|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        set_text(c.before);
+        run("M-Q");
+        EXPECT_EQ(picture(), c.after);
+    }
+}
+
+TEST_F(Fill, UndoBringsTheParagraphBack)
+{
+    set_text("aaa\nbbb ccc ddd eee\n|fff\n\nlast");
+    run("M-Q");
+    EXPECT_EQ(text(), "aaa bbb\nccc ddd\neee fff\n\nlast");
+    run("^Z");
+    EXPECT_EQ(text(), "aaa\nbbb ccc ddd eee\nfff\n\nlast");
+    set_text("x\n\naaa bbb|\nccc ddd"); // the last paragraph of the buffer
+    run("M-Q");
+    EXPECT_EQ(text(), "x\n\naaa bbb\nccc ddd");
+    run("^Z");
+    EXPECT_EQ(text(), "x\n\naaa bbb\nccc ddd");
+}
+
+TEST_F(Fill, Refusals)
+{
+    set_text("aaa bbb ccc ddd|");
+    ed.vars.fillcol = 0;
+    run("M-Q");
+    EXPECT_EQ(message(), "No fill column set");
+    ed.vars.fillcol = 10;
+    set_modes(MODE_VIEW);
+    run("M-Q");
+    EXPECT_EQ(message(), "[Key illegal in VIEW mode]");
+    EXPECT_EQ(text(), "aaa bbb ccc ddd");
+}
+
+TEST_F(Fill, KillParagraph)
+{
+    const char* text_before = "p1 a\np1| b\n\np2 a\n\np3";
+    struct Case {
+        const char* keys;
+        const char* after;
+        const char* killed;
+    } cases[] = {
+        {"M-^W", "p2 a\n\np3", "p1 a\rp1 b\r\r"},
+        {"^U 2 M-^W", "p3", "p2 a\r\r"}, // each paragraph its own kill
+        {"^U 0 M-^W", "p1 a\np1 b\n\np2 a\n\np3", ""},
+        {"M-^W ^Z", "p1 a\np1 b\n\np2 a\n\np3", "p1 a\rp1 b\r\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        set_text(text_before);
+        run("M-^Y"); // an empty kill ring
+        run(c.keys);
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(kill_text(ed), c.killed);
+    }
+}
+
+} // namespace
+} // namespace kavro::testing
