@@ -7,6 +7,8 @@
 #include "commands/column.h"
 #include "core/line_edit.h"
 #include "files/file_lock.h"
+#include "commands/words.h"
+#include "macro/abbrev.h"
 
 namespace kavro {
 
@@ -255,7 +257,7 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
         return s;
     }
     if (const KeyBinding* found = find_binding(ed, key)) {
-        // (A pending abbreviation is expanded here.)
+        expand_abbrev(ed); // a command key ends the word typed before it
         KeyBinding b = *found; // the command may rebind its own key
         if (is_prefix(&b))
             return b.command(ed, f, n); // the flags of the command before the prefix survive
@@ -265,9 +267,16 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
         return s;
     }
 
-    // Not bound: the key inserts itself. (Abbreviations collect or expand here.)
+    // Not bound: the key inserts itself. A word character extends the typed
+    // word; any other character first expands it.
     Buffer* buf = ed.current_buffer();
     TextWindow* w = ed.current_window();
+    if (key >= 0x20 && key <= 0xFF) {
+        if (is_word_char(ed, key))
+            note_typed_char(ed, key);
+        else
+            expand_abbrev(ed);
+    }
     if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && column_of_point(ed) > ed.vars.fillcol &&
         !(buf->modes & MODE_VIEW))
         run_hook(ed, HOOK_WRAP);
@@ -302,6 +311,8 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
     }
     if (n > 0 && s == Status::True)
         s = self_insert(ed, buf, n, key);
+    if (s == Status::True && ed.vars.abquick && typed_word_is_abbrev(ed))
+        expand_abbrev(ed);
     if ((buf->modes & MODE_CMODE) && (key == '}' || key == ')' || key == ']'))
         flash_matching_fence(ed, key);
     if ((buf->modes & MODE_ASAVE) && --ed.vars.acount <= 0) {

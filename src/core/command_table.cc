@@ -13,6 +13,7 @@
 #include "core/windows.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "macro/abbrev.h"
 #include "macro/macro_commands.h"
 #include "search/isearch.h"
 #include "search/replace.h"
@@ -22,6 +23,7 @@ namespace kavro {
 
 const CommandEntry command_table[] = {
     {"abort-command", abort_command},
+    {"add-abbrev", add_abbrev},
     {"add-global-mode", add_global_mode},
     {"add-mode", add_mode},
     {"append-file", append_file},
@@ -48,6 +50,8 @@ const CommandEntry command_table[] = {
     {"count-words", count_words},
     {"ctlx-prefix", ctlx_prefix},
     {"cycle-ring", cycle_ring},
+    {"define-abbrevs", define_abbrevs},
+    {"delete-abbrev", delete_abbrev},
     {"delete-blank-lines", delete_blank_lines},
     {"delete-buffer", delete_buffer},
     {"delete-global-mode", delete_global_mode},
@@ -60,6 +64,7 @@ const CommandEntry command_table[] = {
     {"delete-previous-word", delete_previous_word},
     {"delete-undos", delete_undos},
     {"delete-window", delete_window},
+    {"describe-abbrevs", describe_abbrevs},
     {"describe-bindings", describe_bindings},
     {"describe-functions", describe_functions},
     {"describe-key", describe_key},
@@ -92,9 +97,11 @@ const CommandEntry command_table[] = {
     {"hunt-forward", hunt_forward},
     {"incremental-search", incremental_search},
     {"indent-region", indent_region},
+    {"insert-abbrevs", insert_abbrevs},
     {"insert-file", insert_file},
     {"insert-space", insert_space},
     {"insert-string", insert_string},
+    {"kill-abbrevs", kill_abbrevs},
     {"kill-paragraph", kill_paragraph},
     {"kill-region", kill_region},
     {"kill-to-end-of-line", kill_to_end_of_line},

@@ -413,7 +413,17 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         v.undoflag = t;
         break;
     case EV_VSCRLBAR: v.vscrlbar = t; break;
-    case EV_WCHARS: v.wchars = value; break;
+    case EV_WCHARS: {
+        // Kept in ascending code order, each character once.
+        bool seen[256] = {};
+        for (char c : value)
+            seen[static_cast<unsigned char>(c)] = true;
+        v.wchars.clear();
+        for (int c = 1; c < 256; ++c)
+            if (seen[c])
+                v.wchars.push_back(static_cast<char>(c));
+        break;
+    }
     case EV_WLINE: return run_with(ed, resize_window, n);
     case EV_XPOS: v.xpos = n; break;
     case EV_YANKFLAG: v.yankflag = t; break;

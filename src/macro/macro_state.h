@@ -3,6 +3,7 @@
 // user variable tables, procedure storing and the debugger's track command.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ struct MacroState {
     std::string track_command; // the debugger's "set %track ..." line
     int depth = 0;             // buffer executions running
     uint32_t target_flags = 0; // command flags saved by reading $target
+
+    // Abbreviations in ascending byte order of their names, and the word
+    // characters typed in a row just before point.
+    std::map<std::string, std::string> abbrevs;
+    std::string typed_word;
 
     // tables[0] is the global table; back() is the innermost.
     std::vector<std::unique_ptr<VariableTable>> tables;
