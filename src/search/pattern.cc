@@ -342,6 +342,38 @@ bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
     return true;
 }
 
+bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
+{
+    for (size_t i = first; i < list_.size(); ++i) {
+        const PatternElement& e = list_[i];
+        uint16_t kind = e.kind & PAT_KIND_MASK;
+        switch (kind) {
+        case PAT_GROUP_START:
+        case PAT_GROUP_END:
+        case PAT_BOL:
+        case PAT_EOL:
+        case PAT_WORD_START:
+        case PAT_WORD_END: continue; // they consume nothing
+        case PAT_SKIP:
+        case PAT_STRING:
+            for (int c = 0; c < 256; ++c)
+                set[static_cast<size_t>(c)] = chars_equal(ed_, c, static_cast<unsigned char>(e.text[0]));
+            return true;
+        case PAT_CHAR:
+        case PAT_ANY:
+        case PAT_CLASS:
+        case PAT_NCLASS:
+            if (e.kind & (CLOSE_STAR | CLOSE_QUERY))
+                return false;
+            for (int c = 0; c < 256; ++c)
+                set[static_cast<size_t>(c)] = one_matches(e, c);
+            return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
 bool Matcher::one_matches(const PatternElement& e, int c)
 {
     bool exact = buffer_->modes & MODE_EXACT;

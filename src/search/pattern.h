@@ -1,6 +1,7 @@
 #pragma once
 // MAGIC patterns: the compiler of search patterns and replacements, and
 // the matcher with greedy closures.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     // success pos is where the match ends and length has grown by the
     // characters matched.
     bool match(size_t first, SearchPos& pos, long& length, long pos_index);
+    // The characters a match from index first on can begin with; false when
+    // it may begin anywhere (it may match the empty string).
+    bool first_chars(size_t first, std::array<bool, 256>& set);
 
 private:
     struct FailRun {

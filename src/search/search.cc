@@ -3,6 +3,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/command_loop.h"
 #include "core/editor.h"
@@ -166,6 +167,45 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
         }
         if (++shifts % 100 == 0)
             ed.host.busy_tick(1);
+    }
+}
+
+// Moves pos on to the next place whose character (read in the direction)
+// is in the set, counting the characters passed; false at the edge.
+bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, SearchPos& pos, long& index)
+{
+    for (;;) {
+        Line* lp = pos.line;
+        const unsigned char* text = reinterpret_cast<const unsigned char*>(lp->text());
+        long off = pos.offset;
+        if (dir == SEARCH_FORWARD) {
+            if (lp == b->header)
+                return false;
+            const long used = lp->used;
+            const long from = off;
+            while (off < used && !set[text[off]])
+                ++off;
+            index += off - from;
+            pos.offset = static_cast<int32_t>(off);
+            if (off < used || set['\r'])
+                return true;
+            pos = {lp->next, 0};
+            ++index;
+        } else {
+            const long from = off;
+            while (off > 0 && !set[text[off - 1]])
+                --off;
+            index += from - off;
+            pos.offset = static_cast<int32_t>(off);
+            if (off > 0)
+                return true;
+            if (lp->prev == b->header)
+                return false;
+            if (set['\r'])
+                return true;
+            pos = {lp->prev, lp->prev->used};
+            ++index;
+        }
     }
 }
 
@@ -333,6 +373,8 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
     SearchPos pos{w->dot_line, w->dot_offset};
     Matcher matcher(ed, pattern, dir);
     const bool skip = pattern[0].kind == PAT_SKIP;
+    std::array<bool, 256> first_set{};
+    const bool filter = !skip && matcher.first_chars(0, first_set);
     long index = 0; // characters from point to pos in the direction
     int candidates = 0;
     for (;;) {
@@ -342,7 +384,12 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         long start_index = index;
         long length = 0;
         size_t first = 0;
-        if (skip) {
+        if (filter) {
+            if (!skip_to_first(b, first_set, dir, pos, index))
+                return Status::False;
+            start = pos;
+            start_index = index;
+        } else if (skip) {
             Candidate cand;
             if (!skip_scan(ed, *pattern[0].table, dir, pos, cand))
                 return Status::False;
