@@ -115,7 +115,7 @@ int main()
 
     TempDir dir;
     dir.write("screen.txt", screenful());
-    constexpr int runs = 5;
+    constexpr int runs = 15;
     std::printf("%-8s %18s %18s %18s\n", "editor", "first screen (ms)", "bytes per char", "bytes per move");
     for (const Peer& peer : peers) {
         std::vector<double> times;
