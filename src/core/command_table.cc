@@ -81,6 +81,7 @@ const CommandEntry command_table[] = {
     {"execute-command-line", execute_command_line},
     {"execute-file", execute_file},
     {"execute-macro", execute_macro},
+    {"execute-named-command", execute_named_command},
     {"execute-procedure", execute_procedure},
     {"exit-kavro", exit_kavro},
     {"fill-paragraph", fill_paragraph},

@@ -220,6 +220,34 @@ Status execute_command_line(Editor& ed, bool, int)
     return run_command_line(ed, line);
 }
 
+Status execute_named_command(Editor& ed, bool f, int n)
+{
+    MacroState& m = ed.macro;
+    CommandFunction fn = nullptr;
+    if (m.from_macro) {
+        std::string value = evaluate_token(ed, read_raw_token(ed, TOKEN_SIZE)).value_or("ERROR");
+        if (value == "ERROR")
+            return Status::False;
+        fn = find_command(value);
+    } else {
+        std::string name;
+        Status s = prompt_complete(ed, ": ", "", COMPLETE_COMMAND, 128, name);
+        if (s != Status::True)
+            return s;
+        fn = find_command(name);
+    }
+    if (!fn) {
+        message_write(ed, "[No such function]");
+        return Status::False;
+    }
+    // The command asks its questions at the keyboard.
+    bool saved = m.from_macro;
+    m.from_macro = false;
+    Status s = fn(ed, f, n);
+    m.from_macro = saved;
+    return s;
+}
+
 Status execute_procedure(Editor& ed, bool, int n)
 {
     std::string name;

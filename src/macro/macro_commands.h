@@ -11,6 +11,7 @@ Status display(Editor& ed, bool f, int n);
 Status describe_variables(Editor& ed, bool f, int n);
 Status describe_functions(Editor& ed, bool f, int n);
 Status execute_command_line(Editor& ed, bool f, int n);
+Status execute_named_command(Editor& ed, bool f, int n);
 Status execute_buffer(Editor& ed, bool f, int n);
 Status execute_procedure(Editor& ed, bool f, int n); // also named "run"
 Status execute_file(Editor& ed, bool f, int n);      // also named "source"

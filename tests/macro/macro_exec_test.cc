@@ -354,3 +354,23 @@ TEST_F(MacroFileTest, FilesRunInATemporaryBufferKeptOnlyAfterAFailure)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+TEST_F(MacroFileTest, StartUpFileRunsBeforeTheFirstKey)
+{
+    write("kavro.rc", "set $fillcol 60\n"
+                      "store-procedure greet\n"
+                      "insert-string hello\n"
+                      "!endm\n"
+                      "execute-named-command &cat \"for\" \"ward-word\"\n");
+    term.environment = {{"HOME", dir.string()}};
+    start();
+    EXPECT_EQ(ed.vars.fillcol, 60);
+    run("M-x execute-procedure RET greet RET");
+    EXPECT_EQ(text(), "hello");
+}
+
+} // namespace
+} // namespace kavro::testing
