@@ -11,6 +11,8 @@
 #include "core/line_edit.h"
 #include "core/movement.h"
 #include "core/windows.h"
+#include "display/mouse.h"
+#include "display/screens.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "macro/abbrev.h"
@@ -34,6 +36,7 @@ const CommandEntry command_table[] = {
     {"beginning-of-line", beginning_of_line},
     {"bind-to-key", bind_to_key},
     {"buffer-position", buffer_position},
+    {"cascade-screens", cascade_screens},
     {"case-region-lower", case_region_lower},
     {"case-region-upper", case_region_upper},
     {"case-word-capitalize", case_word_capitalize},
@@ -50,6 +53,7 @@ const CommandEntry command_table[] = {
     {"count-words", count_words},
     {"ctlx-prefix", ctlx_prefix},
     {"cycle-ring", cycle_ring},
+    {"cycle-screens", cycle_screens},
     {"define-abbrevs", define_abbrevs},
     {"delete-abbrev", delete_abbrev},
     {"delete-blank-lines", delete_blank_lines},
@@ -62,6 +66,7 @@ const CommandEntry command_table[] = {
     {"delete-other-windows", delete_other_windows},
     {"delete-previous-character", delete_previous_character},
     {"delete-previous-word", delete_previous_word},
+    {"delete-screen", delete_screen},
     {"delete-undos", delete_undos},
     {"delete-window", delete_window},
     {"describe-abbrevs", describe_abbrevs},
@@ -86,6 +91,7 @@ const CommandEntry command_table[] = {
     {"exit-kavro", exit_kavro},
     {"fill-paragraph", fill_paragraph},
     {"find-file", find_file},
+    {"find-screen", find_screen},
     {"forward-character", forward_character},
     {"global", global},
     {"goto-line", goto_line},
@@ -107,10 +113,19 @@ const CommandEntry command_table[] = {
     {"kill-region", kill_region},
     {"kill-to-end-of-line", kill_to_end_of_line},
     {"list-buffers", list_buffers},
+    {"list-screens", list_screens},
     {"list-undos", list_undos},
     {"local", local},
     {"macro-to-key", macro_to_key},
+    {"maximize-screen", maximize_screen},
     {"meta-prefix", meta_prefix},
+    {"minimize-screen", minimize_screen},
+    {"mouse-move", mouse_move},
+    {"mouse-move-down", mouse_move_down},
+    {"mouse-move-up", mouse_move_up},
+    {"mouse-region-down", mouse_region_down},
+    {"mouse-region-up", mouse_region_up},
+    {"mouse-resize-screen", mouse_resize_screen},
     {"move-window-down", move_window_down},
     {"move-window-up", move_window_up},
     {"name-buffer", name_buffer},
@@ -139,8 +154,10 @@ const CommandEntry command_table[] = {
     {"read-file", read_file},
     {"redraw-display", redraw_display},
     {"remove-mark", remove_mark},
+    {"rename-screen", rename_screen},
     {"replace-string", replace_string},
     {"resize-window", resize_window},
+    {"restore-screen", restore_screen},
     {"restore-window", restore_window},
     {"reverse-incremental-search", reverse_incremental_search},
     {"run", execute_procedure},
@@ -159,6 +176,7 @@ const CommandEntry command_table[] = {
     {"source", execute_file},
     {"split-current-window", split_current_window},
     {"store-procedure", store_procedure},
+    {"tile-screens", tile_screens},
     {"transpose-characters", transpose_characters},
     {"trim-region", trim_region},
     {"unbind-key", unbind_key},

@@ -10,6 +10,7 @@
 #include "core/vars.h"
 #include "core/windows.h"
 #include "display/display.h"
+#include "display/mouse.h"
 #include "display/terminal.h"
 #include "files/file_state.h"
 #include "macro/macro_state.h"
@@ -36,6 +37,7 @@ struct Editor {
     Vars vars;
     MessageLine msg;
     DisplayState display;
+    MouseState mouse;
     MacroState macro;
     SearchState search;
     FileState files;

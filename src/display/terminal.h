@@ -43,7 +43,19 @@ public:
     virtual void screen_select(Editor&, Screen&) {}
     virtual void screen_resize(Editor&, Screen&) {}
     virtual void screen_raise(Editor&, Screen&) {}
+    // A window operation on the screen's host window (minimise, tile, new
+    // title, ...); a host without such windows ignores it.
+    virtual void screen_window(Editor&, Screen&, int /*op, SCREEN_OP_...*/) {}
 };
+
+// The operations of the screen_window slot.
+constexpr int SCREEN_OP_MINIMIZE = 0;
+constexpr int SCREEN_OP_MAXIMIZE = 1;
+constexpr int SCREEN_OP_RESTORE = 2;
+constexpr int SCREEN_OP_TILE_SIDE = 3;  // side by side
+constexpr int SCREEN_OP_TILE_STACK = 4; // one above the other
+constexpr int SCREEN_OP_CASCADE = 5;
+constexpr int SCREEN_OP_TITLE = 6; // the title becomes the screen's name
 
 struct TermDriver {
     int32_t max_rows = 128;

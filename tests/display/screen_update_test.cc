@@ -310,6 +310,7 @@ TEST_F(ScreenTest, EveryScreenIsUpdatedAndTheFrontOneEndsSelected)
     Screen* back = ed.current_screen();
     Screen* front = create_screen(ed, "SECOND", other);
     ASSERT_NE(front, nullptr);
+    switch_to_screen(ed, front, false);
     back->first_window->flags |= WIN_HARD;
     update();
     EXPECT_EQ(ed.display.selected, front);

@@ -198,6 +198,11 @@ int HeadlessTerminal::grid_row(int row) const
     return r < rows_ - 1 ? r : rows_ - 2;
 }
 
+bool HeadlessTerminal::hidden_output() const
+{
+    return ed_ && row_ != rows_ - 1 && ed_->display.selected && ed_->display.selected != ed_->store.screen_list;
+}
+
 void HeadlessTerminal::move(int row, int col)
 {
     ++counters.moves;
@@ -222,6 +227,10 @@ void HeadlessTerminal::put_char(int c)
     }
     if (col_ < 0 || col_ >= cols_ || row_ < 0 || row_ >= rows_)
         return;
+    if (hidden_output()) {
+        ++col_;
+        return;
+    }
     Cell next{static_cast<char>(c), fore_, back_, reverse_};
     Cell& cur = at(row_, col_);
     if (cur.ch != next.ch || cur.fore != next.fore || cur.back != next.back || cur.reverse != next.reverse) {
@@ -234,6 +243,8 @@ void HeadlessTerminal::put_char(int c)
 void HeadlessTerminal::erase_eol()
 {
     ++counters.erases;
+    if (hidden_output())
+        return;
     for (int c = col_; c < cols_; ++c)
         at(row_, c) = Cell{' ', fore_, back_, false};
 }
@@ -241,6 +252,8 @@ void HeadlessTerminal::erase_eol()
 void HeadlessTerminal::erase_eop()
 {
     ++counters.erases;
+    if (hidden_output())
+        return;
     if (row_ == rows_ - 1) {
         erase_eol();
         return;
@@ -269,6 +282,8 @@ int HeadlessTerminal::screen_create(Editor& ed, Screen& s)
     s.col_origin = 0;
     return alloc_screen_images(ed, s, rows_ - 1, cols_) ? 1 : 0;
 }
+
+void HeadlessTerminal::screen_raise(Editor& ed, Screen&) { ed.display.full_redraw = true; }
 
 int HeadlessTerminal::ask_yes_no(Editor&, const std::string& question)
 {

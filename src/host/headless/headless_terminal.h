@@ -89,6 +89,9 @@ public:
     void set_fore(int c) override { fore_ = static_cast<int8_t>(c); }
     void set_back(int c) override { back_ = static_cast<int8_t>(c); }
     int screen_create(Editor& ed, Screen& s) override;
+    // Every screen fills the terminal: only the front one is shown, and a
+    // screen coming to the front is drawn afresh.
+    void screen_raise(Editor& ed, Screen& s) override;
 
     // HostServices.
     int typeahead() override { return input_.empty() ? 0 : 1; }
@@ -112,6 +115,7 @@ public:
 private:
     Cell& at(int row, int col) { return grid_[static_cast<size_t>(row * cols_ + col)]; }
     int grid_row(int row) const;
+    bool hidden_output() const; // the display writes a screen that is not in front
 
     Editor* ed_ = nullptr;
     int cols_, rows_;

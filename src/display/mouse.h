@@ -1,0 +1,48 @@
+#pragma once
+// Mouse commands: clicks place point and choose windows, drags mark regions,
+// scroll text and move mode lines, repeated clicks copy, kill and yank. A
+// mouse key leaves its cell in $xpos (column) and $ypos (row).
+#include <cstdint>
+
+#include "core/status.h"
+
+namespace kavro {
+
+struct Editor;
+struct Line;
+struct TextWindow;
+
+// The last mouse action, for telling clicks from drags and counting clicks.
+constexpr int MOUSE_NONE = 0;
+constexpr int MOUSE_MOVE_DOWN = 1;
+constexpr int MOUSE_REGION_DOWN = 2;
+constexpr int MOUSE_REGION_UP = 3;
+
+struct MouseState {
+    int32_t last_row = 1000; // screen-relative cell of the previous command, far from any cell at first
+    int32_t last_col = 1000;
+    int last_action = MOUSE_NONE;
+    int clicks = 0; // successive presses at the same cell
+};
+
+// The window of the current screen that holds row r (its text rows and its
+// mode line), or null when r lies above or below all of them.
+TextWindow* window_at_row(Editor& ed, int r);
+// The line shown on row r of w, the buffer's header below its end; null on
+// the mode line or below.
+Line* line_at_row(Editor& ed, TextWindow* w, int r);
+// The offset of the character that covers display column c of w; the
+// line's length when c lies beyond its end.
+int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c);
+// True when r is w's mode line and mode lines are shown.
+bool is_mode_line_row(Editor& ed, const TextWindow* w, int r);
+
+// Commands.
+Status mouse_move(Editor& ed, bool f, int n);
+Status mouse_move_down(Editor& ed, bool f, int n);
+Status mouse_move_up(Editor& ed, bool f, int n);
+Status mouse_region_down(Editor& ed, bool f, int n);
+Status mouse_region_up(Editor& ed, bool f, int n);
+Status mouse_resize_screen(Editor& ed, bool f, int n);
+
+} // namespace kavro
