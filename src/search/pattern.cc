@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "commands/words.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 #include "search/search.h"
@@ -248,7 +249,6 @@ void discard_replace(Editor& ed)
 {
     ed.search.replace_elements.clear();
     ed.search.replace_magic = false;
-    ed.search.replaced_text.clear();
 }
 
 Status compile_replace(Editor& ed)
@@ -315,14 +315,7 @@ std::string expand_replacement(Editor& ed)
 
 namespace {
 
-bool is_word(const Editor& ed, int c)
-{
-    if (c < 0)
-        return false;
-    if (!ed.vars.wchars.empty())
-        return ed.vars.wchars.find(static_cast<char>(c)) != std::string::npos;
-    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_word(const Editor& ed, int c) { return c >= 0 && is_word_char(ed, c); }
 
 } // namespace
 

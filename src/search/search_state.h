@@ -106,10 +106,8 @@ struct SearchState {
     std::vector<ReplacePiece> replace_elements;
     bool replace_magic = false;
 
-    // What the last substitution inserted, and the text it replaced (kept
-    // for taking it back).
+    // How many characters the last substitution inserted.
     long inserted_length = 0;
-    std::string replaced_text;
 };
 
 } // namespace kavro
