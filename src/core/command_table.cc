@@ -4,6 +4,7 @@
 #include "commands/modes.h"
 #include "commands/region.h"
 #include "commands/tab_commands.h"
+#include "commands/tags.h"
 #include "commands/words.h"
 #include "core/bindings.h"
 #include "core/command_loop.h"
@@ -30,6 +31,7 @@ const CommandEntry command_table[] = {
     {"add-mode", add_mode},
     {"append-file", append_file},
     {"apropos", apropos},
+    {"back-from-tag-word", back_from_tag_word},
     {"backward-character", backward_character},
     {"begin-macro", begin_macro},
     {"beginning-of-file", beginning_of_file},
@@ -151,6 +153,7 @@ const CommandEntry command_table[] = {
     {"query-replace-string", query_replace_string},
     {"quick-exit", quick_exit},
     {"quote-character", quote_character},
+    {"re-tag-word", re_tag_word},
     {"read-file", read_file},
     {"redraw-display", redraw_display},
     {"remove-mark", remove_mark},
@@ -176,6 +179,7 @@ const CommandEntry command_table[] = {
     {"source", execute_file},
     {"split-current-window", split_current_window},
     {"store-procedure", store_procedure},
+    {"tag-word", tag_word},
     {"tile-screens", tile_screens},
     {"transpose-characters", transpose_characters},
     {"trim-region", trim_region},

@@ -1,6 +1,7 @@
 #pragma once
 // The Editor: all state of one editor, as one struct per subsystem. There
 // are no mutable globals, so two editors in one process do not interfere.
+#include "commands/tags.h"
 #include "core/bindings.h"
 #include "core/command_loop.h"
 #include "core/kill_ring.h"
@@ -41,6 +42,7 @@ struct Editor {
     MacroState macro;
     SearchState search;
     FileState files;
+    TagsState tags;
 
     Buffer* current_buffer() const { return store.current_buffer; }
     TextWindow* current_window() const { return store.current_window; }

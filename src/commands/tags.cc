@@ -1,0 +1,289 @@
+#include "commands/tags.h"
+
+#include <cstring>
+
+#include "commands/words.h"
+#include "core/command_loop.h"
+#include "core/editor.h"
+#include "core/message_line.h"
+#include "core/movement.h"
+#include "core/prompt.h"
+#include "files/file_commands.h"
+#include "files/file_io.h"
+#include "files/file_names.h"
+#include "files/file_system.h"
+#include "search/search.h"
+
+namespace kavro {
+
+int tag_index_of(int c)
+{
+    if (c == '_')
+        return 0;
+    if (c >= 'A' && c <= 'Z')
+        return 1 + c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return 27 + c - 'a';
+    return -1;
+}
+
+namespace {
+
+// Reads a whole file through the host's file system; false when it cannot be opened.
+bool read_whole_file(Editor& ed, const std::string& path, std::string& out)
+{
+    FileSystem* sys = file_system(ed);
+    if (!sys)
+        return false;
+    int fd = sys->open(path, OPEN_READ);
+    if (fd < 0)
+        return false;
+    char buf[8192];
+    long n;
+    while ((n = sys->read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    sys->close(fd);
+    return n == 0;
+}
+
+// The line starting at pos (without its line end, at most TAG_LINE_MAX
+// characters); pos moves to the next line.
+std::string read_line(const std::string& text, size_t& pos)
+{
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end < text.size() ? end + 1 : end;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.size() > TAG_LINE_MAX)
+        line.resize(TAG_LINE_MAX);
+    return line;
+}
+
+std::string directory_of(Editor& ed, const std::string& file_name)
+{
+    std::string dir = dir_part(ed, file_name);
+    return dir.empty() ? std::string(".") + ed.host.dir_separator() : dir;
+}
+
+bool has_separator(Editor& ed, const std::string& name) { return !dir_part(ed, name).empty(); }
+
+// Makes the tags file of the current buffer's directory current, opening it
+// when it is new; false (current_tags unchanged) when there is none.
+bool find_tags_file(Editor& ed)
+{
+    TagsState& ts = ed.tags;
+    std::string dir = directory_of(ed, ed.current_buffer()->file_name);
+    for (TagsFile* t = ts.tags_list.get(); t; t = t->next.get())
+        if (t->directory == dir) {
+            ts.current_tags = t;
+            return true;
+        }
+    auto t = std::make_unique<TagsFile>();
+    t->directory = dir;
+    if (!read_whole_file(ed, dir + "tags", t->text))
+        return false;
+    t->return_file = ed.current_buffer()->file_name;
+    t->first_line.fill(-1);
+    t->next = std::move(ts.tags_list);
+    ts.tags_list = std::move(t);
+    ts.current_tags = ts.tags_list.get();
+    return true;
+}
+
+void build_index(Editor& ed, TagsFile& t)
+{
+    message_write(ed, "[Indexing 'tags' file, please wait...]");
+    int previous = -1;
+    size_t pos = 0;
+    while (pos < t.text.size()) {
+        size_t start = pos;
+        std::string line = read_line(t.text, pos);
+        int entry = line.empty() ? -1 : tag_index_of(static_cast<unsigned char>(line[0]));
+        if (entry >= 0 && entry != previous)
+            t.first_line[static_cast<size_t>(entry)] = static_cast<long>(start);
+        previous = entry;
+    }
+    t.indexed = true;
+}
+
+// The word at point from its first character, at most TAG_WORD_MAX characters.
+std::string word_at_point(Editor& ed)
+{
+    const TextWindow* w = ed.current_window();
+    const Line* lp = w->dot_line;
+    int32_t o = w->dot_offset;
+    while (o > 0 && is_word_char(ed, lp->at(o - 1)))
+        --o;
+    std::string word;
+    while (o < lp->used && is_word_char(ed, lp->at(o)) && word.size() < TAG_WORD_MAX)
+        word += static_cast<char>(lp->at(o++));
+    return word;
+}
+
+// The search text of a tags pattern: without its delimiters, '^' and '$',
+// with "\\" read as '\' and any other '\' dropped.
+std::string convert_pattern(const std::string& p)
+{
+    std::string s = p;
+    if (!s.empty() && (s[0] == '/' || s[0] == '?')) {
+        char delimiter = s[0];
+        s.erase(0, 1);
+        if (!s.empty() && s[0] == '^')
+            s.erase(0, 1);
+        if (!s.empty() && s.back() == delimiter)
+            s.pop_back();
+        if (!s.empty() && s.back() == '$')
+            s.pop_back();
+    }
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\')
+            out += s[i];
+        else if (i + 1 < s.size() && s[i + 1] == '\\')
+            out += s[++i];
+    }
+    if (out.size() > TAG_PATTERN_MAX)
+        out.resize(TAG_PATTERN_MAX);
+    return out;
+}
+
+// Splits a tags line into its name, file name and pattern.
+void split_entry(const std::string& line, std::string& file, std::string& pattern)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t i = 0;
+    while (i < line.size() && !blank(line[i]))
+        ++i; // the tag name
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    size_t f = i;
+    while (i < line.size() && !blank(line[i]))
+        ++i;
+    file = line.substr(f, i - f);
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    pattern = line.substr(i);
+}
+
+Status search_entry(Editor& ed, const char* not_found, bool re_tag)
+{
+    TagsState& ts = ed.tags;
+    TagsFile& t = *ts.current_tags;
+    message_write(ed, "[Tagging '%s'...]", t.tag_word);
+    const std::string& word = t.tag_word;
+    std::string line;
+    for (;;) {
+        if (t.read_pos >= t.text.size()) {
+            message_write(ed, not_found, word);
+            return Status::False;
+        }
+        line = read_line(t.text, t.read_pos);
+        int order = std::strncmp(line.c_str(), word.c_str(), word.size());
+        if (order < 0)
+            continue;
+        if (order == 0 && line.size() > word.size() && line[word.size()] == '\t')
+            break;
+        message_write(ed, not_found, word);
+        return Status::False;
+    }
+
+    std::string saved_pattern = ed.search.pattern;
+    std::string file, pattern;
+    split_entry(line, file, pattern);
+    pattern = convert_pattern(pattern);
+    std::string here = std::string(".") + ed.host.dir_separator();
+    if (t.directory != here && !has_separator(ed, file))
+        file = t.directory + file;
+
+    Status result = Status::False;
+    Buffer* target = nullptr;
+    uint32_t modes = 0;
+    ts.tag_in_same_file = file == ed.current_buffer()->file_name;
+    if (ts.tag_in_same_file || ok(find_file_buffer(ed, file, true))) {
+        target = ed.current_buffer();
+        modes = target->modes;
+        TextWindow* w = ed.current_window();
+        if (ts.tag_in_same_file && !re_tag) {
+            w->mark_lines[0] = w->dot_line;
+            w->mark_offsets[0] = w->dot_offset;
+        }
+        goto_line(ed, true, 1);
+        target->modes = (target->modes | MODE_EXACT) & ~MODE_MAGIC;
+        set_search_pattern(ed, pattern);
+        if (ok(scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1))) {
+            set_search_pattern(ed, word);
+            result = scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1);
+        } else {
+            if (!ts.tag_in_same_file || re_tag)
+                find_file_buffer(ed, t.return_file, true);
+            else
+                exchange_point_and_mark(ed, false, 1);
+            message_write(ed, "[Failed to tag '%s']", word);
+        }
+    }
+    if (target)
+        target->modes = modes;
+    set_search_pattern(ed, saved_pattern);
+    return result;
+}
+
+} // namespace
+
+Status tag_word(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    if (!find_tags_file(ed)) {
+        message_write(ed, "[Sorry, can't find any 'tags']");
+        return Status::False;
+    }
+    TagsFile& t = *ed.tags.current_tags;
+    std::string word;
+    if (in_word(ed)) {
+        word = word_at_point(ed);
+    } else if (prompt_reply(ed, "Word to tag: ", word, TAG_WORD_MAX + 1) != Status::True) {
+        return Status::False;
+    }
+    t.tag_word = word.substr(0, TAG_WORD_MAX);
+    if (!t.indexed)
+        build_index(ed, t);
+    int entry = t.tag_word.empty() ? -1 : tag_index_of(static_cast<unsigned char>(t.tag_word[0]));
+    if (entry < 0 || t.first_line[static_cast<size_t>(entry)] < 0) {
+        message_write(ed, "[No tag entry for '%s' found]", t.tag_word);
+        return Status::False;
+    }
+    t.read_pos = static_cast<size_t>(t.first_line[static_cast<size_t>(entry)]);
+    t.return_file = ed.current_buffer()->file_name;
+    ed.tags.last_tag_ok = ok(search_entry(ed, "[No tag entry for '%s' found]", false));
+    return to_status(ed.tags.last_tag_ok);
+}
+
+Status re_tag_word(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    TagsFile* t = ed.tags.current_tags;
+    if (!t || t->return_file.empty() || !ed.tags.last_tag_ok)
+        return Status::False;
+    return search_entry(ed, "[No additional tag entry for '%s' found]", true);
+}
+
+Status back_from_tag_word(Editor& ed, bool, int)
+{
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
+    TagsFile* t = ed.tags.current_tags;
+    if (!t || t->return_file.empty())
+        return Status::True;
+    if (ed.tags.tag_in_same_file)
+        exchange_point_and_mark(ed, false, 1);
+    else
+        find_file_buffer(ed, t->return_file, true);
+    t->return_file.clear();
+    return Status::True;
+}
+
+} // namespace kavro
