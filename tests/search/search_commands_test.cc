@@ -1,8 +1,12 @@
 // The search commands through the command loop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "commands/text_fixture.h"
 #include "core/bindings.h"
+#include "macro/exec.h"
 #include "search/search.h"
 
 namespace kavro::testing {
@@ -121,6 +125,33 @@ TEST_F(SearchCommands, PatternChangedDirectlyIsSearchedAfresh)
     ed.search.pattern = "c.";
     run("A-S");
     EXPECT_EQ(picture(), "ab cd| ab");
+}
+
+TEST_F(SearchCommands, MacroLinesAnswerThePromptsAndSetThePattern)
+{
+    set_text("|ab ab");
+    EXPECT_EQ(run_command_line(ed, "replace-string ab \"x y\""), Status::True);
+    EXPECT_EQ(text(), "x y x y");
+    EXPECT_EQ(run_command_line(ed, "set $search y"), Status::True);
+    set_text("|x y x y");
+    run("A-S A-S");
+    EXPECT_EQ(picture(), "x y x y|");
+}
+
+class SearchStartup : public EditorTest {};
+
+// The start-up option stores the pattern and hunts for it in the first file.
+TEST_F(SearchStartup, OptionFindsThePatternInTheFirstFile)
+{
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("kavro-search-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt"))
+                           .string();
+    std::ofstream(path, std::ios::binary) << "one two\nthree two\n";
+    start({"-stwo", path});
+    std::filesystem::remove(path);
+    EXPECT_EQ(ed.current_window()->dot_line, ed.current_buffer()->first_line());
+    EXPECT_EQ(ed.current_window()->dot_offset, 7);
+    EXPECT_EQ(ed.search.match, "two");
 }
 
 } // namespace
