@@ -188,6 +188,7 @@ void TtyTerminal::put_char(int c)
     }
     if (c == '\b') {
         if (col > 0) {
+            message_filed_ = false;
             out_.move(row, col - 1);
             out_.put(' ');
             out_.move(row, col - 1);
@@ -200,6 +201,7 @@ void TtyTerminal::put_char(int c)
         file_message_line();
         return;
     }
+    message_filed_ = false;
     if (col >= 0 && col < 1000) {
         if (message_text_.size() <= static_cast<size_t>(col))
             message_text_.resize(static_cast<size_t>(col) + 1, ' ');
@@ -211,8 +213,10 @@ void TtyTerminal::put_char(int c)
 void TtyTerminal::erase_eol()
 {
     if (on_message_line_) {
-        if (out_.col() >= 0 && static_cast<size_t>(out_.col()) < message_text_.size())
+        if (out_.col() >= 0 && static_cast<size_t>(out_.col()) < message_text_.size()) {
             message_text_.resize(static_cast<size_t>(out_.col()));
+            message_filed_ = false;
+        }
         out_.erase_eol();
     } else if (out_.row() < out_.rows() - 1) {
         out_.erase_eol();
@@ -234,8 +238,9 @@ void TtyTerminal::erase_eop()
 void TtyTerminal::file_message_line()
 {
     size_t end = message_text_.find_last_not_of(' ');
-    if (end == std::string::npos)
-        return;
+    if (end == std::string::npos || message_filed_)
+        return; // the line on show is filed once
+    message_filed_ = true;
     history_.push_back(message_text_.substr(0, end + 1));
     while (history_.size() > HISTORY_LINES)
         history_.pop_front();

@@ -96,6 +96,7 @@ private:
     TermOutput out_;
     bool on_message_line_ = false;
     std::string message_text_;         // what the message line shows, for the history
+    bool message_filed_ = false;       // message_text_ is in the history already
     std::deque<std::string> history_; // the last 7 filed message lines
     bool resize_pending_ = false;
     Palette palette_ = initial_palette();

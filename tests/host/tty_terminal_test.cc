@@ -1,0 +1,108 @@
+// The terminal host on a pseudo-terminal inside the test: input written to
+// the master side is already waiting when the host reads, so nothing waits.
+#include "host/tty/tty_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include "core/editor.h"
+#include "e2e/pty_harness.h"
+
+namespace kavro {
+namespace {
+
+using namespace std::string_literals;
+
+class TtyTerminalTest : public ::testing::Test {
+protected:
+    TtyTerminalTest()
+    {
+        struct winsize ws {};
+        ws.ws_row = 24;
+        ws.ws_col = 80;
+        ::openpty(&master_, &slave_, nullptr, nullptr, &ws);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        tty = std::make_unique<TtyTerminal>(slave_, slave_);
+        std::string error;
+        EXPECT_TRUE(tty->start(error)) << error;
+        ed = std::make_unique<Editor>(*tty, *tty);
+        tty->attach(*ed);
+    }
+    ~TtyTerminalTest() override
+    {
+        ed.reset();
+        tty.reset();
+        ::close(master_);
+        ::close(slave_);
+    }
+    void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // What the host wrote so far, applied to the screen model.
+    e2e::ScreenModel& screen()
+    {
+        char buf[8192];
+        ssize_t n;
+        while ((n = ::read(master_, buf, sizeof buf)) > 0)
+            model_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        return model_;
+    }
+    std::string read_bytes(size_t n)
+    {
+        std::string out;
+        while (out.size() < n)
+            out += static_cast<char>(tty->get_char());
+        return out;
+    }
+
+    std::unique_ptr<TtyTerminal> tty;
+    std::unique_ptr<Editor> ed;
+
+private:
+    int master_ = -1, slave_ = -1;
+    e2e::ScreenModel model_{24, 80};
+};
+
+TEST_F(TtyTerminalTest, KeysArriveInTheInputShapes)
+{
+    type("a\x1b[1;5A\x1b[3~\xc3\xa9\x00"s);
+    EXPECT_EQ(read_bytes(11), "a\0\x09P\0\x08" "D\xe9\0\0\0"s);
+    EXPECT_EQ(tty->typeahead(), 0);
+    EXPECT_EQ(ed->vars.os.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+}
+
+TEST_F(TtyTerminalTest, APasteOutsideTheCommandLoopIsTypedQuoted)
+{
+    // A fresh editor is not waiting for a command, as in a prompt.
+    type("\x1b[200~a\x18" "b\r\nc\x1b[201~");
+    EXPECT_EQ(read_bytes(7), "a\x11\x18" "b\x11\r" "c"s);
+}
+
+TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
+{
+    type("zy");
+    EXPECT_EQ(tty->ask_yes_no(*ed, "Leave anyway"), 1);
+    EXPECT_EQ(screen().row(23), "Leave anyway ? (y/n)");
+    type("\x07");
+    EXPECT_EQ(tty->ask_yes_no(*ed, "Really"), 0); // the abort key means no
+    type("\x1b[A" "n");
+    EXPECT_EQ(tty->ask_yes_no(*ed, "Again"), 0);
+}
+
+TEST_F(TtyTerminalTest, MessageHistoryShowsTheLastSevenLines)
+{
+    for (int i = 1; i <= 8; ++i) {
+        tty->move(ed->term.rows, 0);
+        for (char c : "message " + std::to_string(i))
+            tty->put_char(static_cast<unsigned char>(c));
+        tty->erase_eol();
+        tty->put_char('\n');
+    }
+    type("x");
+    tty->message_history(*ed);
+    e2e::ScreenModel& s = screen();
+    EXPECT_EQ(s.row(0), "Kavrowrite - Message history");
+    EXPECT_EQ(s.row(2), "message 2");
+    EXPECT_EQ(s.row(8), "message 8");
+    EXPECT_TRUE(ed->display.full_redraw);
+}
+
+} // namespace
+} // namespace kavro
