@@ -8,6 +8,7 @@
 #include "core/prompt.h"
 #include "core/text_store.h"
 #include "display/display.h"
+#include "display/screens.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
@@ -249,6 +250,12 @@ Status find_file_buffer(Editor& ed, std::string name, bool lock)
     if (!b) {
         message_write(ed, "Cannot create buffer");
         return Status::False;
+    }
+    if (ed.vars.newscreen) {
+        Screen* screen = find_screen_by_name(ed, bname);
+        if (!screen)
+            screen = create_screen(ed, bname, b);
+        switch_to_screen(ed, screen, false);
     }
     Status s = switch_to_buffer(ed, b);
     if (s != Status::True)

@@ -4,6 +4,7 @@
 
 #include "core/line_edit.h"
 #include "core/text_store.h"
+#include "display/screens.h"
 
 #include "file_test_support.h"
 
@@ -68,6 +69,18 @@ TEST_F(FileCommands, ASecondFileOfTheSameNameIsOfferedAUniqueBufferName)
     EXPECT_EQ(shown.at(0), "Buffer name[a.c0]:");
     EXPECT_EQ(cur()->buffer_name, "a.c0");
     EXPECT_EQ(text(), "y");
+}
+
+TEST_F(FileCommands, NewScreenGivesEachNewFileAScreen)
+{
+    write_bytes(path("s.txt"), "s\n");
+    ed.vars.newscreen = true;
+    ASSERT_EQ(find_file_buffer(ed, path("s.txt"), false), Status::True);
+    ASSERT_NE(ed.current_screen(), nullptr);
+    EXPECT_EQ(ed.current_screen()->name, "s.txt");
+    EXPECT_EQ(ed.current_window()->buffer, cur());
+    EXPECT_EQ(text(), "s");
+    EXPECT_NE(find_screen_by_name(ed, "MAIN"), nullptr);
 }
 
 TEST_F(FileCommands, InsertFileAddsWholeLinesBeforePointsLine)
