@@ -1,6 +1,8 @@
 // replace-string and query-replace-string.
 #include "search/replace.h"
 
+#include <climits>
+
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
@@ -126,6 +128,71 @@ int ask(Editor& ed)
     }
 }
 
+// The first occurrence of the table's text in the line at or after from, or -1.
+long find_in_line(Editor& ed, const Line* lp, long from, const SkipTable& t)
+{
+    const long m = t.last_index + 1;
+    const long used = lp->used;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(lp->text());
+    for (long i = from + m - 1; i < used;) {
+        int32_t d = t.delta[text[i]];
+        if (d != 0) {
+            i += d;
+            continue;
+        }
+        long start = i - (m - 1);
+        long k = 0;
+        while (k < m && chars_equal(ed, text[start + k], static_cast<unsigned char>(t.text[static_cast<size_t>(k)])))
+            ++k;
+        if (k == m)
+            return start;
+        i += t.jump - t.last_index;
+    }
+    return -1;
+}
+
+// Point is at an occurrence of a plain pattern that holds no line end.
+// Replaces it and the later occurrences on its line, at most limit in all,
+// with one deletion and one insertion, so that a long line with many
+// occurrences is not shifted once per occurrence. What it does is what
+// replacing them one by one does, since the inserted text is never
+// searched again. count tells how many were replaced.
+Status replace_on_line(Editor& ed, long limit, long& count)
+{
+    SearchState& s = ed.search;
+    TextWindow* w = ed.current_window();
+    const Line* lp = w->dot_line;
+    const long m = static_cast<long>(s.pattern.size());
+    const long start = w->dot_offset;
+    long at = start;
+    long end = start;
+    std::string out;
+    count = 0;
+    long last_piece = 0;
+    while (count < limit) {
+        s.match.assign(lp->text() + at, static_cast<size_t>(m));
+        s.group_texts[0] = s.match;
+        std::string piece = expand_replacement(ed);
+        out += piece;
+        last_piece = static_cast<long>(piece.size());
+        ++count;
+        end = at + m;
+        long next = find_in_line(ed, lp, end, s.forward_table);
+        if (next < 0 || count >= limit)
+            break;
+        out.append(lp->text() + end, static_cast<size_t>(next - end));
+        at = next;
+    }
+    Status st = delete_chars(ed, end - start, false);
+    if (st != Status::True) {
+        message_write(ed, "%%ERROR while deleting");
+        return st;
+    }
+    st = insert_string(ed, out);
+    s.inserted_length = last_piece;
+    return st;
+}
+
 } // namespace
 
 Status replace_run(Editor& ed, bool query, bool f, int n)
@@ -148,6 +215,11 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
 
     PagingGuard paging(ed);
     const bool ends_in_line_end = !s.pattern.empty() && s.pattern.back() == '\r';
+    // Without asking, a plain pattern and replacement without line ends are
+    // replaced a whole line at a time.
+    const bool by_lines = &search_list(ed, SEARCH_FORWARD) == &s.plain_forward && !s.pattern.empty() &&
+                          s.pattern.find('\r') == std::string::npos &&
+                          s.replacement.find('\r') == std::string::npos;
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
     long substitutions = 0;
@@ -212,6 +284,17 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         // Replace this occurrence.
         bool at_origin_line = w->dot_line == origin.line;
         Line* before_origin = origin.line->prev;
+        if (!query && by_lines) {
+            long count = 0;
+            st = replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count);
+            if (at_origin_line)
+                origin = {before_origin->next, 0};
+            if (st != Status::True)
+                return st;
+            matches += count - 1;
+            substitutions += count;
+            continue;
+        }
         std::string replaced = s.match;
         long replaced_length = s.match_length;
         st = replace_at_point(ed, s.match_length, s.replacement, true);

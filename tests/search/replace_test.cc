@@ -34,6 +34,7 @@ TEST_F(Replace, Scenarios)
         // MAGIC replacements
         {MODE_MAGIC, "|x aab", "M-R \\(a*\\)b ESC [\\1] ESC", "x [aa]|", "1 substitutions"},
         {MODE_MAGIC, "|ab ab", "M-R b ESC && ESC", "abb abb|", "2 substitutions"},
+        {MODE_MAGIC, "|aB Ab\nb", "M-R b ESC <&> ESC", "a<B> A<b>\n<b>|", "3 substitutions"},
         {MODE_MAGIC, "|a\nb", "M-R ^ ESC > SPC ESC", "> |a\nb", "Empty string replaced, stopping."},
         {MODE_MAGIC, "|a.b", "M-R . ESC - ESC", "---|", "3 substitutions"},
         {MODE_VIEW, "|ab", "M-R", "|ab", "[Key illegal in VIEW mode]"},
@@ -90,6 +91,30 @@ TEST_F(Replace, SecondTakeBackRingsTheBell)
     run("M-^R a ESC b ESC y u u n n");
     EXPECT_EQ(term.bells, bells + 1);
     EXPECT_EQ(text(), "a a");
+}
+
+TEST_F(Replace, ReplaceAllIsUndoneAsOneCommand)
+{
+    set_text("|a a a\nb a");
+    run("M-R a ESC xy ESC");
+    EXPECT_EQ(text(), "xy xy xy\nb xy");
+    run("^Z");
+    EXPECT_EQ(text(), "a a a\nb a");
+}
+
+// Many occurrences on one long line are not shifted along the line one by one.
+TEST_F(Replace, LongLineWithManyOccurrences)
+{
+    std::string line;
+    for (int i = 0; i < 200000; ++i)
+        line += "ab";
+    set_text("|" + line + "\nab");
+    run("M-R a ESC xy ESC");
+    EXPECT_EQ(message(), "200001 substitutions");
+    Buffer* b = ed.current_buffer();
+    EXPECT_EQ(b->first_line()->used, 600000);
+    EXPECT_EQ(b->first_line()->str().substr(0, 6), "xybxyb");
+    EXPECT_EQ(b->last_line()->str(), "xyb");
 }
 
 } // namespace
