@@ -64,6 +64,17 @@ TEST_F(Fill, Refusals)
     run("M-Q");
     EXPECT_EQ(message(), "[Key illegal in VIEW mode]");
     EXPECT_EQ(text(), "aaa bbb ccc ddd");
+
+    // No room for the joined text: nothing is lost.
+    set_modes(0);
+    std::string long_line(3000, 'x');
+    set_text(long_line + " y|");
+    ed.store.fail_alloc = [](size_t n) { return n > 3000; };
+    run("M-Q");
+    ed.store.fail_alloc = nullptr;
+    ASSERT_EQ(term.error_boxes.size(), 1u);
+    EXPECT_EQ(term.error_boxes[0], "Out of memory");
+    EXPECT_EQ(text(), long_line + " y");
 }
 
 TEST_F(Fill, KillParagraph)
