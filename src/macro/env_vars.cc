@@ -15,8 +15,10 @@
 #include "core/undo.h"
 #include "core/windows.h"
 #include "display/display.h"
+#include "display/screens.h"
 #include "macro/eval.h"
 #include "macro/values.h"
+#include "search/search.h"
 
 namespace kavro {
 
@@ -69,17 +71,7 @@ Hook hook_of(int i)
     }
 }
 
-std::string hook_name(Editor& ed, Hook h)
-{
-    const KeyBinding& b = ed.bindings.hooks[h];
-    if (b.kind == BIND_COMMAND) {
-        const char* name = command_name(b.command);
-        return name ? name : "";
-    }
-    if (b.kind == BIND_PROCEDURE && b.procedure)
-        return b.procedure->buffer_name;
-    return "";
-}
+std::string hook_name(Editor& ed, Hook h) { return binding_name(ed, &ed.bindings.hooks[h]); }
 
 void flag_all_windows(Editor& ed, uint8_t flags)
 {
@@ -382,10 +374,13 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         v.posflag = t;
         mark_all_mode_lines(ed);
         break;
-    case EV_REPLACE: ed.search.replacement = value; break;
+    case EV_REPLACE: set_replace_pattern(ed, value); break;
     case EV_RVAL: v.rval = value; break;
-    case EV_SCRNAME: break; // screens are switched by the screen commands
-    case EV_SEARCH: ed.search.pattern = value; break;
+    case EV_SCRNAME:
+        if (Screen* sp = find_screen_by_name(ed, value); sp && sp != ed.current_screen())
+            switch_to_screen(ed, sp, true);
+        break;
+    case EV_SEARCH: set_search_pattern(ed, value); break;
     case EV_SEARCHPNT: v.searchpnt = n >= 0 && n <= 2 ? n : 0; break;
     case EV_SEED: v.seed = n == INT32_MIN ? INT32_MAX : std::abs(n); break;
     case EV_SOFTTAB:

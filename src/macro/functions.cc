@@ -13,6 +13,7 @@
 #include "macro/eval.h"
 #include "macro/exec.h"
 #include "macro/values.h"
+#include "search/search.h"
 
 namespace kavro {
 
@@ -63,17 +64,14 @@ int32_t next_random(int32_t s)
     return r;
 }
 
-int fold(const Editor& ed, unsigned char c, bool exact) { return exact ? c : to_upper(ed.store, c); }
-
 int32_t string_index(Editor& ed, const std::string& a, const std::string& b)
 {
     if (b.empty())
         return a.empty() ? 0 : 1;
-    bool exact = ed.current_buffer() && (ed.current_buffer()->modes & MODE_EXACT);
     for (size_t i = 0; i + b.size() <= a.size(); ++i) {
         size_t k = 0;
-        while (k < b.size() && fold(ed, static_cast<unsigned char>(a[i + k]), exact) ==
-                                   fold(ed, static_cast<unsigned char>(b[k]), exact))
+        while (k < b.size() &&
+               chars_equal(ed, static_cast<unsigned char>(a[i + k]), static_cast<unsigned char>(b[k])))
             ++k;
         if (k == b.size())
             return static_cast<int32_t>(i + 1);
@@ -158,7 +156,7 @@ std::string evaluate_function(Editor& ed, std::string name)
     if (fn == "group") {
         if (ia < 0 || ia > 9)
             return "ERROR";
-        return ia == 0 ? ed.search.match.substr(0, RESULT_SIZE) : std::string();
+        return ed.search.group_texts[static_cast<size_t>(ia)].substr(0, RESULT_SIZE);
     }
     if (fn == "gtc") return key_to_text(get_command_key(ed));
     if (fn == "gtk") return std::string(1, static_cast<char>(key_to_char(get_key(ed))));
