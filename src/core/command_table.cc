@@ -1,7 +1,9 @@
 // The command name table: every command by name, in ascending byte order.
 #include "commands/char_commands.h"
+#include "commands/clipboard.h"
 #include "commands/fences.h"
 #include "commands/modes.h"
+#include "commands/programs.h"
 #include "commands/region.h"
 #include "commands/tab_commands.h"
 #include "commands/tags.h"
@@ -51,9 +53,11 @@ const CommandEntry command_table[] = {
     {"change-screen-width", change_screen_width},
     {"clear-and-redraw", clear_and_redraw},
     {"clear-message-line", clear_message_line},
+    {"clip-region", clip_region},
     {"copy-region", copy_region},
     {"count-words", count_words},
     {"ctlx-prefix", ctlx_prefix},
+    {"cut-region", cut_region},
     {"cycle-ring", cycle_ring},
     {"cycle-screens", cycle_screens},
     {"define-abbrevs", define_abbrevs},
@@ -90,8 +94,10 @@ const CommandEntry command_table[] = {
     {"execute-macro", execute_macro},
     {"execute-named-command", execute_named_command},
     {"execute-procedure", execute_procedure},
+    {"execute-program", execute_program},
     {"exit-kavro", exit_kavro},
     {"fill-paragraph", fill_paragraph},
+    {"filter-buffer", filter_buffer},
     {"find-file", find_file},
     {"find-screen", find_screen},
     {"forward-character", forward_character},
@@ -104,9 +110,11 @@ const CommandEntry command_table[] = {
     {"help", help},
     {"hunt-backward", hunt_backward},
     {"hunt-forward", hunt_forward},
+    {"i-shell", i_shell},
     {"incremental-search", incremental_search},
     {"indent-region", indent_region},
     {"insert-abbrevs", insert_abbrevs},
+    {"insert-clip", insert_clip},
     {"insert-file", insert_file},
     {"insert-space", insert_space},
     {"insert-string", insert_string},
@@ -143,6 +151,7 @@ const CommandEntry command_table[] = {
     {"nop", nop},
     {"open-line", open_line},
     {"overwrite-string", overwrite_string},
+    {"pipe-command", pipe_command},
     {"pop-buffer", pop_buffer},
     {"previous-line", previous_line},
     {"previous-page", previous_page},
@@ -174,6 +183,7 @@ const CommandEntry command_table[] = {
     {"set", set},
     {"set-encryption-key", set_encryption_key},
     {"set-mark", set_mark},
+    {"shell-command", shell_command},
     {"show-files", show_files},
     {"shrink-window", shrink_window},
     {"source", execute_file},

@@ -87,6 +87,30 @@ void move_cursor(Editor& ed, int row, int col);
 // Push back one input code; ignored while one is pending.
 void push_back_terminal_code(Editor& ed, int code);
 
+// One external program for HostServices::launch_program. Through the shell
+// it runs as the shell's own words, then the exec option's words, then the
+// command as one argument (no command: an interactive shell); directly, the
+// command's words are the program and its arguments.
+struct ProgramLaunch {
+    std::string shell;        // the "Shell" setting, with any arguments of its own
+    std::string shell_option; // the "ShellExecOption" setting
+    std::string command;
+    bool use_shell = true;
+    std::string input_file;  // standard input from this file; empty: none
+    std::string output_file; // standard output to this file; empty: none
+    bool wait = false;
+    std::string directory; // where the program runs; empty: the editor's own
+    // The whole line as a host that starts programs from one command line
+    // takes it: shell, option, command, " <" input, " >" output.
+    std::string line;
+};
+
+// Results of launch_program.
+constexpr int LAUNCH_REFUSED = 0; // refused, or the wait was given up
+constexpr int LAUNCH_DONE = 1;    // started (and, when waited for, ended)
+constexpr int LAUNCH_FAILED = 3;  // the program could not be started
+constexpr int LAUNCH_NO_WAIT = -1; // the wait could not be watched
+
 // Services that the portable code calls directly.
 class HostServices {
 public:
@@ -117,6 +141,21 @@ public:
     // Values of the settings file "KAVRO.INI", section "Kavrowrite": def when the key is not there.
     virtual std::string profile_string(const std::string& /*key*/, const std::string& def) { return def; }
     virtual long profile_int(const std::string& /*key*/, long def) { return def; }
+
+    // External programs; a host without them cannot start any.
+    virtual std::string default_shell() { return ""; }
+    virtual std::string default_shell_option() { return ""; }
+    virtual int launch_program(Editor&, const ProgramLaunch&) { return LAUNCH_FAILED; }
+    // Creates a new empty file of a unique, unpredictable name in the
+    // temporary directory, for the caller to fill and remove; false when
+    // none can be made.
+    virtual bool make_temp_file(std::string& /*name*/) { return false; }
+
+    // The system clipboard, as text whose lines end in '\n' (a host whose
+    // clipboard keeps carriage return and line feed converts both ways);
+    // false when there is no clipboard or no text on it.
+    virtual bool clipboard_put(Editor&, const std::string& /*text*/) { return false; }
+    virtual bool clipboard_get(Editor&, std::string& /*text*/) { return false; }
 };
 
 } // namespace kavro

@@ -312,6 +312,56 @@ std::optional<std::string> HeadlessTerminal::getenv(const std::string& name)
     return std::nullopt;
 }
 
+std::string HeadlessTerminal::profile_string(const std::string& key, const std::string& def)
+{
+    for (auto& [k, v] : settings)
+        if (k == key)
+            return v;
+    return def;
+}
+
+long HeadlessTerminal::profile_int(const std::string& key, long def)
+{
+    for (auto& [k, v] : settings)
+        if (k == key)
+            return std::strtol(v.c_str(), nullptr, 10);
+    return def;
+}
+
+std::string HeadlessTerminal::default_shell()
+{
+    std::optional<std::string> shell = getenv("SHELL");
+    return posix_default_shell(shell ? shell->c_str() : nullptr);
+}
+
+int HeadlessTerminal::launch_program(Editor&, const ProgramLaunch& p)
+{
+    launches.push_back(p);
+    if (!run_programs)
+        return LAUNCH_DONE;
+    return programs_.launch(p, ProcessOptions{});
+}
+
+bool HeadlessTerminal::make_temp_file(std::string& name)
+{
+    std::optional<std::string> dir = getenv("TMPDIR");
+    return posix_make_temp_file(posix_temp_dir(dir ? dir->c_str() : nullptr), name);
+}
+
+bool HeadlessTerminal::clipboard_put(Editor&, const std::string& text)
+{
+    clipboard = text;
+    return true;
+}
+
+bool HeadlessTerminal::clipboard_get(Editor&, std::string& text)
+{
+    if (!clipboard)
+        return false;
+    text = *clipboard;
+    return true;
+}
+
 bool HeadlessTerminal::file_readable(const std::string& name)
 {
     if (readable)

@@ -13,6 +13,7 @@
 #include "core/keycode.h"
 #include "display/terminal.h"
 #include "files/file_system.h"
+#include "host/posix/process.h"
 
 namespace kavro {
 
@@ -104,6 +105,15 @@ public:
     // Files are the real POSIX file system.
     FileSystem* file_system() override { return files_.get(); }
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
+    std::string profile_string(const std::string& key, const std::string& def) override;
+    long profile_int(const std::string& key, long def) override;
+    // Programs run for real, with standard input from /dev/null unless redirected.
+    std::string default_shell() override;
+    std::string default_shell_option() override { return posix_shell_option(); }
+    int launch_program(Editor& ed, const ProgramLaunch& p) override;
+    bool make_temp_file(std::string& name) override;
+    bool clipboard_put(Editor&, const std::string& text) override;
+    bool clipboard_get(Editor&, std::string& text) override;
 
     // What the host services report; tests may change them.
     std::string time_text = "Tue Dec 22 12:00:00 2026";
@@ -111,6 +121,10 @@ public:
     std::vector<std::pair<std::string, std::string>> environment; // only these variables exist
     bool use_process_environment = false;
     std::function<bool(const std::string&)> readable; // default: the real file system
+    std::vector<std::pair<std::string, std::string>> settings; // the settings file's values
+    std::vector<ProgramLaunch> launches;                         // every program launched
+    bool run_programs = true;                                    // false: launches only recorded, as ended
+    std::optional<std::string> clipboard;                        // the in-editor clipboard
 
 private:
     Cell& at(int row, int col) { return grid_[static_cast<size_t>(row * cols_ + col)]; }
@@ -121,6 +135,7 @@ private:
     int cols_, rows_;
     std::vector<Cell> grid_;
     std::unique_ptr<FileSystem> files_;
+    ProcessRunner programs_;
     std::deque<unsigned char> input_;
     std::deque<bool> answers_;
     int row_ = 0, col_ = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// External programs: an interactive shell, one command through the shell, a
+// program started directly, a command's output in the buffer "command", and
+// the current buffer filtered through a command.
+#include <optional>
+#include <string>
+
+#include "core/status.h"
+
+namespace kavro {
+
+struct Editor;
+
+// The launcher's command line is at most this long.
+constexpr size_t MAX_COMMAND_LINE = 511;
+
+// Runs a program in the directory of the current buffer's file: the command
+// (none: an interactive shell) through the "Shell" setting, or started
+// directly. A present output file asks for a wait, even an empty one, which
+// then stands for no output file. A LAUNCH_ result; refused tells whether
+// the launch was refused before anything was started.
+int launch_program(Editor& ed, const std::optional<std::string>& command, bool use_shell,
+                   const std::optional<std::string>& input, const std::optional<std::string>& output,
+                   bool* refused = nullptr);
+
+// Commands.
+Status i_shell(Editor& ed, bool f, int n);
+Status shell_command(Editor& ed, bool f, int n);
+Status execute_program(Editor& ed, bool f, int n);
+Status pipe_command(Editor& ed, bool f, int n);
+Status filter_buffer(Editor& ed, bool f, int n);
+
+} // namespace kavro
