@@ -319,6 +319,23 @@ TEST_F(MacroTest, DebuggerStepsAndAborts)
     EXPECT_TRUE(filed(term, "[Macro aborted] in < [test]> at line 2"));
 }
 
+TEST_F(MacroTest, PromptTokensAskAtTheKeyboard)
+{
+    term.keys("bob RET ^G");
+    EXPECT_EQ(eval("@\"Name: \""), "bob");
+    EXPECT_EQ(eval("@\"Again: \""), "<none>") << "an aborted reply";
+}
+
+TEST_F(MacroTest, BuffersRunAsMacros)
+{
+    macro_buffer("set %ran &add %ran 1", "script");
+    run_command_line(ed, "set %ran 0");
+    EXPECT_EQ(run_command_line(ed, "2 execute-buffer script"), Status::True);
+    EXPECT_EQ(var("ran"), "2");
+    EXPECT_EQ(run_command_line(ed, "execute-command-line \"set %ran 9\""), Status::True);
+    EXPECT_EQ(var("ran"), "9");
+}
+
 class MacroFileTest : public MacroTest {
 protected:
     void SetUp() override
