@@ -1,8 +1,9 @@
-// Searches and replaces in a generated 100 MB buffer (about 1.7 million
-// lines of words) and prints the seconds: a plain search for a string near
-// the end, the same in reverse, a MAGIC search, a replace-all of a common
-// word, and a MAGIC search over one 20 MB line. Where grep and sed are
-// installed, their times on the same file are printed for comparison.
+// Searches and replaces in a generated 100 MB buffer (about 2 million lines
+// of words) and prints the seconds: a plain search for a string near the
+// end, the same in reverse, MAGIC searches, a replace-all of a common word,
+// MAGIC searches over one 20 MB line and a replace-all over one 10 MB line.
+// Where grep and sed are installed, their times on the same file are printed
+// for comparison.
 //
 //   search_bench [directory]     (default: the system's temporary directory)
 #include <chrono>
@@ -159,6 +160,23 @@ int main(int argc, char** argv)
     time_hunt(ed, "MAGIC 'a*a*c' over one 20 MB line", "a*a*c", false);
     to_top(ed);
     time_hunt(ed, "MAGIC '[^x]*y' over one 20 MB line", "[^x]*y", false);
+
+    // One long line with an occurrence every other character.
+    b = find_buffer(ed, "pairs", true, 0);
+    switch_to_buffer(ed, b);
+    std::string pairs;
+    for (int i = 0; i < 5 * 1024 * 1024; ++i)
+        pairs += "ab";
+    append_line(ed, b, pairs);
+    to_top(ed);
+    ed.vars.discmd = true;
+    term.keys("a ESC xy ESC");
+    t = std::chrono::steady_clock::now();
+    s = replace_string(ed, false, 1);
+    secs = seconds_since(t);
+    std::printf("  %-34s %.3f s (%s)\n", "replace-string a -> xy, 10 MB line", secs,
+                s == Status::True ? ed.vars.lastmesg.c_str() : "FAILED");
+    ed.vars.discmd = false;
 
     if (installed("grep")) {
         std::printf("grep:\n");
