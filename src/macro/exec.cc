@@ -369,7 +369,10 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
     // on a line of their own.
     std::string caller_line = m.exec_line;
     size_t caller_cursor = m.exec_cursor;
+    bool step_over = false; // the debugger's step-over key was used
     auto finish = [&](Status s) {
+        if (step_over)
+            ed.vars.debug = true;
         m.exec_line = std::move(caller_line);
         m.exec_cursor = caller_cursor;
         return end(s);
@@ -380,9 +383,10 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         return finish(Status::False);
     };
 
-    bool step_over = false;
     std::string line;
     for (size_t k = 0; k < count; ++k) {
+        if (step_over)
+            ed.vars.debug = true; // traced again after the stepped-over line
         if (ed.loop.exit_requested)
             return finish(Status::True);
         const std::string& raw = scan.lines[k];
@@ -404,8 +408,6 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
             if (directive == DIR_ENDM) {
                 m.storing_procedure = false;
                 m.store_target = nullptr;
-                if (step_over)
-                    ed.vars.debug = true;
                 continue;
             }
         }
@@ -432,8 +434,6 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
                 report_error_at(ed, "%%Macro Failed", b, static_cast<int32_t>(k + 1));
                 return finish(s);
             }
-            if (step_over)
-                ed.vars.debug = true;
             continue;
         }
 
@@ -524,8 +524,6 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
             break;
         default: break;
         }
-        if (step_over)
-            ed.vars.debug = true;
     }
     return finish(Status::True);
 }

@@ -317,6 +317,15 @@ TEST_F(MacroTest, DebuggerStepsAndAborts)
     EXPECT_EQ(var("a"), "1");
     EXPECT_EQ(var("b"), "ERROR");
     EXPECT_TRUE(filed(term, "[Macro aborted] in < [test]> at line 2"));
+
+    // Stepping over a call runs the procedure untraced; the next line is traced again.
+    macro_buffer("set %in 1\nset %in 2", "[quiet]");
+    term.keys("s SPC SPC");
+    EXPECT_EQ(run_macro("quiet\nset %z 1\n"), Status::True);
+    EXPECT_EQ(var("in"), "2");
+    EXPECT_EQ(var("z"), "1");
+    EXPECT_EQ(term.pending_input(), 0u);
+    EXPECT_TRUE(ed.vars.debug);
 }
 
 TEST_F(MacroTest, PromptTokensAskAtTheKeyboard)
