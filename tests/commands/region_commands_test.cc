@@ -206,5 +206,16 @@ TEST_F(Narrowing, EveryWindowOnTheBufferMovesAndUndoStaysInPlace)
     EXPECT_EQ(text(), all);
 }
 
+TEST_F(Narrowing, ClearingTheBufferDropsTheHiddenLines)
+{
+    run("^X<");
+    ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+    ASSERT_EQ(clear_buffer(ed, ed.current_buffer()), Status::True); // as reading a file does
+    EXPECT_FALSE(ed.current_buffer()->flags & BUF_NARROWED);
+    run("new ^X>");
+    EXPECT_EQ(text(), "new");
+    EXPECT_EQ(message(), "%This buffer is not narrowed");
+}
+
 } // namespace
 } // namespace kavro::testing
