@@ -4,6 +4,7 @@
 #include "core/kill_ring.h"
 #include "core/line_edit.h"
 #include "core/movement.h"
+#include "core/windows.h"
 #include "display/mouse.h"
 #include "display/screens.h"
 #include "support/fixture.h"
@@ -200,6 +201,18 @@ TEST_F(MouseScenario, RightClicksOnModeAndMessageLinesCloseWindowsAndScreens)
     term.answer(true); // leave with the buffer changed
     right_click(5, 11);
     EXPECT_TRUE(exited());
+}
+
+TEST_F(MouseScenario, AClickOutsideTheFrontScreenGoesToTheScreenThatHoldsIt)
+{
+    run("M-x find-screen RET small RET");
+    change_screen_size(ed, true, 5); // rows 0 to 5 of the terminal
+    run("");
+    left_click(2, 8);
+    EXPECT_EQ(ed.current_screen()->name, "MAIN");
+    EXPECT_EQ(point(), "line 9 @2");
+    left_click(2, 3);
+    EXPECT_EQ(ed.current_screen()->name, "MAIN");
 }
 
 TEST_F(MouseScenario, TheCornerKeyResizesTheScreenToTheCell)
