@@ -3,6 +3,7 @@
 
 #include "commands/column.h"
 #include "core/bindings.h"
+#include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
@@ -140,10 +141,17 @@ Status describe_abbrevs(Editor& ed, bool, int)
 Status insert_abbrevs(Editor& ed, bool, int)
 {
     Buffer* b = ed.current_buffer();
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    Status s = Status::True;
     for (const auto& [name, value] : ed.macro.abbrevs)
-        if (append_line(ed, b, name) != Status::True || append_line(ed, b, value) != Status::True)
-            return Status::False;
-    return Status::True;
+        if (append_line(ed, b, name) != Status::True || append_line(ed, b, value) != Status::True) {
+            s = Status::False;
+            break;
+        }
+    if (!ed.macro.abbrevs.empty())
+        mark_buffer_changed(ed, WIN_HARD);
+    return s;
 }
 
 Status define_abbrevs(Editor& ed, bool, int)
