@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "files/file_names.h"
+
 #include <cstdlib>
 
 #include "core/editor.h"
@@ -139,12 +141,16 @@ void finish_start(Editor& ed, CommandLine& cl)
 
 Buffer* create_file_buffer(Editor& ed, const std::string& file_name, uint32_t modes)
 {
+    // A path too long for the name field is refused: a cut path names another file.
+    std::string path = ed.host.full_path(file_name);
+    if (!file_name_fits(ed, path))
+        return nullptr;
     std::string name = make_buffer_name(ed, file_name);
     make_unique_buffer_name(ed, name);
     Buffer* b = find_buffer(ed, name, true, 0);
     if (!b)
         return nullptr;
-    b->file_name = ed.host.full_path(file_name).substr(0, MAX_FILE_NAME + 1);
+    b->file_name = path;
     b->active = 0;
     b->modes |= modes;
     return b;

@@ -68,6 +68,16 @@ TEST_F(StartupTest, FileArgumentsMakeUnreadBuffersWithTheirModes)
     EXPECT_NE(a->file_name.find("a.txt"), std::string::npos);
 }
 
+TEST_F(StartupTest, AFileNameTooLongIsRefusedNotCut)
+{
+    files({});
+    ed.vars.gflags = 0;
+    std::string deep = "/" + std::string(300, 'd') + "/long.txt";
+    start({deep.c_str(), "short.txt"});
+    EXPECT_EQ(buffer("long.txt"), nullptr);
+    EXPECT_NE(buffer("short.txt"), nullptr);
+}
+
 TEST_F(StartupTest, FirstFileBecomesCurrentAndMainGoes)
 {
     start({"missing-file.txt", "other.txt"});
