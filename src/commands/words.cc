@@ -98,16 +98,18 @@ Status wrap_word(Editor& ed, bool, int)
     TextWindow* w = ed.current_window();
     if (!backward(ed))
         return Status::False;
-    // The break is looked for on point's line only: a line without a blank
-    // before point is broken at its end.
+    // The break is looked for on point's line only, never at its first
+    // character: a line without such a blank is broken at its end.
     long moved = 0;
     for (int c = char_at_point(ed); c != ' ' && c != '\t'; c = char_at_point(ed)) {
+        if (w->dot_offset > 0) {
+            --w->dot_offset;
+            ++moved;
+        }
         if (w->dot_offset == 0) {
             w->dot_offset = w->dot_line->used;
             return insert_newline(ed);
         }
-        --w->dot_offset;
-        ++moved;
     }
     if (!ok(delete_next_character(ed, false, 1)) || !ok(insert_newline(ed)))
         return Status::False;

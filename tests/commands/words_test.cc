@@ -139,6 +139,7 @@ TEST_F(Words, WrapWord)
         {"aaa bbb| ccc", "", "aaa\nbbb| ccc"},
         {"aaabbb|", "", "aaabbb\n|"}, // no blank: broken at the end of the line
         {"x\naaabbb|", "", "x\naaabbb\n|"},
+        {" aaabbb|", "", " aaabbb\n|"}, // a leading blank is no place to break
     };
     for (const Scenario& c : cases) {
         SCOPED_TRACE(c.before);
