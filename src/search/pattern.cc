@@ -319,8 +319,8 @@ bool is_word(const Editor& ed, int c) { return c >= 0 && is_word_char(ed, c); }
 
 } // namespace
 
-Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir)
-    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), runs_(list.size())
+Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, bool remember)
+    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size())
 {
 }
 
@@ -484,7 +484,7 @@ bool Matcher::closure(size_t i, SearchPos pos, long length, long index, SearchPo
         if (k > least)
             next_char(b, q, back);
     }
-    if (most == LONG_MAX && index + least <= reach)
+    if (remember_ && most == LONG_MAX && index + least <= reach)
         run = {true, index + least, reach};
     return false;
 }

@@ -34,7 +34,9 @@ bool match_elements(Editor& ed, const std::vector<PatternElement>& list, int dir
 // long lines are not walked once per start.
 class Matcher {
 public:
-    Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir);
+    // Without remember, nothing is remembered between attempts (for checking
+    // that remembering changes no result).
+    Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, bool remember = true);
     // Elements from index first on, from pos, whose index in the scan (the
     // number of characters from where the scan began) is pos_index. On
     // success pos is where the match ends and length has grown by the
@@ -57,6 +59,7 @@ private:
     const Buffer* buffer_;
     const std::vector<PatternElement>& list_;
     int dir_;
+    bool remember_;
     std::vector<FailRun> runs_;
 };
 

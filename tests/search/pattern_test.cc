@@ -1,6 +1,8 @@
 // The MAGIC pattern compiler and matcher, driven through scan.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "commands/text_fixture.h"
 #include "search/pattern.h"
 #include "search/search.h"
@@ -189,6 +191,67 @@ TEST_F(Pattern, LongLinesStayLinear)
     EXPECT_EQ(find("[^x]*y", line + "\n" + line), "-");
     EXPECT_EQ(find("a+c", line + "c").size(), line.size() + 1);
     EXPECT_EQ(find("xa*", line + "\n" + line + "|", SEARCH_REVERSE), "-");
+}
+
+// What the scan finds, with closures remembering where the rest of the
+// pattern failed, is what trying every start afresh finds.
+TEST_F(Pattern, RememberedFailuresChangeNoResult)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* atoms[] = {"a", "b", "ab", ".", "[ab]", "[^a]", " ", "\\<", "\\>"};
+    const char* closures[] = {"", "", "*", "+", "?"};
+    const char letters[] = "aabbA \n";
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern = pick(6) == 0 ? "^" : "";
+        int atoms_n = 1 + pick(4);
+        int group_at = pick(atoms_n + 2); // beyond the atoms: no group
+        for (int i = 0; i < atoms_n; ++i) {
+            if (i == group_at)
+                pattern += "\\(";
+            std::string atom = atoms[pick(9)];
+            pattern += atom;
+            if (atom.size() == 1 || atom[0] == '[')
+                pattern += closures[pick(5)];
+            if (i == group_at)
+                pattern += "\\)";
+        }
+        if (pick(6) == 0)
+            pattern += "$";
+        std::string text;
+        for (int i = pick(30); i > 0; --i)
+            text += letters[pick(7)];
+        int dir = pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
+        SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
+
+        set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
+        set_modes(MODE_MAGIC);
+        set_search_pattern(ed, pattern);
+        ASSERT_EQ(compile_search(ed), Status::True);
+        const auto& list = search_list(ed, dir);
+        // Every start in the order of the search, each tried afresh.
+        Buffer* b = ed.current_buffer();
+        SearchPos start{ed.current_window()->dot_line, ed.current_window()->dot_offset};
+        std::string expected = "-";
+        SearchPos expected_at;
+        while (peek_char(b, start, dir) >= 0) {
+            Matcher fresh(ed, list, dir, false);
+            SearchPos end = start;
+            long length = 0;
+            if (fresh.match(0, end, length, 0)) {
+                expected_at = dir == SEARCH_FORWARD ? start : end;
+                expected = text_from(b, expected_at, length);
+                break;
+            }
+            next_char(b, start, dir);
+        }
+        std::string found = "-";
+        if (scan(ed, list, dir, true, 1) == Status::True) {
+            found = ed.search.match;
+            EXPECT_TRUE(ed.search.match_start == expected_at);
+        }
+        ASSERT_EQ(found, expected);
+    }
 }
 
 } // namespace
