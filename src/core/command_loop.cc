@@ -271,12 +271,10 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
     // word; any other character first expands it.
     Buffer* buf = ed.current_buffer();
     TextWindow* w = ed.current_window();
-    if (key >= 0x20 && key <= 0xFF) {
-        if (is_word_char(ed, key))
-            note_typed_char(ed, key);
-        else
-            expand_abbrev(ed);
-    }
+    if (key >= 0 && key <= 0xFF && is_word_char(ed, key))
+        note_typed_char(ed, key);
+    else
+        expand_abbrev(ed);
     if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && column_of_point(ed) > ed.vars.fillcol &&
         !(buf->modes & MODE_VIEW))
         run_hook(ed, HOOK_WRAP);
