@@ -1,0 +1,252 @@
+#include "host/win32/win_file_system.h"
+
+#include <algorithm>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace kavro {
+
+std::unique_ptr<FileSystem> make_win_file_system() { return std::make_unique<WinFileSystem>(); }
+
+WinFileSystem::~WinFileSystem()
+{
+    for (void* h : handles_)
+        if (h)
+            CloseHandle(static_cast<HANDLE>(h));
+}
+
+int WinFileSystem::fail()
+{
+    error_ = GetLastError();
+    return -1;
+}
+
+void* WinFileSystem::handle(int fd) const
+{
+    if (fd < 0 || static_cast<size_t>(fd) >= handles_.size())
+        return nullptr;
+    return handles_[static_cast<size_t>(fd)];
+}
+
+FsError WinFileSystem::last_error_kind() const
+{
+    switch (error_) {
+    case 0: return FS_OK;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: return FS_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return FS_ACCESS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return FS_EXISTS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FS_NO_SPACE;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return FS_NAME_TOO_LONG;
+    default: return FS_OTHER;
+    }
+}
+
+int WinFileSystem::open(const std::string& path, OpenMode mode, uint32_t perms)
+{
+    DWORD access = GENERIC_WRITE, share = FILE_SHARE_READ, create = CREATE_ALWAYS;
+    switch (mode) {
+    case OPEN_READ:
+        access = GENERIC_READ;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        create = OPEN_EXISTING;
+        break;
+    case OPEN_WRITE: break;
+    case OPEN_APPEND: create = OPEN_ALWAYS; break;
+    case OPEN_CREATE_EXCL: create = CREATE_NEW; break;
+    }
+    DWORD attributes = (perms & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, create, attributes, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return fail();
+    if (mode == OPEN_APPEND)
+        SetFilePointer(h, 0, nullptr, FILE_END);
+    auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
+    size_t fd = static_cast<size_t>(free_slot - handles_.begin());
+    if (free_slot == handles_.end()) {
+        handles_.push_back(nullptr);
+        paths_.emplace_back();
+    }
+    handles_[fd] = h;
+    paths_[fd] = path;
+    return static_cast<int>(fd);
+}
+
+long WinFileSystem::read(int fd, char* buf, size_t n)
+{
+    HANDLE h = static_cast<HANDLE>(handle(fd));
+    if (!h) {
+        error_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+    if (!ReadFile(h, buf, want, &got, nullptr))
+        return fail();
+    return static_cast<long>(got);
+}
+
+long WinFileSystem::write(int fd, const char* buf, size_t n)
+{
+    HANDLE h = static_cast<HANDLE>(handle(fd));
+    if (!h) {
+        error_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    size_t done = 0;
+    while (done < n) {
+        DWORD put = 0;
+        DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+        if (!WriteFile(h, buf + done, want, &put, nullptr))
+            return fail();
+        if (put == 0) {
+            error_ = ERROR_DISK_FULL;
+            return -1;
+        }
+        done += put;
+    }
+    return static_cast<long>(done);
+}
+
+int WinFileSystem::close(int fd)
+{
+    HANDLE h = static_cast<HANDLE>(handle(fd));
+    if (!h) {
+        error_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    handles_[static_cast<size_t>(fd)] = nullptr;
+    paths_[static_cast<size_t>(fd)].clear();
+    return CloseHandle(h) ? 0 : fail();
+}
+
+int WinFileSystem::sync(int fd)
+{
+    HANDLE h = static_cast<HANDLE>(handle(fd));
+    if (!h) {
+        error_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    return FlushFileBuffers(h) ? 0 : fail();
+}
+
+// Only the write permission has a Windows form: the read-only attribute.
+int WinFileSystem::set_mode(int fd, uint32_t mode)
+{
+    if (!handle(fd)) {
+        error_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    if (mode & 0222)
+        return 0;
+    const std::string& path = paths_[static_cast<size_t>(fd)];
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return fail();
+    return SetFileAttributesA(path.c_str(), a | FILE_ATTRIBUTE_READONLY) ? 0 : fail();
+}
+
+int WinFileSystem::rename(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : fail();
+}
+
+int WinFileSystem::link(const std::string& existing, const std::string& name)
+{
+    return CreateHardLinkA(name.c_str(), existing.c_str(), nullptr) ? 0 : fail();
+}
+
+int WinFileSystem::unlink(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : fail(); }
+
+int WinFileSystem::stat(const std::string& path, FileInfo& info, bool follow_links)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
+        return fail();
+    info = FileInfo{};
+    info.is_dir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.is_link = !follow_links && (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    info.mode = (d.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (info.is_dir)
+        info.mode |= 0111;
+    info.size = (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    return 0;
+}
+
+int WinFileSystem::mkdir(const std::string& path, uint32_t) { return CreateDirectoryA(path.c_str(), nullptr) ? 0 : fail(); }
+int WinFileSystem::rmdir(const std::string& path) { return RemoveDirectoryA(path.c_str()) ? 0 : fail(); }
+
+int WinFileSystem::readlink(const std::string&, std::string&)
+{
+    error_ = ERROR_NOT_SUPPORTED; // links are followed by the system itself
+    return -1;
+}
+
+int WinFileSystem::list_directory(const std::string& dir, std::vector<std::string>& names)
+{
+    std::string pattern = dir.empty() ? "." : dir;
+    if (pattern.back() != '\\' && pattern.back() != '/')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return 0; // an empty directory
+        return fail();
+    }
+    do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        names.push_back((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? name + "/" : name);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+std::string WinFileSystem::full_path(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    char buf[MAX_PATH + 1];
+    DWORD n = GetFullPathNameA(name.c_str(), sizeof buf, buf, nullptr);
+    if (n == 0 || n >= sizeof buf)
+        return name;
+    return std::string(buf, n);
+}
+
+std::string WinFileSystem::user_name()
+{
+    char buf[257];
+    DWORD n = sizeof buf;
+    if (!GetUserNameA(buf, &n) || n == 0)
+        return "";
+    return std::string(buf, n - 1);
+}
+
+std::string WinFileSystem::host_name()
+{
+    char buf[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD n = sizeof buf;
+    if (!GetComputerNameA(buf, &n))
+        return "";
+    return std::string(buf, n);
+}
+
+} // namespace kavro

@@ -1,0 +1,178 @@
+#pragma once
+// The Windows host: an MDI frame with one child window per screen and a
+// message-line strip, the terminal operations painted from the screens'
+// physical images, the key queue fed by the window procedures and drained
+// by get_char, and the host services. Only the Windows host files include
+// this header; the portable headers come before <windows.h>.
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/editor.h"
+#include "display/terminal.h"
+#include "files/file_system.h"
+#include "host/win32/win_keys.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+namespace kavro {
+
+struct CellMetrics {
+    int cell_width = 8;
+    int cell_height = 16;
+    int half_leading = 0;
+    int leading = 0;
+    int left_margin = 2;
+    int top_margin = 2;
+    int strip_height = 21;
+};
+
+class WinHost : public Terminal, public HostServices {
+public:
+    WinHost();
+    ~WinHost() override;
+
+    // Settings, window classes, the frame with its MDI client and the font;
+    // false when the frame cannot be made.
+    bool init(HINSTANCE instance, int show);
+    void attach(Editor& ed);
+    // Closes the frame after the editor ended and runs the loop to its end.
+    void shut_down();
+
+    // Terminal.
+    void open(Editor& ed) override;
+    int get_char() override;
+    void put_char(int c) override;
+    void flush() override;
+    void move(int row, int col) override;
+    void erase_eol() override;
+    void erase_eop() override;
+    void beep() override { MessageBeep(MB_OK); }
+    void set_fore(int color) override { cur_fore_ = color & 15; }
+    void set_back(int color) override { cur_back_ = color & 15; }
+    Status sleep(int ms) override;
+    int screen_create(Editor& ed, Screen& s) override;
+    void screen_destroy(Editor& ed, Screen& s) override;
+    void screen_select(Editor& ed, Screen& s) override;
+    void screen_resize(Editor& ed, Screen& s) override;
+    void screen_raise(Editor& ed, Screen& s) override;
+    void screen_window(Editor& ed, Screen& s, int op) override;
+
+    // HostServices.
+    int typeahead() override { return keys_.empty() ? 0 : 1; }
+    void busy_tick(int on) override;
+    int ask_yes_no(Editor& ed, const std::string& question) override;
+    void error_box(Editor& ed, const std::string& message) override;
+    std::string time_string() override;
+    void set_palette(const std::string& text) override;
+    void message_history(Editor& ed) override;
+    std::optional<std::string> getenv(const std::string& name) override;
+    std::vector<std::string> fixed_search_dirs() override;
+    char dir_separator() const override { return '\\'; }
+    char path_list_separator() const override { return ';'; }
+    std::string full_path(const std::string& name) override { return files_->full_path(name); }
+    bool file_readable(const std::string& name) override;
+    FileSystem* file_system() override { return files_.get(); }
+    std::string profile_string(const std::string& key, const std::string& def) override;
+    long profile_int(const std::string& key, long def) override;
+
+    // The window procedures' entry points.
+    LRESULT frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    int exit_code() const { return exit_code_; }
+
+private:
+    enum WaitFor { WAIT_NONE, WAIT_KEY, WAIT_TIMER };
+    void run_message_loop(WaitFor what);
+    bool quiescent() const { return ed_ && ed_->loop.busy_level == 0; }
+
+    // Cells and pixels.
+    void compute_metrics();
+    POINT cell_to_pixel(HWND w, int col, int row) const;
+    void pixel_to_cell(HWND w, int x, int y, int& col, int& row) const;
+    int cols_fitting(HWND w) const;
+    int rows_fitting(HWND w) const;
+    SIZE size_for_cells(int cols, int rows) const;
+    void invalidate_cells(HWND w, int col1, int row1, int col2, int row2);
+    void invalidate_dirty();
+    void set_out_window(HWND w);
+
+    void paint_screen(HWND w, Screen* s);
+    void paint_strip(HWND w);
+
+    // The caret.
+    void caret_create();
+    void caret_destroy();
+    void caret_position();
+    void caret_move(HWND w, int col, int row);
+    void caret_show();
+    void caret_hide();
+
+    // Input.
+    bool translate_key(UINT msg, WPARAM wp, LPARAM lp);
+    void translate_mouse(HWND w, Screen* s, UINT msg, WPARAM wp, LPARAM lp);
+    void accept_drop(HWND w, HDROP drop);
+    bool queue_room(int n);
+    void queue_bytes(const std::string& bytes);
+
+    void file_message_line();
+    bool close_request(bool ending_session);
+    void fit_screen_to_window(HWND w, Screen* s);
+    void load_screen_font();
+    std::string program_folder() const;
+
+    Editor* ed_ = nullptr;
+    std::unique_ptr<FileSystem> files_;
+    HINSTANCE instance_ = nullptr;
+    HWND frame_ = nullptr;
+    HWND mdi_client_ = nullptr;
+    WNDPROC client_proc_ = nullptr;
+    std::string screen_class_;
+    HFONT font_ = nullptr;
+    bool own_font_ = false;
+    CellMetrics m_;
+    bool host_driving_ = false;
+    bool color_display_ = true;
+    int caret_shape_ = 2;
+    int time_slice_ = 100;
+    bool quit_ = false;
+    int exit_code_ = 0;
+
+    // Output.
+    Screen* out_screen_ = nullptr;
+    HWND out_window_ = nullptr;
+    int out_row_ = 0, out_col_ = 0;
+    int cur_fore_ = 7, cur_back_ = 0;
+    int dirty_row_ = -1, dirty_min_ = 1000, dirty_max_ = -1;
+    std::string message_text_ = std::string(128, ' ');
+    std::deque<std::string> history_; // at most 7 filed message lines
+    std::array<COLORREF, 16> palette_{};
+
+    // Caret.
+    HWND caret_window_ = nullptr;
+    int caret_row_ = 0, caret_col_ = 0;
+    int caret_shown_ = 0;
+    bool caret_exists_ = false;
+
+    // Keys and mouse.
+    std::deque<unsigned char> keys_; // at most KEY_QUEUE_SIZE bytes
+    int at_sign_key_ = -1;
+    int last_mouse_col_ = 0, last_mouse_row_ = 0;
+    bool button_held_ = false;
+
+    // Busy indication and the pause.
+    bool busy_on_ = false;
+    DWORD busy_start_ = 0;
+    bool timer_fired_ = false;
+};
+
+} // namespace kavro
