@@ -345,6 +345,17 @@ TEST_F(MacroTest, BuffersRunAsMacros)
     EXPECT_EQ(var("ran"), "9");
 }
 
+TEST_F(MacroTest, CommandLinesTypedAtTheKeyboard)
+{
+    term.keys("M-x execute-command-line RET");
+    type("set %a &add 1 2\r");
+    EXPECT_EQ(var("a"), "3");
+    term.keys("M-x execute-command-line RET");
+    type("nosuch-command\r");
+    EXPECT_EQ(message(), "[No such function]");
+    EXPECT_FALSE(ed.macro.from_macro);
+}
+
 class MacroFileTest : public MacroTest {
 protected:
     void SetUp() override
