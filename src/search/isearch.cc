@@ -202,8 +202,13 @@ Status ISearch::run(int dir)
                     restart = true;
                     continue;
                 }
-                ed_.loop.key_pushed = true;
-                ed_.loop.pushed_key = k;
+                // The command loop reads the key next. A keyboard macro being
+                // recorded takes it down again as it is read, so a macro being
+                // played holds it next already.
+                if (ed_.kbd.mode != KBD_PLAY) {
+                    ed_.loop.key_pushed = true;
+                    ed_.loop.pushed_key = k;
+                }
                 set_search_pattern(ed_, s.pattern);
                 return Status::True;
             }

@@ -86,5 +86,14 @@ TEST_F(ISearch, ResultsAndMessages)
     EXPECT_EQ(message(), "[search failed]");
 }
 
+// The command key that ends the search runs once, when the search is typed
+// and when it is played back from a keyboard macro.
+TEST_F(ISearch, EndingKeyRunsOnceInAKeyboardMacro)
+{
+    set_text("|ab ab ab ab");
+    run("^X( ^XS a b ^F ^X) ^XE");
+    EXPECT_EQ(picture(), "ab ab |ab ab");
+}
+
 } // namespace
 } // namespace kavro::testing
