@@ -152,7 +152,9 @@ Status fill_paragraph(Editor& ed, bool, int)
 Status kill_paragraph(Editor& ed, bool, int n)
 {
     TextWindow* w = ed.current_window();
-    while (n-- > 0) {
+    const Buffer* b = ed.current_buffer();
+    // Every round removes text, so a large count ends with the buffer empty.
+    while (n-- > 0 && b->first_line() != b->header) {
         next_paragraph(ed, false, 1);
         w->mark_lines[0] = w->dot_line;
         w->mark_offsets[0] = w->dot_offset;

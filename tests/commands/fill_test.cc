@@ -89,6 +89,7 @@ TEST_F(Fill, KillParagraph)
         {"^U 2 M-^W", "p3", "p2 a\r\r"}, // each paragraph its own kill
         {"^U 0 M-^W", "p1 a\np1 b\n\np2 a\n\np3", ""},
         {"M-^W ^Z", "p1 a\np1 b\n\np2 a\n\np3", "p1 a\rp1 b\r\r"},
+        {"^U ^U ^U ^U ^U ^U ^U ^U ^U ^U ^U ^U ^U ^U ^U M-^W", "", "p3\r"}, // a huge count ends
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
