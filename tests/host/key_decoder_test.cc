@@ -119,5 +119,21 @@ TEST(KeyDecoder, BracketedPasteIsKeptApart)
     EXPECT_FALSE(d.in_paste());
 }
 
+TEST(KeyDecoder, SgrMouseReports)
+{
+    KeyDecoder d;
+    d.feed("a\x1b[<0;5;7M\x1b[<50;6;7M\x1b[<2;1;1m\x1b[<65;3;3M\x1b[<1;2Mb");
+    std::vector<InputEvent> e = d.decode(false);
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(e[0].bytes, "a");
+    EXPECT_TRUE(e[1].mouse && e[1].report.press && e[1].report.button == 0);
+    EXPECT_EQ(e[1].report.col, 4);
+    EXPECT_EQ(e[1].report.row, 6);
+    EXPECT_TRUE(e[2].report.motion && e[2].report.ctrl && !e[2].report.shift && e[2].report.button == 2);
+    EXPECT_TRUE(e[3].report.release && !e[3].report.press && e[3].report.button == 2);
+    EXPECT_TRUE(e[4].report.wheel && !e[4].report.press);
+    EXPECT_EQ(e[5].bytes, "b"); // the malformed report before it is dropped
+}
+
 } // namespace
 } // namespace kavro

@@ -75,6 +75,20 @@ TEST_F(TtyTerminalTest, APasteOutsideTheCommandLoopIsTypedQuoted)
     EXPECT_EQ(read_bytes(7), "a\x11\x18" "b\x11\r" "c"s);
 }
 
+TEST_F(TtyTerminalTest, MouseReportsBecomeMouseKeys)
+{
+    ed->vars.mmove = 1; // movement only while a button is held
+    type("\x1b[<35;9;9M"        // movement without a button: not reported
+         "\x1b[<4;3;2M"         // shift and left button down
+         "\x1b[<32;4;2M"        // dragged
+         "\x1b[<32;4;2M"        // the same cell again: nothing
+         "\x1b[<0;4;2m"         // up
+         "\x1b[<2;300;1M"       // right down far to the right
+         "\x1b[<64;1;1M"        // the wheel has no mouse key
+         "x");
+    EXPECT_EQ(read_bytes(21), "\0\x30\x02\x01" "a" "\0\x10\x03\x01" "m" "\0\x10\x03\x01" "b" "\0\x10\xff\0" "e" "x"s);
+}
+
 TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
 {
     type("zy");

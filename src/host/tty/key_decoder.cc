@@ -73,11 +73,30 @@ std::vector<long> parameters(std::string_view text)
     return out;
 }
 
-enum class Parse { Key, Paste, Drop, NeedMore, NotKey };
+enum class Parse { Key, Paste, Mouse, Drop, NeedMore, NotKey };
+
+// "CSI < b ; x ; y M" (press or motion) or "... m" (release).
+bool parse_mouse(std::string_view body, char final, MouseReport& m)
+{
+    std::vector<long> p = parameters(body.substr(1));
+    if (p.size() != 3 || p[1] < 1 || p[2] < 1)
+        return false;
+    long b = p[0];
+    m.shift = b & 4;
+    m.ctrl = b & 16;
+    m.motion = b & 32;
+    m.wheel = b & 64;
+    m.button = static_cast<int>(b & 3);
+    m.release = final == 'm';
+    m.press = !m.release && !m.motion && !m.wheel;
+    m.col = static_cast<int>(p[1] - 1);
+    m.row = static_cast<int>(p[2] - 1);
+    return true;
+}
 
 // Parses the CSI or SS3 sequence at text[at] (an ESC). On Key, shape holds
 // the key's bytes; len is the length of what was recognised.
-Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len)
+Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len, MouseReport& mouse)
 {
     if (at + 1 >= text.size())
         return Parse::NeedMore;
@@ -119,8 +138,10 @@ Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_
         shape = special_key_bytes(static_cast<char>('1' + (c - 'A')), 1);
         return Parse::Key;
     }
+    if (!body.empty() && body[0] == '<' && (final == 'M' || final == 'm'))
+        return parse_mouse(body, final, mouse) ? Parse::Mouse : Parse::Drop;
     if (!body.empty() && (body[0] < '0' || body[0] > ';'))
-        return Parse::Drop; // private forms: mouse reports and the like
+        return Parse::Drop; // other private forms
     std::vector<long> p = parameters(body);
     long mod = p.size() > 1 ? p[1] : 1;
     if (final == '~') {
@@ -208,10 +229,11 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
 {
     std::string shape;
     size_t len = 0;
-    Parse r = parse_sequence(pending_, 0, shape, len);
+    MouseReport mouse;
+    Parse r = parse_sequence(pending_, 0, shape, len, mouse);
     if (r == Parse::NotKey && pending_.size() > 1 && pending_[1] == ESC) {
         // ESC before a key sequence: the terminal's way of sending Alt with it.
-        r = parse_sequence(pending_, 1, shape, len);
+        r = parse_sequence(pending_, 1, shape, len, mouse);
         if (r == Parse::Key) {
             shape[1] = static_cast<char>(shape[1] | 0x40);
             ++len;
@@ -231,9 +253,15 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
     case Parse::Key:
         keys += shape;
         break;
+    case Parse::Mouse:
+        if (!keys.empty())
+            out.push_back({false, false, std::move(keys), {}});
+        keys.clear();
+        out.push_back({false, true, {}, mouse});
+        break;
     case Parse::Paste:
         if (!keys.empty())
-            out.push_back({false, std::move(keys)});
+            out.push_back({false, false, std::move(keys), {}});
         keys.clear();
         in_paste_ = true;
         paste_.clear();
@@ -300,7 +328,7 @@ std::vector<InputEvent> KeyDecoder::decode(bool timed_out)
                 text = std::move(paste_);
             }
             paste_.clear();
-            out.push_back({true, std::move(text)});
+            out.push_back({true, false, std::move(text), {}});
             continue;
         }
         if (in_paste_) {
@@ -313,7 +341,7 @@ std::vector<InputEvent> KeyDecoder::decode(bool timed_out)
             break;
     }
     if (!keys.empty())
-        out.push_back({false, std::move(keys)});
+        out.push_back({false, false, std::move(keys), {}});
     return out;
 }
 

@@ -8,9 +8,24 @@
 
 namespace kavro {
 
+// A mouse report of the terminal's SGR form, cells counted from 0.
+struct MouseReport {
+    int button = 0; // 0 left, 1 middle, 2 right, 3 none (movement without a button)
+    bool press = false;
+    bool release = false;
+    bool motion = false;
+    bool wheel = false;
+    bool shift = false;
+    bool ctrl = false;
+    int col = 0;
+    int row = 0;
+};
+
 struct InputEvent {
     bool paste = false; // bytes are pasted text (Latin-1) rather than key shapes
+    bool mouse = false; // a mouse report rather than bytes
     std::string bytes;
+    MouseReport report;
 };
 
 class KeyDecoder {

@@ -59,7 +59,10 @@ int key_byte(KeyCode k)
 } // namespace
 
 std::string tty_enter_sequence() { return "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[?25h\x1b[H\x1b[2J"; }
-std::string tty_leave_sequence() { return "\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l"; }
+std::string tty_leave_sequence()
+{
+    return "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
+}
 
 TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), files_(make_posix_file_system())
 {
@@ -123,6 +126,7 @@ void TtyTerminal::enter_screen()
     mark_tty_raw();
     write_all(tty_enter_sequence());
     out_.forget();
+    mouse_mode_ = 0;
 }
 
 void TtyTerminal::attach(Editor& ed)
@@ -334,10 +338,63 @@ void TtyTerminal::read_input()
     }
 }
 
+// Mouse reporting as $msflag and $mmove ask: clicks only, movement while a
+// button is held, or all movement.
+void TtyTerminal::update_mouse_mode()
+{
+    if (!ed_ || !started_)
+        return;
+    int want = !ed_->vars.msflag ? 0 : ed_->vars.mmove == 0 ? 1000 : ed_->vars.mmove == 1 ? 1002 : 1003;
+    if (want == mouse_mode_)
+        return;
+    std::string seq;
+    if (mouse_mode_)
+        seq += "\x1b[?" + std::to_string(mouse_mode_) + "l";
+    if (want)
+        seq += "\x1b[?" + std::to_string(want) + "h\x1b[?1006h";
+    else
+        seq += "\x1b[?1006l";
+    out_.raw(seq);
+    mouse_mode_ = want;
+}
+
+// A mouse report becomes the five-byte mouse shape: 0, KEY_MOUSE with the
+// shift and control bits, column, row, the event's letter.
+void TtyTerminal::take_mouse(const MouseReport& m)
+{
+    if (!ed_ || !ed_->vars.msflag || m.wheel)
+        return;
+    char c;
+    if (m.motion) {
+        if (ed_->vars.mmove == 0 || (ed_->vars.mmove == 1 && (!button_held_ || ed_->display.paging)))
+            return;
+        if (m.col == last_mouse_col_ && m.row == last_mouse_row_)
+            return;
+        c = 'm';
+    } else if (m.press) {
+        if (m.button > 2)
+            return;
+        c = "ace"[m.button];
+        button_held_ = true;
+    } else {
+        if (!button_held_)
+            return;
+        button_held_ = false;
+        c = "bdf"[m.button > 2 ? 0 : m.button];
+    }
+    last_mouse_col_ = m.col;
+    last_mouse_row_ = m.row;
+    unsigned char f = 0x10 | (m.shift ? 0x20 : 0) | (m.ctrl ? 0x01 : 0);
+    for (int b : {0, int{f}, std::min(m.col, 255), std::min(m.row, 255), int{c}})
+        queue_.push_back(static_cast<unsigned char>(b));
+}
+
 void TtyTerminal::take_events(std::vector<InputEvent> events)
 {
     for (InputEvent& e : events) {
-        if (e.paste)
+        if (e.mouse)
+            take_mouse(e.report);
+        else if (e.paste)
             insert_paste(std::move(e.bytes));
         else
             queue_.insert(queue_.end(), e.bytes.begin(), e.bytes.end());
@@ -389,6 +446,7 @@ bool TtyTerminal::wait_input(int timeout_ms)
             return true;
         if (ed_ && ed_->display.update_pending)
             update_display(*ed_, 1);
+        update_mouse_mode();
         flush();
         int wait = -1;
         if (timeout_ms >= 0) {

@@ -4,12 +4,14 @@
 // write at each flush; keys are decoded into the input shapes of get_char.
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <termios.h>
 
 #include "display/terminal.h"
 #include "files/file_system.h"
 #include "host/posix/ini.h"
+#include "host/posix/process.h"
 #include "host/tty/host_info.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
@@ -65,6 +67,13 @@ public:
         return settings_.get_string(SETTINGS_SECTION, key, def);
     }
     long profile_int(const std::string& key, long def) override { return settings_.get_int(SETTINGS_SECTION, key, def); }
+    // Programs and the clipboard (tty_programs.cc).
+    std::string default_shell() override;
+    std::string default_shell_option() override { return posix_shell_option(); }
+    int launch_program(Editor& ed, const ProgramLaunch& p) override;
+    bool make_temp_file(std::string& name) override;
+    bool clipboard_put(Editor& ed, const std::string& text) override;
+    bool clipboard_get(Editor& ed, std::string& text) override;
 
 private:
     // Waits for input, running pending display updates and resizes; false
@@ -72,6 +81,8 @@ private:
     bool wait_input(int timeout_ms);
     void read_input();
     void take_events(std::vector<InputEvent> events);
+    void take_mouse(const MouseReport& m);
+    void update_mouse_mode();
     void insert_paste(std::string text);
     void handle_signals();
     void apply_resize();
@@ -81,6 +92,9 @@ private:
     bool ask(Editor& ed, const std::string& text);
     void file_message_line();
     void write_all(const std::string& bytes);
+    // Waits up to ms for keys while a program runs; true when the abort key came.
+    bool program_wait_given_up(int ms);
+    void wait_for_any_key();
 
     int in_fd_, out_fd_;
     Editor* ed_ = nullptr;
@@ -103,6 +117,11 @@ private:
     bool palette_changed_ = false;
     bool osc_palette_ = false;
     bool color_display_ = true; // the Colors setting: 1 or 2 is a display without colours
+    int mouse_mode_ = 0;        // the terminal's mouse reporting: 0 off, 1000, 1002 or 1003
+    bool button_held_ = false;
+    int last_mouse_col_ = 0, last_mouse_row_ = 0;
+    ProcessRunner programs_;
+    std::optional<std::string> clipboard_; // the in-editor clipboard
 };
 
 // Restores the terminal modes of a file descriptor saved by start().
