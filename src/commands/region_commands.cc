@@ -75,10 +75,9 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
             if (!directive && tabs > 0)
                 s = insert_chars(ed, tabs, '\t');
         } else {
-            for (int i = 0; i < tabs && ok(s); ++i) {
+            for (int i = 0; i < tabs && ok(s) && w->dot_line->used > 0 && w->dot_line->at(0) == '\t'; ++i) {
                 w->dot_offset = 0;
-                if (w->dot_line->used > 0 && w->dot_line->at(0) == '\t')
-                    s = delete_chars(ed, 1, false);
+                s = delete_chars(ed, 1, false);
             }
         }
         w->dot_line = w->dot_line->next;
