@@ -289,6 +289,8 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CURCHAR:
+        if (b->modes & MODE_VIEW)
+            return refuse_view_mode(ed);
         delete_chars(ed, 1, false);
         if (n == 13)
             insert_newline(ed);
