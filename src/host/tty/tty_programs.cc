@@ -1,0 +1,103 @@
+// External programs and the clipboard of the terminal host.
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include "core/editor.h"
+#include "core/message_line.h"
+#include "host/headless/headless_terminal.h"
+#include "host/posix/osc52.h"
+#include "host/tty/tty_signals.h"
+#include "host/tty/tty_terminal.h"
+
+namespace kavro {
+
+std::string TtyTerminal::default_shell()
+{
+    std::optional<std::string> shell = getenv("SHELL");
+    return posix_default_shell(shell ? shell->c_str() : nullptr);
+}
+
+bool TtyTerminal::make_temp_file(std::string& name)
+{
+    std::optional<std::string> dir = getenv("TMPDIR");
+    return posix_make_temp_file(posix_temp_dir(dir ? dir->c_str() : nullptr), name);
+}
+
+bool TtyTerminal::program_wait_given_up(int ms)
+{
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0)
+        return false;
+    unsigned char buf[64];
+    long got = ::read(in_fd_, buf, sizeof buf);
+    std::string abort = ed_ ? key_bytes(ed_->loop.abort_key) : "\x07";
+    int abort_byte = abort.size() == 1 ? static_cast<unsigned char>(abort[0]) : 0x07;
+    // Other keys are dropped: the editor takes no input while it waits.
+    for (long i = 0; i < got; ++i)
+        if (buf[i] == abort_byte)
+            return true;
+    return false;
+}
+
+void TtyTerminal::wait_for_any_key()
+{
+    write_all("\r\n[Hit any key to return to the editor]");
+    termios t = saved_;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd_, TCSANOW, &t);
+    unsigned char c;
+    while (::read(in_fd_, &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+int TtyTerminal::launch_program(Editor& ed, const ProgramLaunch& p)
+{
+    ProcessOptions o;
+    if (!p.output_file.empty() || !started_) {
+        // The output goes to a file: the screen stays, and the abort key stops the wait.
+        o.quiet_errors = started_;
+        int turns = 0;
+        o.give_up = [&](int ms) {
+            if (turns++ == 1) { // only a program that takes a while is announced
+                message_write(ed, "Waiting for other program to terminate...");
+                flush();
+            }
+            return program_wait_given_up(ms);
+        };
+        return programs_.launch(p, o);
+    }
+    // The program takes the terminal as the user had it, and the editor
+    // waits for it: two programs cannot read one terminal at once.
+    flush();
+    restore_tty_now();
+    ProgramLaunch shared = p;
+    shared.wait = true;
+    o.terminal = true;
+    int r = programs_.launch(shared, o);
+    if (r == LAUNCH_DONE && !p.command.empty())
+        wait_for_any_key(); // the user reads the output first
+    enter_screen();
+    ed.display.full_redraw = true;
+    return r;
+}
+
+bool TtyTerminal::clipboard_put(Editor&, const std::string& text)
+{
+    clipboard_ = text;
+    if (started_ && profile_int("Osc52Clipboard", 0) != 0)
+        write_all(osc52_sequence(text));
+    return true;
+}
+
+bool TtyTerminal::clipboard_get(Editor&, std::string& text)
+{
+    if (!clipboard_)
+        return false;
+    text = *clipboard_;
+    return true;
+}
+
+} // namespace kavro
