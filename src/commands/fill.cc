@@ -1,4 +1,5 @@
 // Paragraph fill and kill.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -72,7 +73,7 @@ Status fill_paragraph(Editor& ed, bool, int)
     }
     TextWindow* w = ed.current_window();
     Buffer* b = ed.current_buffer();
-    const Line* point_line = w->dot_line;
+    Line* point_line = w->dot_line;
     int32_t point_offset = w->dot_offset;
 
     next_paragraph(ed, false, 1);
@@ -139,8 +140,20 @@ Status fill_paragraph(Editor& ed, bool, int)
     } else if (w->dot_line != b->header && back > 0) {
         --back;
     }
-    if (ok(s))
-        move_back(ed, back);
+    if (counting) {
+        if (ok(s))
+            move_back(ed, back);
+    } else if (point_line == end) { // point was on the line after the paragraph
+        if (end == b->header) {
+            w->dot_line = b->header;
+            w->dot_offset = 0;
+        } else {
+            w->dot_offset = std::min(point_offset, w->dot_line->used);
+        }
+    } else { // before the paragraph: its line is untouched
+        w->dot_line = point_line;
+        w->dot_offset = point_offset;
+    }
     if (w->first_column != 0) {
         w->first_column = 0;
         w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;

@@ -30,6 +30,9 @@ TEST_F(Fill, FillsTheParagraphAndKeepsPointOnItsCharacter)
         {"|aaa bbb ccc ddd\n\nnext one", "|aaa bbb\nccc ddd\n\nnext one"},
         {"first\n\n|xxx yyy zzz www", "first\n\n|xxx yyy\nzzz www"},
         {"x\n|", "x\n|"},
+        {"|\naaa bbb ccc ddd", "|\naaa bbb\nccc ddd"},     // point before the paragraph
+        {"aaa bbb ccc ddd\n|", "aaa bbb\nccc ddd\n|"},     // and after it
+        {"aaa bbb ccc ddd\n\n  |", "aaa bbb\nccc ddd\n\n  |"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
