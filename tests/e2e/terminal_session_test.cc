@@ -72,17 +72,21 @@ TEST_F(TerminalSession, LeavingWithUnsavedChangesAsks)
     EXPECT_TRUE(same_modes(s->before, s->after));
 }
 
-TEST_F(TerminalSession, SigtermRestoresTheTerminalAndEndsWithTheSignal)
+TEST_F(TerminalSession, SignalsRestoreTheTerminalAndEndWithTheSignal)
 {
     dir.write("notes.txt", "text\n");
-    auto s = start({"notes.txt"});
-    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
-    ::kill(s->pid(), SIGTERM);
-    int status = s->wait_exit();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(same_modes(s->before, s->after));
-    EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+    // Each start finds the file unlocked: SIGTERM and SIGHUP release the locks.
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+        SCOPED_TRACE(sig);
+        auto s = start({"notes.txt"});
+        ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+        ::kill(s->pid(), sig);
+        int status = s->wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(same_modes(s->before, s->after));
+        EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+    }
 }
 
 TEST_F(TerminalSession, TheScreenFollowsAResize)

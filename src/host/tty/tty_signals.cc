@@ -22,12 +22,15 @@ struct TtySignalState {
     volatile sig_atomic_t raw = 0;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
+    volatile sig_atomic_t exit_signal = 0; // asked to end, not yet acted on
+    volatile sig_atomic_t exit_asked = 0;  // asked to end before
     int pipe_read = -1;
     int pipe_write = -1;
 };
 TtySignalState tty_state;
 
-const int exit_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+const int exit_signals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+const int end_signals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void wake()
 {
@@ -43,6 +46,17 @@ void on_exit_signal(int sig)
     restore_tty_now();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
+}
+
+void on_end_signal(int sig)
+{
+    if (tty_state.exit_asked) {
+        on_exit_signal(sig);
+        return;
+    }
+    tty_state.exit_asked = 1;
+    tty_state.exit_signal = sig;
+    wake();
 }
 
 void on_stop_signal(int)
@@ -101,6 +115,8 @@ bool install_tty_signals(int in_fd, int out_fd, const termios& saved, std::strin
     tty_state.raw = 1;
     for (int sig : exit_signals)
         handle(sig, on_exit_signal, 0);
+    for (int sig : end_signals)
+        handle(sig, on_end_signal, SA_RESTART);
     handle(SIGTSTP, on_stop_signal, SA_RESTART);
     handle(SIGWINCH, on_resize_signal, SA_RESTART);
     handle(SIGCONT, on_resume_signal, SA_RESTART);
@@ -133,6 +149,8 @@ void remove_tty_signals()
 {
     for (int sig : exit_signals)
         handle(sig, SIG_DFL, 0);
+    for (int sig : end_signals)
+        handle(sig, SIG_DFL, 0);
     handle(SIGTSTP, SIG_DFL, 0);
     handle(SIGWINCH, SIG_DFL, 0);
     handle(SIGCONT, SIG_DFL, 0);
@@ -158,6 +176,13 @@ bool take_resize_signal()
         return false;
     tty_state.resized = 0;
     return true;
+}
+
+int take_exit_signal()
+{
+    int sig = tty_state.exit_signal;
+    tty_state.exit_signal = 0;
+    return sig;
 }
 
 bool take_resume_signal()

@@ -1,7 +1,8 @@
 #pragma once
 // Signals of the terminal host. Handlers only set flags and wake the key
-// wait through a pipe, except on the ways out (SIGTERM, SIGHUP, crashes),
-// where they put the terminal back as it was and end with the signal.
+// wait through a pipe; the host then acts on them. Crash signals, and a
+// second request to end, put the terminal back as it was at once and end
+// with the signal.
 #include <string_view>
 #include <termios.h>
 
@@ -23,5 +24,9 @@ int tty_signal_fd();
 void drain_tty_signal_fd();
 bool take_resize_signal();
 bool take_resume_signal();
+// SIGTERM, SIGHUP or SIGINT waiting to be acted on (0: none). The host
+// releases the editor's file locks first; a second such signal ends the
+// program at once.
+int take_exit_signal();
 
 } // namespace kavro

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/undo.h"
+#include "files/file_lock.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
@@ -275,8 +277,22 @@ void TtyTerminal::flush()
         write_all(bytes);
 }
 
+void TtyTerminal::end_on_signal()
+{
+    int sig = take_exit_signal();
+    if (!sig)
+        return;
+    if (ed_)
+        release_all_locks(*ed_);
+    stop();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    std::_Exit(128 + sig);
+}
+
 void TtyTerminal::handle_signals()
 {
+    end_on_signal();
     if (take_resume_signal() && started_) {
         enter_screen();
         resize_pending_ = true;
@@ -444,9 +460,9 @@ bool TtyTerminal::wait_input(int timeout_ms)
         handle_signals();
         if (!queue_.empty() || input_lost_)
             return true;
+        update_mouse_mode();
         if (ed_ && ed_->display.update_pending)
             update_display(*ed_, 1);
-        update_mouse_mode();
         flush();
         int wait = -1;
         if (timeout_ms >= 0) {

@@ -52,6 +52,7 @@ public:
 
     // HostServices.
     int typeahead() override;
+    void busy_tick(int) override { end_on_signal(); }
     int ask_yes_no(Editor& ed, const std::string& question) override;
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override { return local_time_string(); }
@@ -85,6 +86,9 @@ private:
     void update_mouse_mode();
     void insert_paste(std::string text);
     void handle_signals();
+    // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
+    // locks are released and the terminal restored first.
+    void end_on_signal();
     void apply_resize();
     void enter_screen();
     // Reads one whole key for a question; the low byte is the character.
