@@ -172,7 +172,8 @@ TEST_F(TerminalSession, AClickPlacesPoint)
     dir.write("notes.txt", "one\ntwo\nthree\n");
     auto s = start({"notes.txt"});
     ASSERT_TRUE(s->wait_text("three")) << s->screen.text();
-    EXPECT_NE(s->output().find("\x1b[?1006h"), std::string::npos);
+    // Mouse reporting is on once the editor waits for a key.
+    ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return s->output().find("\x1b[?1006h") != std::string::npos; }));
     s->send("\x1b[<0;3;3M\x1b[<0;3;3mZ"); // left click on row 2, column 2
     ASSERT_TRUE(s->wait_text("thZree")) << s->screen.text();
 }
