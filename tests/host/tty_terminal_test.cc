@@ -40,9 +40,16 @@ protected:
     {
         char buf[8192];
         ssize_t n;
-        while ((n = ::read(master_, buf, sizeof buf)) > 0)
+        while ((n = ::read(master_, buf, sizeof buf)) > 0) {
             model_.feed(std::string_view(buf, static_cast<size_t>(n)));
+            output_.append(buf, static_cast<size_t>(n));
+        }
         return model_;
+    }
+    const std::string& output()
+    {
+        screen();
+        return output_;
     }
     std::string read_bytes(size_t n)
     {
@@ -58,6 +65,7 @@ protected:
 private:
     int master_ = -1, slave_ = -1;
     e2e::ScreenModel model_{24, 80};
+    std::string output_;
 };
 
 TEST_F(TtyTerminalTest, KeysArriveInTheInputShapes)
@@ -98,6 +106,16 @@ TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
     EXPECT_EQ(tty->ask_yes_no(*ed, "Really"), 0); // the abort key means no
     type("\x1b[A" "n");
     EXPECT_EQ(tty->ask_yes_no(*ed, "Again"), 0);
+}
+
+TEST_F(TtyTerminalTest, ErrorBoxOffersToEnd)
+{
+    type("n");
+    tty->error_box(*ed, "%%Out of memory");
+    EXPECT_NE(output().find("Out of memory - Abort ? (y/n)"), std::string::npos) << output();
+    EXPECT_EQ(output().find("%"), std::string::npos);
+    type("y");
+    EXPECT_EXIT(tty->error_box(*ed, "%Out of memory"), ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(TtyTerminalTest, MessageHistoryShowsTheLastSevenLines)
