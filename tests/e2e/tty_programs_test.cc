@@ -14,6 +14,7 @@ protected:
         dir.write("notes.txt", "first line\n");
         std::vector<std::string> env = test_environment(dir.path());
         env.push_back("PS1=shell> ");
+        env.push_back("TMPDIR=" + dir.path());
         auto s = std::make_shared<PtySession>(std::vector<std::string>{"notes.txt"}, 24, 80, dir.path(), env);
         EXPECT_TRUE(s->running());
         EXPECT_TRUE(s->wait_text("first line")) << s->screen.text();
@@ -75,6 +76,15 @@ TEST_F(TtyPrograms, ShellCommandOutputStaysUntilAKeyAndPipeCommandFillsItsBuffer
     s->send("\x18@echo piped\r");
     ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(0) == "piped"; })) << s->screen.text();
     leave(*s);
+}
+
+TEST_F(TtyPrograms, TheAbortKeyStopsWaitingForAProgram)
+{
+    auto s = start();
+    s->send("\x18@sleep 20\r");
+    ASSERT_TRUE(s->wait_text("Waiting for other program to terminate...")) << s->screen.text();
+    s->send("\x07");
+    leave(*s); // within the guard time, long before the program ends
 }
 
 } // namespace

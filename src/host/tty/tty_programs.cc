@@ -33,10 +33,17 @@ bool TtyTerminal::program_wait_given_up(int ms)
     long got = ::read(in_fd_, buf, sizeof buf);
     std::string abort = ed_ ? key_bytes(ed_->loop.abort_key) : "\x07";
     int abort_byte = abort.size() == 1 ? static_cast<unsigned char>(abort[0]) : 0x07;
-    // Other keys are dropped: the editor takes no input while it waits.
-    for (long i = 0; i < got; ++i)
-        if (buf[i] == abort_byte)
-            return true;
+    // Keys before the abort key are dropped: the editor takes no input while
+    // it waits. Those typed after it are the editor's again.
+    for (long i = 0; i < got; ++i) {
+        if (buf[i] != abort_byte)
+            continue;
+        if (i + 1 < got) {
+            decoder_.feed(std::string_view(reinterpret_cast<char*>(buf) + i + 1, static_cast<size_t>(got - i - 1)));
+            take_events(decoder_.decode(false));
+        }
+        return true;
+    }
     return false;
 }
 
