@@ -86,7 +86,7 @@ Status insert_clip(Editor& ed, bool, int n)
     TextWindow* w = ed.current_window();
     Line* before = w->dot_line->prev;
     int32_t offset = w->dot_offset;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !text.empty(); ++i) {
         Status s = insert_text(ed, text);
         if (s != Status::True)
             return Status::False;

@@ -1,5 +1,7 @@
 #include "commands/programs.h"
 
+#include <string_view>
+
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
