@@ -304,6 +304,10 @@ void TermOutput::raw(std::string_view bytes)
 std::string TermOutput::take()
 {
     flush_span(false);
+    // Leave highlighting off once a frame is out: the next short cursor move
+    // can then rewrite the cells it passes instead of sending a move.
+    if (sent_known_ && sent_.reverse)
+        apply_attributes(Attributes{sent_.fore, sent_.back, false});
     place_cursor(row_, col_);
     std::string s;
     s.swap(out_);
