@@ -45,7 +45,8 @@ LRESULT CALLBACK screen_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
         auto* mcs = reinterpret_cast<MDICREATESTRUCTA*>(cs->lpCreateParams);
-        SetWindowLongPtrA(w, GWLP_USERDATA, GetWindowLongPtrA(GetParent(w), GWLP_USERDATA));
+        // The parent is the MDI client; the frame above it holds the host.
+        SetWindowLongPtrA(w, GWLP_USERDATA, GetWindowLongPtrA(GetParent(GetParent(w)), GWLP_USERDATA));
         SetWindowLongPtrA(w, SLOT_SCREEN, mcs ? mcs->lParam : 0);
     }
     WinHost* h = host_of(w);
