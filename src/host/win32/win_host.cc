@@ -450,7 +450,9 @@ Status WinHost::sleep(int ms)
         return Status::False;
     }
     caret_show();
+    sleeping_ = true;
     run_message_loop(WAIT_TIMER);
+    sleeping_ = false;
     caret_hide();
     KillTimer(frame_, PAUSE_TIMER);
     return Status::True;
@@ -794,6 +796,7 @@ void WinHost::run_message_loop(WaitFor what)
 {
     if (ed_)
         ++ed_->loop.busy_level;
+    sync_scroll_bar_state();
     for (;;) {
         bool may_wait = what != WAIT_NONE;
         for (;;) {
@@ -1221,6 +1224,10 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             break;
         }
         break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        scroll_message(w, msg, wp);
+        return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

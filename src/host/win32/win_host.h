@@ -81,6 +81,7 @@ public:
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     bool file_readable(const std::string& name) override;
     FileSystem* file_system() override { return files_.get(); }
+    void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     std::string profile_string(const std::string& key, const std::string& def) override;
     long profile_int(const std::string& key, long def) override;
 
@@ -123,6 +124,11 @@ private:
     void accept_drop(HWND w, HDROP drop);
     bool queue_room(int n);
     void queue_bytes(const std::string& bytes);
+
+    // Scroll bars: shown and enabled as the settings and the editor's state
+    // say; scrolling runs the editor's own window commands.
+    void sync_scroll_bar_state();
+    void scroll_message(HWND w, UINT msg, WPARAM wp);
 
     void file_message_line();
     bool close_request(bool ending_session);
@@ -169,10 +175,14 @@ private:
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     bool button_held_ = false;
 
+    // Scroll bars: the states last applied.
+    bool vbar_shown_ = true, hbar_shown_ = true, bars_enabled_ = true;
+
     // Busy indication and the pause.
     bool busy_on_ = false;
     DWORD busy_start_ = 0;
     bool timer_fired_ = false;
+    bool sleeping_ = false;
 };
 
 } // namespace kavro
