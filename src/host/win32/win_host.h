@@ -83,6 +83,12 @@ public:
     FileSystem* file_system() override { return files_.get(); }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     std::string profile_string(const std::string& key, const std::string& def) override;
+    std::string default_shell() override { return profile_string("Shell", "cmd.exe"); }
+    std::string default_shell_option() override { return profile_string("ShellExecOption", "/c"); }
+    int launch_program(Editor& ed, const ProgramLaunch& p) override;
+    bool make_temp_file(std::string& name) override;
+    bool clipboard_put(Editor& ed, const std::string& text) override;
+    bool clipboard_get(Editor& ed, std::string& text) override;
     long profile_int(const std::string& key, long def) override;
 
     // The window procedures' entry points.

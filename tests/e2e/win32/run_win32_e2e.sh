@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of kavrowin.exe under Wine on a virtual X display: a
-# start-up macro edits and saves a file, and typed keys edit and save
-# another; the saved bytes and the exit statuses are checked.
+# start-up macro edits and saves a file, typed keys edit and save another,
+# a region goes through the clipboard and a shell command runs; the saved
+# bytes and the exit statuses are checked.
 # Usage: run_win32_e2e.sh DIR-OF-THE-WINDOWS-BUILD
 # Exit status 77 (skipped) when wine, xvfb-run or the executables are missing.
 set -u
@@ -53,8 +54,17 @@ printf 'one\r\ntwo\r\n' > keys.txt
 timeout 300 xvfb-run -a wine "$keys" "$exe" keys.txt "=hi" "#36" "=X" "#46" "^X" "^S" "^X" "^C" >/dev/null 2>&1
 check "typed keys" 0 $? keys.txt 'Xione\r\ntwo\r\n'
 
+# The clipboard keeps a region and gives it back; a shell command runs
+# through the command interpreter.
+printf 'abc\r\n' > clip.txt
+printf 'find-file "clip.txt"\nset-mark\nend-of-line\nclip-region\nend-of-file\ninsert-clip\nsave-file\nshell-command "echo hi>shell.txt"\nexit-kavro\n' > clip.cmd
+timeout 300 xvfb-run -a wine "$exe" @clip.cmd >/dev/null 2>&1
+rc=$?
+check "clipboard" 0 $rc clip.txt 'abc\r\nabc\r\n'
+check "shell command" 0 $rc shell.txt 'hi\r\n'
+
 # No file left behind: no lock folder, no temporary files.
-leftovers=$(ls -A | grep -v -e '^macro.txt$' -e '^edit.cmd$' -e '^keys.txt$')
+leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt)
 if [ -n "$leftovers" ]; then
   echo "FAIL leftovers: $leftovers"
   failures=$((failures + 1))
