@@ -268,10 +268,13 @@ Status delete_other_windows(Editor& ed, bool, int)
 
 // Resizing.
 
-Status grow_window(Editor& ed, bool f, int n)
+namespace {
+
+// Moves the border between the current window and its neighbour (the one
+// below, or above for the last window) so the current window gains d rows
+// (loses them for d < 0); the window giving rows must keep one text row.
+Status move_window_border(Editor& ed, int d)
 {
-    if (n < 0)
-        return shrink_window(ed, f, negate_count(n));
     Screen* s = ed.current_screen();
     TextWindow* cw = ed.current_window();
     if (!s->first_window->next) {
@@ -280,52 +283,40 @@ Status grow_window(Editor& ed, bool f, int n)
     }
     bool below = cw->next != nullptr;
     TextWindow* nb = below ? cw->next : window_before(s, cw);
-    if (nb->rows + (ed.vars.modeflag ? 0 : 1) <= n) {
+    const TextWindow* giver = d > 0 ? nb : cw;
+    long n = d < 0 ? -static_cast<long>(d) : d;
+    if (giver->rows + (ed.vars.modeflag ? 0 : 1) <= n) {
         message_write(ed, "Impossible change");
         return Status::False;
     }
     if (below) {
-        nb->top_line = lines_down(nb->buffer, nb->top_line, n);
-        nb->top_row += n;
+        nb->top_line = d > 0 ? lines_down(nb->buffer, nb->top_line, n) : lines_up(nb->buffer, nb->top_line, n);
+        nb->top_row += d;
     } else {
-        cw->top_line = lines_up(cw->buffer, cw->top_line, n);
-        cw->top_row -= n;
+        cw->top_line = d > 0 ? lines_up(cw->buffer, cw->top_line, n) : lines_down(cw->buffer, cw->top_line, n);
+        cw->top_row -= d;
     }
-    cw->rows += n;
-    nb->rows -= n;
+    cw->rows += d;
+    nb->rows -= d;
     cw->flags |= WIN_HARD | WIN_MODE;
     nb->flags |= WIN_HARD | WIN_MODE;
     return done(ed, Status::True);
+}
+
+} // namespace
+
+Status grow_window(Editor& ed, bool f, int n)
+{
+    if (n < 0)
+        return shrink_window(ed, f, negate_count(n));
+    return move_window_border(ed, n);
 }
 
 Status shrink_window(Editor& ed, bool f, int n)
 {
     if (n < 0)
         return grow_window(ed, f, negate_count(n));
-    Screen* s = ed.current_screen();
-    TextWindow* cw = ed.current_window();
-    if (!s->first_window->next) {
-        message_write(ed, "Only one window");
-        return Status::False;
-    }
-    bool below = cw->next != nullptr;
-    TextWindow* nb = below ? cw->next : window_before(s, cw);
-    if (cw->rows + (ed.vars.modeflag ? 0 : 1) <= n) {
-        message_write(ed, "Impossible change");
-        return Status::False;
-    }
-    if (below) {
-        nb->top_line = lines_up(nb->buffer, nb->top_line, n);
-        nb->top_row -= n;
-    } else {
-        cw->top_line = lines_down(cw->buffer, cw->top_line, n);
-        cw->top_row += n;
-    }
-    cw->rows -= n;
-    nb->rows += n;
-    cw->flags |= WIN_HARD | WIN_MODE;
-    nb->flags |= WIN_HARD | WIN_MODE;
-    return done(ed, Status::True);
+    return move_window_border(ed, -n);
 }
 
 Status resize_window(Editor& ed, bool f, int n)
