@@ -34,6 +34,16 @@ namespace {
 bool forward(Editor& ed) { return ok(forward_character(ed, false, 1)); }
 bool backward(Editor& ed) { return ok(backward_character(ed, false, 1)); }
 
+// Steps while point is (inside) or is not (!inside) in a word; false when
+// a step fails at an end of the buffer.
+template <class Step> bool skip_while_in_word(Editor& ed, bool inside, Step step)
+{
+    while (in_word(ed) == inside)
+        if (!step(ed))
+            return false;
+    return true;
+}
+
 bool view_refused(Editor& ed, Status& s)
 {
     if (!(ed.current_buffer()->modes & MODE_VIEW))
@@ -66,7 +76,7 @@ void reset_first_column(Editor& ed)
     }
 }
 
-enum class CaseChange { Upper, Lower };
+enum class CaseChange { Upper, Lower, Capitalize };
 
 Status case_words(Editor& ed, int n, CaseChange how)
 {
@@ -77,13 +87,16 @@ Status case_words(Editor& ed, int n, CaseChange how)
         return Status::False;
     const TextStore& ts = ed.store;
     while (n-- > 0) {
-        while (!in_word(ed))
-            if (!forward(ed))
-                return Status::False;
+        if (!skip_while_in_word(ed, false, forward))
+            return Status::False;
+        // Capitalizing raises the first letter and lowers the rest.
+        bool raise = how != CaseChange::Lower;
         while (in_word(ed)) {
             int c = char_at_point(ed);
-            if (how == CaseChange::Upper ? is_lower(ts, c) : is_upper(ts, c))
+            if (raise ? is_lower(ts, c) : is_upper(ts, c))
                 replace_at_point(ed, flip_case(ts, c));
+            if (how == CaseChange::Capitalize)
+                raise = false;
             if (!forward(ed))
                 return Status::False;
         }
@@ -124,14 +137,9 @@ Status next_word(Editor& ed, bool f, int n)
 {
     if (n < 0)
         return previous_word(ed, f, negate_count(n));
-    while (n-- > 0) {
-        while (in_word(ed))
-            if (!forward(ed))
-                return Status::False;
-        while (!in_word(ed))
-            if (!forward(ed))
-                return Status::False;
-    }
+    while (n-- > 0)
+        if (!skip_while_in_word(ed, true, forward) || !skip_while_in_word(ed, false, forward))
+            return Status::False;
     ed.current_window()->flags |= WIN_MOVE;
     return Status::True;
 }
@@ -140,14 +148,9 @@ Status end_of_word(Editor& ed, bool f, int n)
 {
     if (n < 0)
         return previous_word(ed, f, negate_count(n));
-    while (n-- > 0) {
-        while (!in_word(ed))
-            if (!forward(ed))
-                return Status::False;
-        while (in_word(ed))
-            if (!forward(ed))
-                return Status::False;
-    }
+    while (n-- > 0)
+        if (!skip_while_in_word(ed, false, forward) || !skip_while_in_word(ed, true, forward))
+            return Status::False;
     ed.current_window()->flags |= WIN_MOVE;
     return Status::True;
 }
@@ -159,44 +162,16 @@ Status previous_word(Editor& ed, bool f, int n)
     if (!backward(ed))
         return Status::False;
     ed.current_window()->flags |= WIN_MOVE;
-    while (n-- > 0) {
-        while (!in_word(ed))
-            if (!backward(ed))
-                return Status::False;
-        while (in_word(ed))
-            if (!backward(ed))
-                return Status::False;
-    }
+    while (n-- > 0)
+        if (!skip_while_in_word(ed, false, backward) || !skip_while_in_word(ed, true, backward))
+            return Status::False;
     return forward_character(ed, false, 1);
 }
 
 Status case_word_upper(Editor& ed, bool, int n) { return case_words(ed, n, CaseChange::Upper); }
 Status case_word_lower(Editor& ed, bool, int n) { return case_words(ed, n, CaseChange::Lower); }
 
-Status case_word_capitalize(Editor& ed, bool, int n)
-{
-    Status s;
-    if (view_refused(ed, s))
-        return s;
-    if (n < 0)
-        return Status::False;
-    const TextStore& ts = ed.store;
-    while (n-- > 0) {
-        while (!in_word(ed))
-            if (!forward(ed))
-                return Status::False;
-        bool first = true;
-        while (in_word(ed)) {
-            int c = char_at_point(ed);
-            if (first ? is_lower(ts, c) : is_upper(ts, c))
-                replace_at_point(ed, flip_case(ts, c));
-            first = false;
-            if (!forward(ed))
-                return Status::False;
-        }
-    }
-    return Status::True;
-}
+Status case_word_capitalize(Editor& ed, bool, int n) { return case_words(ed, n, CaseChange::Capitalize); }
 
 Status delete_next_word(Editor& ed, bool, int n)
 {
@@ -210,7 +185,7 @@ Status delete_next_word(Editor& ed, bool, int n)
     Line* start_line = w->dot_line;
     int32_t start_offset = w->dot_offset;
     long count = 0;
-    auto step = [&] {
+    auto step = [&](Editor&) {
         if (!forward(ed))
             return false;
         ++count;
@@ -221,28 +196,24 @@ Status delete_next_word(Editor& ed, bool, int n)
         w->dot_offset = start_offset;
         return Status::False;
     };
-    while (!in_word(ed))
-        if (!step())
-            return fail();
+    if (!skip_while_in_word(ed, false, step))
+        return fail();
     if (n == 0) {
-        while (in_word(ed))
-            if (!step())
-                return fail();
+        if (!skip_while_in_word(ed, true, step))
+            return fail();
     } else {
         while (n-- > 0) {
             while (w->dot_line != w->buffer->header && w->dot_offset == w->dot_line->used)
-                if (!step())
+                if (!step(ed))
                     return fail();
-            while (in_word(ed))
-                if (!step())
-                    return fail();
+            if (!skip_while_in_word(ed, true, step))
+                return fail();
             if (n > 0) {
-                while (!in_word(ed))
-                    if (!step())
-                        return fail();
+                if (!skip_while_in_word(ed, false, step))
+                    return fail();
             } else {
                 for (int c = char_at_point(ed); c == ' ' || c == '\t'; c = char_at_point(ed))
-                    if (!step())
+                    if (!step(ed))
                         return fail();
             }
         }
