@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/column.h"
+#include "commands/region.h"
 #include "core/bindings.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
@@ -87,38 +88,6 @@ void flag_current_window(Editor& ed, uint8_t flags)
 }
 
 std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
-// Point to mark 0, in text order, at most 127 characters with line ends as 13.
-std::string region_text(Editor& ed)
-{
-    TextWindow* w = ed.current_window();
-    Buffer* b = ed.current_buffer();
-    if (!w->mark_lines[0]) {
-        message_write(ed, "No mark set in this window");
-        return "ERROR";
-    }
-    Line* from_line = w->dot_line;
-    int32_t from = w->dot_offset;
-    Line* to_line = w->mark_lines[0];
-    int32_t to = w->mark_offsets[0];
-    int32_t a = line_number(b, from_line), z = line_number(b, to_line);
-    if (a > z || (a == z && from > to)) {
-        std::swap(from_line, to_line);
-        std::swap(from, to);
-    }
-    std::string text;
-    for (Line* lp = from_line; text.size() < TOKEN_SIZE - 1;) {
-        int32_t end = lp == to_line ? to : lp->used;
-        for (int32_t i = from; i < end && text.size() < TOKEN_SIZE - 1; ++i)
-            text.push_back(static_cast<char>(lp->at(i)));
-        if (lp == to_line || lp == b->header || text.size() >= TOKEN_SIZE - 1)
-            break;
-        text.push_back('\r');
-        lp = lp->next;
-        from = 0;
-    }
-    return text;
-}
 
 Status run_with(Editor& ed, CommandFunction fn, int n) { return fn(ed, true, n); }
 
@@ -214,7 +183,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_POSFLAG: return truth(v.posflag);
     case EV_PROGNAME: return "Kavrowrite";
     case EV_RAM: return "0";
-    case EV_REGION: return region_text(ed);
+    case EV_REGION: return region_value(ed);
     case EV_REPLACE: return ed.search.replacement;
     case EV_RVAL: return v.rval;
     case EV_SCRNAME: return ed.current_screen()->name;
