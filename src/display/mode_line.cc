@@ -1,18 +1,11 @@
 // Mode lines, and the requests that redraw them or whole windows.
 #include "core/editor.h"
 #include "core/line_edit.h"
+#include "display/screens.h"
 
 namespace kavro {
 
 namespace {
-
-// Windows of a screen; the current screen's list is the store's window_list.
-TextWindow* windows_of(Editor& ed, Screen* s)
-{
-    if (s == ed.store.screen_list && ed.store.window_list)
-        return ed.store.window_list;
-    return s->first_window;
-}
 
 void mark_windows(Editor& ed, uint8_t flags)
 {

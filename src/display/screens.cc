@@ -14,14 +14,6 @@ constexpr int SCREEN_NAME_SIZE = 128; // prompts take at most 127 characters
 constexpr size_t LIST_NAME_WIDTH = 15;
 constexpr size_t LIST_LINE_WIDTH = 78;
 
-// The windows of a screen; the front screen's list is the store's window_list.
-TextWindow* windows_of(Editor& ed, Screen* s)
-{
-    if (s == ed.store.screen_list && ed.store.window_list)
-        return ed.store.window_list;
-    return s->first_window;
-}
-
 Status ask_screen_name(Editor& ed, const char* prompt, std::string& name)
 {
     return prompt_reply(ed, prompt, name, SCREEN_NAME_SIZE);
@@ -109,6 +101,13 @@ Screen* create_screen(Editor& ed, const std::string& name, Buffer* b)
     }
     ed.display.full_redraw = true;
     return s;
+}
+
+TextWindow* windows_of(Editor& ed, Screen* s)
+{
+    if (s == ed.store.screen_list && ed.store.window_list)
+        return ed.store.window_list;
+    return s->first_window;
 }
 
 Screen* find_screen_by_name(Editor& ed, const std::string& name)

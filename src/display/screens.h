@@ -27,6 +27,9 @@ void unlink_screen(Editor& ed, Screen* s);
 void free_screen(Editor& ed, Screen* s);
 // Fills "[Screens]" with every screen and the buffers of its windows.
 Status fill_screen_list(Editor& ed);
+// The first window of a screen; the front screen's list is the store's
+// window_list.
+TextWindow* windows_of(Editor& ed, Screen* s);
 
 // Commands.
 Status cycle_screens(Editor& ed, bool f, int n);
