@@ -12,14 +12,6 @@ namespace kavro {
 
 namespace {
 
-template <class F> void for_windows_of(Editor& ed, const Buffer* b, F f)
-{
-    for (Screen* s = ed.store.screen_list; s; s = s->next)
-        for (TextWindow* w = s->first_window; w; w = w->next)
-            if (w->buffer == b)
-                f(*w);
-}
-
 Status change_region_case(Editor& ed, bool to_upper_case)
 {
     if (ed.current_buffer()->modes & MODE_VIEW)
@@ -192,7 +184,7 @@ Status narrow_to_region(Editor& ed, bool, int)
         bottom->prev->next = header;
     }
     line_number_forget(b);
-    for_windows_of(ed, b, [&](TextWindow& w) {
+    for_each_window_of(ed.store, b, [&](TextWindow& w) {
         w.top_line = w.dot_line = top;
         w.dot_offset = 0;
         for (int i = 0; i < NMARKS; ++i) {
@@ -252,7 +244,7 @@ Status widen_from_region(Editor& ed, bool, int)
         b->narrow_bottom = nullptr;
     }
     line_number_forget(b);
-    for_windows_of(ed, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
+    for_each_window_of(ed.store, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
     message_write(ed, "[Buffer is widened]");
     return Status::True;

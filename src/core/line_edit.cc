@@ -15,19 +15,6 @@ namespace kavro {
 
 namespace {
 
-// Every window of every screen (or of the window list when no screen exists yet).
-template <class F> void for_each_window(Editor& ed, F f)
-{
-    if (ed.store.screen_list) {
-        for (Screen* s = ed.store.screen_list; s; s = s->next)
-            for (TextWindow* w = s->first_window; w; w = w->next)
-                f(*w);
-    } else {
-        for (TextWindow* w = ed.store.window_list; w; w = w->next)
-            f(*w);
-    }
-}
-
 // Capacity for a line of n characters that is expected to grow.
 int32_t grown_size(int64_t n)
 {
@@ -91,7 +78,7 @@ void release_line(Editor& ed, Line* lp)
                 p.mark_offsets[i] = 0;
             }
     };
-    for_each_window(ed, [&](TextWindow& w) {
+    for_each_window(ed.store, [&](TextWindow& w) {
         if (w.top_line == lp)
             w.top_line = next;
         move_off(w);
@@ -146,7 +133,7 @@ void close_gap(Editor& ed, Line* lp, int32_t from, int32_t k)
         if (off >= from)
             off = off - k < from ? from : off - k;
     };
-    for_each_window(ed, [&](TextWindow& w) {
+    for_each_window(ed.store, [&](TextWindow& w) {
         if (w.dot_line == lp)
             shrink(w.dot_offset);
         for (int i = 0; i < NMARKS; ++i)
@@ -324,10 +311,7 @@ void mark_buffer_changed(Editor& ed, uint8_t window_flags)
         b->flags |= BUF_CHANGED;
         window_flags |= WIN_MODE;
     }
-    for_each_window(ed, [&](TextWindow& w) {
-        if (w.buffer == b)
-            w.flags |= window_flags;
-    });
+    for_each_window_of(ed.store, b, [&](TextWindow& w) { w.flags |= window_flags; });
 }
 
 namespace {
@@ -396,7 +380,7 @@ Status insert_run(Editor& ed, int32_t n, const char* src, int c)
     }
     fill(nl->text() + o);
 
-    for_each_window(ed, [&](TextWindow& w) {
+    for_each_window(ed.store, [&](TextWindow& w) {
         if (w.top_line == lp)
             w.top_line = nl;
         if (w.dot_line == lp) {
@@ -471,7 +455,7 @@ Status insert_newline(Editor& ed)
         else
             off -= o;
     };
-    for_each_window(ed, [&](TextWindow& w) {
+    for_each_window(ed.store, [&](TextWindow& w) {
         if (w.top_line == lp)
             w.top_line = l1;
         split(w.dot_line, w.dot_offset);
@@ -547,7 +531,7 @@ Status join_lines(Editor& ed)
     if (nx->used <= lp->size - len) {
         undo_record_at(ed, UNDO_DELC, number, len, 1, '\r');
         std::memcpy(lp->text() + len, nx->text(), static_cast<size_t>(nx->used));
-        for_each_window(ed, [&](TextWindow& w) {
+        for_each_window(ed.store, [&](TextWindow& w) {
             if (w.top_line == nx)
                 w.top_line = lp;
             if (w.dot_line == nx) {
@@ -585,7 +569,7 @@ Status join_lines(Editor& ed)
             off += len;
         }
     };
-    for_each_window(ed, [&](TextWindow& w) {
+    for_each_window(ed.store, [&](TextWindow& w) {
         if (w.top_line == lp || w.top_line == nx)
             w.top_line = nl;
         move(w.dot_line, w.dot_offset);

@@ -75,6 +75,27 @@ Status read_buffer_file(Editor& ed, Buffer* b, bool lock);
 // Frees every line of the buffer, the hidden narrowed chains included.
 void free_buffer_lines(Editor& ed, Buffer* b);
 
+// Every window of every screen (the window list while no screen exists yet).
+template <class F> void for_each_window(TextStore& ts, F f)
+{
+    if (ts.screen_list) {
+        for (Screen* s = ts.screen_list; s; s = s->next)
+            for (TextWindow* w = s->first_window; w; w = w->next)
+                f(*w);
+    } else {
+        for (TextWindow* w = ts.window_list; w; w = w->next)
+            f(*w);
+    }
+}
+// Every window, on any screen, that shows b.
+template <class F> void for_each_window_of(TextStore& ts, const Buffer* b, F f)
+{
+    for_each_window(ts, [&](TextWindow& w) {
+        if (w.buffer == b)
+            f(w);
+    });
+}
+
 // String helpers.
 char* duplicate_string(Editor& ed, const char* s); // an own copy made with editor_alloc
 char* copy_bounded(char* dest, const char* src, size_t n);

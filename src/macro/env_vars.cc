@@ -76,9 +76,7 @@ std::string hook_name(Editor& ed, Hook h) { return binding_name(ed, &ed.bindings
 
 void flag_all_windows(Editor& ed, uint8_t flags)
 {
-    for (Screen* s = ed.store.screen_list; s; s = s->next)
-        for (TextWindow* w = s->first_window; w; w = w->next)
-            w->flags |= flags;
+    for_each_window(ed.store, [&](TextWindow& w) { w.flags |= flags; });
 }
 
 void flag_current_window(Editor& ed, uint8_t flags)
