@@ -89,5 +89,28 @@ TEST(Win32Keys, PaletteTextAndTime)
     EXPECT_EQ(caret_shape_of(""), 2);
 }
 
+TEST(Win32Keys, MenuKeyTexts)
+{
+    struct Case {
+        int key;
+        const char* want;
+    } cases[] = {
+        {KEY_CTLX | KEY_CTRL | 'F', "Ctrl+X   Ctrl+F"},
+        {KEY_META | 'F', "Esc   F"},
+        {KEY_SPEC | '-', ""}, // F11 has no text
+        {KEY_SPEC | '0', "F10"},
+        {KEY_CTRL | KEY_SPEC | '<', "Ctrl+Home"},
+        {KEY_ALT | KEY_SHIFT | KEY_SPEC | 'D', "Alt+Shift+Del"},
+        {KEY_CTRL | 'H', "BkSp"},
+        {KEY_CTRL | 'S', "Ctrl+S"},
+        {' ', "SpaceBar"},
+        {KEY_CTRL | '@', "Ctrl+@"},
+        {0, ""}, // no key bound
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(key_menu_text(c.key, "Ctrl+X", "Esc"), c.want) << c.key;
+    EXPECT_EQ(key_menu_text(KEY_CTLX | 'F', "", "Esc"), ""); // the prefix has no key
+}
+
 } // namespace
 } // namespace kavro

@@ -1034,8 +1034,10 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         load_screen_font();
         RECT r;
         GetClientRect(w, &r);
+        if (HMENU bar = build_menu_bar())
+            SetMenu(w, bar);
         CLIENTCREATESTRUCT ccs{};
-        ccs.hWindowMenu = nullptr;
+        ccs.hWindowMenu = window_menu_;
         ccs.idFirstChild = 0xE000;
         mdi_client_ = CreateWindowExA(0, "MDICLIENT", nullptr,
                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, r.right,
@@ -1084,6 +1086,14 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DROPFILES:
         accept_drop(w, reinterpret_cast<HDROP>(wp));
         return 0;
+    case WM_COMMAND:
+        if (HIWORD(wp) == 0 || HIWORD(wp) == 1)
+            if (menu_command(LOWORD(wp)))
+                return 0;
+        break;
+    case WM_INITMENUPOPUP:
+        prepare_popup(reinterpret_cast<HMENU>(wp), lp);
+        break;
     case WM_SYSCOMMAND:
         if ((wp & 0xFFF0) == SC_SIZE || (wp & 0xFFF0) == SC_MAXIMIZE ||
             ((wp & 0xFFF0) == SC_RESTORE && !IsIconic(w)))

@@ -82,6 +82,7 @@ public:
     bool file_readable(const std::string& name) override;
     FileSystem* file_system() override { return files_.get(); }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
+    Status run_menu_command(Editor& ed, bool f, int n) override;
     std::string profile_string(const std::string& key, const std::string& def) override;
     std::string default_shell() override { return profile_string("Shell", "cmd.exe"); }
     std::string default_shell_option() override { return profile_string("ShellExecOption", "/c"); }
@@ -136,6 +137,13 @@ private:
     void sync_scroll_bar_state();
     void scroll_message(HWND w, UINT msg, WPARAM wp);
 
+    // The menu bar: menu keys queued for the items that run commands.
+    HMENU build_menu_bar();
+    bool menu_command(int id);
+    void prepare_popup(HMENU popup, LPARAM lp);
+    void queue_menu_key(int id);
+    void queue_key_code(int k);
+
     void file_message_line();
     bool close_request(bool ending_session);
     void fit_screen_to_window(HWND w, Screen* s);
@@ -147,6 +155,7 @@ private:
     HINSTANCE instance_ = nullptr;
     HWND frame_ = nullptr;
     HWND mdi_client_ = nullptr;
+    HMENU window_menu_ = nullptr; // the popup listing the screen windows
     WNDPROC client_proc_ = nullptr;
     std::string screen_class_;
     HFONT font_ = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/keycode.h"
+
 namespace kavro {
 
 int special_key_char(int vk)
@@ -94,6 +96,58 @@ int palette_from_text(unsigned (&rgb)[16][3], const std::string& text)
             rgb[e][k] = v;
         }
     return entries;
+}
+
+std::string key_menu_text(int k, const std::string& ctlx, const std::string& meta)
+{
+    if (k == 0)
+        return ""; // no key
+    std::string t;
+    if (k & (KEY_CTLX | KEY_META)) {
+        const std::string& prefix = (k & KEY_CTLX) ? ctlx : meta;
+        if (prefix.empty())
+            return "";
+        t = prefix + "   ";
+    }
+    if (k & KEY_ALT)
+        t += "Alt+";
+    if (k & KEY_SHIFT)
+        t += "Shift+";
+    int c = k & 0xff;
+    if (k & KEY_CTRL) {
+        if (!(k & KEY_SPEC)) {
+            switch (c) {
+            case 'H': return t + "BkSp";
+            case 'I': return t + "Tab";
+            case 'M': return t + "Enter";
+            case '[': return t + "Esc";
+            default: break;
+            }
+        }
+        t += "Ctrl+";
+    }
+    if (k & KEY_SPEC) {
+        switch (c) {
+        case '0': return t + "F10";
+        case '<': return t + "Home";
+        case '>': return t + "End";
+        case 'B': return t + "LeftArrow";
+        case 'F': return t + "RightArrow";
+        case 'P': return t + "UpArrow";
+        case 'N': return t + "DownArrow";
+        case 'Z': return t + "PageUp";
+        case 'V': return t + "PageDown";
+        case 'C': return t + "Ins";
+        case 'D': return t + "Del";
+        default: break;
+        }
+        if (c >= '1' && c <= '9')
+            return t + "F" + static_cast<char>(c);
+        return "";
+    }
+    if (c == ' ')
+        return t + "SpaceBar";
+    return t + static_cast<char>(c);
 }
 
 int caret_shape_of(const std::string& setting)

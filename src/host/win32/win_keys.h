@@ -29,6 +29,11 @@ std::string format_time_string(int weekday, int month, int day, int hour, int mi
 // missing ones 0. Returns the number of entries set, at most 16.
 int palette_from_text(unsigned (&rgb)[16][3], const std::string& text);
 
+// The text that names key k in a menu item; ctlx and meta are the texts of
+// the keys bound to the two prefix commands ("" when unbound). "" when the
+// key has no text.
+std::string key_menu_text(int k, const std::string& ctlx, const std::string& meta);
+
 // Searches the lower-cased setting for the caret shape words: 0 horizontal,
 // 1 vertical, 2 full cell (also when none is there).
 int caret_shape_of(const std::string& setting);

@@ -54,6 +54,11 @@ printf 'one\r\ntwo\r\n' > keys.txt
 timeout 300 xvfb-run -a wine "$keys" "$exe" keys.txt "=hi" "#36" "=X" "#46" "^X" "^S" "^X" "^C" >/dev/null 2>&1
 check "typed keys" 0 $? keys.txt 'Xione\r\ntwo\r\n'
 
+# A menu item runs its command through the command loop: "&Save" (23).
+printf 'one\r\n' > menu.txt
+timeout 300 xvfb-run -a wine "$keys" "$exe" menu.txt "=ab" "!23" "^X" "^C" >/dev/null 2>&1
+check "menu item" 0 $? menu.txt 'abone\r\n'
+
 # The clipboard keeps a region and gives it back; a shell command runs
 # through the command interpreter.
 printf 'abc\r\n' > clip.txt
@@ -64,7 +69,7 @@ check "clipboard" 0 $rc clip.txt 'abc\r\nabc\r\n'
 check "shell command" 0 $rc shell.txt 'hi\r\n'
 
 # No file left behind: no lock folder, no temporary files.
-leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt)
+leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt -e menu.txt)
 if [ -n "$leftovers" ]; then
   echo "FAIL leftovers: $leftovers"
   failures=$((failures + 1))

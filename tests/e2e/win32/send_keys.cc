@@ -2,8 +2,9 @@
 // its screen window is there, posts keyboard messages to it, then waits for
 // the editor to end and exits with its exit status.
 //   kavro_send_keys EDITOR "ARGUMENTS" KEY...
-// Each KEY is "=TEXT" (characters), "^X" (a control character) or "#N" (the
-// key with virtual-key code N, pressed and released). Exit status 100 when
+// Each KEY is "=TEXT" (characters), "^X" (a control character), "#N" (the
+// key with virtual-key code N, pressed and released) or "!N" (the menu item
+// with id N chosen). Exit status 100 when
 // the editor could not be started or never showed its window.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -93,6 +94,9 @@ int main(int argc, char** argv)
             PostMessageA(w, WM_CHAR, static_cast<unsigned char>(a[1] & 0x1f), 1);
         } else if (a.size() >= 2 && a[0] == '#') {
             post_key(w, std::atoi(a.c_str() + 1));
+        } else if (a.size() >= 2 && a[0] == '!') {
+            HWND frame = GetParent(GetParent(w));
+            PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(a.c_str() + 1)), 0);
         } else {
             std::fprintf(stderr, "kavro_send_keys: bad key %s\n", a.c_str());
         }
