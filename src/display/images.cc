@@ -79,6 +79,22 @@ bool make_images(Editor& ed, int& rows, int& cols, Image& vimage, Image& pimage)
     return true;
 }
 
+// Gives the screen new images of the size (clamped as make_images does);
+// false, with the old images kept, when memory runs out.
+bool replace_images(Editor& ed, Screen& s, int rows, int cols)
+{
+    Image vimage, pimage;
+    if (!make_images(ed, rows, cols, vimage, pimage))
+        return false;
+    free_image(s.virtual_image);
+    free_image(s.physical_image);
+    s.virtual_image = std::move(vimage);
+    s.physical_image = std::move(pimage);
+    s.rows = rows;
+    s.cols = cols;
+    return true;
+}
+
 } // namespace
 
 bool alloc_screen_images(Editor& ed, Screen& s, int rows, int cols)
@@ -92,15 +108,8 @@ bool alloc_screen_images(Editor& ed, Screen& s, int rows, int cols)
     t.ops->open(ed);
     t.ops->key_open();
     t.ops->reverse(0);
-    Image vimage, pimage;
-    if (!make_images(ed, rows, cols, vimage, pimage))
+    if (!replace_images(ed, s, rows, cols))
         return false;
-    free_image(s.virtual_image);
-    free_image(s.physical_image);
-    s.virtual_image = std::move(vimage);
-    s.physical_image = std::move(pimage);
-    s.rows = rows;
-    s.cols = cols;
     s.row_origin = 0;
     s.col_origin = 0;
     if (!ed.display.selected)
@@ -123,17 +132,10 @@ void free_screen_images(Editor& ed, Screen& s)
 
 bool resize_screen_images(Editor& ed, Screen& s, int rows, int cols)
 {
-    Image vimage, pimage;
-    if (!make_images(ed, rows, cols, vimage, pimage)) {
+    if (!replace_images(ed, s, rows, cols)) {
         ed.host.error_box(ed, "%Out of memory");
         return false;
     }
-    free_image(s.virtual_image);
-    free_image(s.physical_image);
-    s.virtual_image = std::move(vimage);
-    s.physical_image = std::move(pimage);
-    s.rows = rows;
-    s.cols = cols;
     select_screen_for_display(ed, s);
     for (TextWindow* w = s.first_window; w; w = w->next)
         w->flags |= WIN_HARD | WIN_MODE;
