@@ -239,6 +239,26 @@ inline std::vector<std::string> test_environment(const std::string& home)
             "PATH=/usr/bin:/bin"};
 }
 
+// In a forked child: enters dir (when given) and becomes the program with
+// the arguments and exactly the environment; exit status 126 when dir
+// cannot be entered, 127 when the program cannot run.
+[[noreturn]] inline void exec_program(const std::string& program, const std::vector<std::string>& args,
+                                      const std::string& dir, const std::vector<std::string>& env)
+{
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+        ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+}
+
 class PtySession {
 public:
     PtySession(const std::vector<std::string>& args, int rows, int cols, const std::string& dir,
@@ -261,18 +281,7 @@ public:
             ::dup2(slave_, 2);
             ::close(master_);
             ::close(slave_);
-            if (!dir.empty() && ::chdir(dir.c_str()) != 0)
-                ::_exit(126);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (const std::string& e : env)
-                envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
+            exec_program(program, args, dir, env);
         }
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
