@@ -1,7 +1,6 @@
 #include "commands/column.h"
 
 #include "core/editor.h"
-#include "core/line_edit.h"
 
 namespace kavro {
 
@@ -55,7 +54,5 @@ Status move_to_column(Editor& ed, int col)
     w->flags |= WIN_MOVE;
     return to_status(c >= col);
 }
-
-int32_t line_number_of(Buffer* b, const Line* lp) { return line_number(b, lp); }
 
 } // namespace kavro

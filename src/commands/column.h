@@ -26,7 +26,4 @@ int column_at(Editor& ed, const Line* lp, int32_t offset);
 // false when the line ends first (point then stands at its end).
 Status move_to_column(Editor& ed, int col);
 
-// The number of lp in b counting from 1; the header gets the line count plus 1.
-int32_t line_number_of(Buffer* b, const Line* lp);
-
 } // namespace kavro

@@ -2,6 +2,7 @@
 
 #include "commands/column.h"
 #include "commands/text_fixture.h"
+#include "core/line_edit.h"
 #include "display/display.h"
 
 namespace kavro::testing {
@@ -94,9 +95,9 @@ TEST_F(ColumnRule, LineNumbers)
 {
     set_text("a\nb\nc|");
     Buffer* b = ed.current_buffer();
-    EXPECT_EQ(line_number_of(b, b->first_line()), 1);
-    EXPECT_EQ(line_number_of(b, b->last_line()), 3);
-    EXPECT_EQ(line_number_of(b, b->header), 4);
+    EXPECT_EQ(line_number(b, b->first_line()), 1);
+    EXPECT_EQ(line_number(b, b->last_line()), 3);
+    EXPECT_EQ(line_number(b, b->header), 4);
 }
 
 } // namespace
