@@ -37,7 +37,7 @@ int column_of_point(Editor& ed, bool leading_only)
     return walk_columns(w->dot_line, w->dot_offset, ed.vars.hardtab, ed.vars.disphigh, leading_only);
 }
 
-int column_at(Editor& ed, const Line* lp, int32_t offset)
+int column_at(const Editor& ed, const Line* lp, int32_t offset)
 {
     return walk_columns(lp, offset, ed.vars.hardtab, ed.vars.disphigh, false);
 }

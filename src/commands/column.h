@@ -21,7 +21,7 @@ int column_after(int col, int c, int32_t hardtab, bool disphigh);
 // at the first character that is neither a blank nor a tab (the indentation).
 int column_of_point(Editor& ed, bool leading_only = false);
 // The column of the given offset in lp.
-int column_at(Editor& ed, const Line* lp, int32_t offset);
+int column_at(const Editor& ed, const Line* lp, int32_t offset);
 // Puts point at the first offset of its line whose column is at least col;
 // false when the line ends first (point then stands at its end).
 Status move_to_column(Editor& ed, int col);

@@ -2,6 +2,7 @@
 // bytes above 127 and the visible marks for blanks and tabs.
 #include <cassert>
 
+#include "commands/column.h"
 #include "core/editor.h"
 
 namespace kavro {
@@ -107,22 +108,9 @@ void vt_erase_eol(Editor& ed)
 
 int32_t display_width(const Editor& ed, int c, int32_t col)
 {
-    c &= 0xFF;
-    if (c == '\t' && ed.vars.hardtab > 0)
-        return ed.vars.hardtab - col % ed.vars.hardtab;
-    if (ed.vars.disphigh && c > 127) {
-        c -= 128;
-        return (c == '\t' || c < 32 || c == 127) ? 4 : 3;
-    }
-    return (c < 32 || c == 127) ? 2 : 1;
+    return column_after(col, c, ed.vars.hardtab, ed.vars.disphigh) - col;
 }
 
-int32_t display_column(const Editor& ed, const Line* lp, int32_t offset)
-{
-    int32_t col = 0;
-    for (int32_t i = 0; i < offset && i < lp->used; ++i)
-        col += display_width(ed, lp->at(i), col);
-    return col;
-}
+int32_t display_column(const Editor& ed, const Line* lp, int32_t offset) { return column_at(ed, lp, offset); }
 
 } // namespace kavro
