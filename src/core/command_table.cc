@@ -12,6 +12,7 @@
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
+#include "core/menu_commands.h"
 #include "core/movement.h"
 #include "core/windows.h"
 #include "display/mouse.h"
@@ -39,6 +40,7 @@ const CommandEntry command_table[] = {
     {"beginning-of-file", beginning_of_file},
     {"beginning-of-line", beginning_of_line},
     {"bind-to-key", bind_to_key},
+    {"bind-to-menu", bind_to_menu},
     {"buffer-position", buffer_position},
     {"cascade-screens", cascade_screens},
     {"case-region-lower", case_region_lower},
@@ -127,6 +129,7 @@ const CommandEntry command_table[] = {
     {"list-undos", list_undos},
     {"local", local},
     {"macro-to-key", macro_to_key},
+    {"macro-to-menu", macro_to_menu},
     {"maximize-screen", maximize_screen},
     {"meta-prefix", meta_prefix},
     {"minimize-screen", minimize_screen},
@@ -194,6 +197,7 @@ const CommandEntry command_table[] = {
     {"transpose-characters", transpose_characters},
     {"trim-region", trim_region},
     {"unbind-key", unbind_key},
+    {"unbind-menu", unbind_menu},
     {"undent-region", undent_region},
     {"undo", undo},
     {"universal-argument", universal_argument},

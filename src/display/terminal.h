@@ -12,6 +12,7 @@
 
 namespace kavro {
 
+struct Buffer;
 struct Screen;
 class FileSystem;
 
@@ -156,6 +157,15 @@ public:
     // false when there is no clipboard or no text on it.
     virtual bool clipboard_put(Editor&, const std::string& /*text*/) { return false; }
     virtual bool clipboard_get(Editor&, std::string& /*text*/) { return false; }
+
+    // The menu bar: an item at a menu path bound to a command or to a
+    // procedure's buffer, or the item at a path removed. A host without
+    // menus accepts and ignores both, so that start-up files run anywhere.
+    virtual Status menu_bind(Editor&, CommandFunction, Buffer* /*procedure*/, const std::string& /*path*/)
+    {
+        return Status::True;
+    }
+    virtual Status menu_unbind(Editor&, const std::string& /*path*/) { return Status::True; }
 };
 
 } // namespace kavro

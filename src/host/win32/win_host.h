@@ -83,6 +83,8 @@ public:
     FileSystem* file_system() override { return files_.get(); }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     Status run_menu_command(Editor& ed, bool f, int n) override;
+    Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
+    Status menu_unbind(Editor& ed, const std::string& path) override;
     std::string profile_string(const std::string& key, const std::string& def) override;
     std::string default_shell() override { return profile_string("Shell", "cmd.exe"); }
     std::string default_shell_option() override { return profile_string("ShellExecOption", "/c"); }
@@ -144,6 +146,22 @@ private:
     void queue_menu_key(int id);
     void queue_key_code(int k);
 
+    // Menu paths: the place a path names, walked from the menu bar or from
+    // where the last menu binding left off.
+    struct MenuBinding {
+        uint16_t kind = 0; // MENU_COMMAND, MENU_PROCEDURE or 0 when free
+        CommandFunction command = nullptr;
+        Buffer* procedure = nullptr;
+    };
+    struct MenuCursor {
+        int level = -1; // -1: the menu bar
+        int pos = -1;   // -1: no position
+        HMENU stack[7] = {};
+    };
+    HMENU cursor_menu(const MenuCursor& c) const { return c.level < 0 ? GetMenu(frame_) : c.stack[c.level]; }
+    int bar_offset() const;
+    void free_added_items(HMENU menu);
+
     void file_message_line();
     bool close_request(bool ending_session);
     void fit_screen_to_window(HWND w, Screen* s);
@@ -156,6 +174,8 @@ private:
     HWND frame_ = nullptr;
     HWND mdi_client_ = nullptr;
     HMENU window_menu_ = nullptr; // the popup listing the screen windows
+    std::array<MenuBinding, 256> menu_bindings_{}; // items added at ids 0x800 + index
+    MenuCursor menu_cursor_;
     WNDPROC client_proc_ = nullptr;
     std::string screen_class_;
     HFONT font_ = nullptr;

@@ -227,15 +227,16 @@ const char* command_of(int id)
     return nullptr;
 }
 
-// The first key bound to fn that is not a mouse key, 0 when none.
-int key_of(const Editor& ed, CommandFunction fn)
+// The first key bound to fn (or to the procedure) that is not a mouse key, 0 when none.
+int key_of(const Editor& ed, CommandFunction fn, const Buffer* proc)
 {
-    if (!fn)
+    if (!fn && !proc)
         return 0;
     for (const KeyBinding& b : ed.bindings.table) {
         if (b.kind == BIND_NONE)
             break;
-        if (b.kind == BIND_COMMAND && b.command == fn && !(b.code & KEY_MOUSE))
+        bool same = proc ? (b.kind == BIND_PROCEDURE && b.procedure == proc) : (b.kind == BIND_COMMAND && b.command == fn);
+        if (same && !(b.code & KEY_MOUSE))
             return static_cast<uint16_t>(b.code);
     }
     return 0;
@@ -359,10 +360,22 @@ Status WinHost::run_menu_command(Editor& ed, bool f, int n)
     int id = ((ed.vars.xpos & 0xff) << 8) | (ed.vars.ypos & 0xff);
     if (id == ID_NOTHING)
         return Status::True;
+    if (id >= 0x800 && id < 0x800 + static_cast<int>(menu_bindings_.size())) {
+        const MenuBinding& m = menu_bindings_[static_cast<size_t>(id - 0x800)];
+        if (m.kind == 0)
+            return Status::BadMenu;
+        KeyBinding b;
+        b.kind = m.procedure ? BIND_PROCEDURE : BIND_COMMAND;
+        b.command = m.command;
+        b.procedure = m.procedure;
+        if (m.procedure)
+            return execute_binding(ed, b, false, f ? n : 1);
+        return m.command(ed, f, n);
+    }
     if (const char* name = command_of(id))
         if (CommandFunction fn = find_command(name))
             return fn(ed, f, n);
-    return static_cast<Status>(3);
+    return Status::BadMenu;
 }
 
 void WinHost::prepare_popup(HMENU popup, LPARAM lp)
@@ -370,7 +383,7 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
     if (HIWORD(lp) || !ed_)
         return; // the system menu
     Editor& ed = *ed_;
-    auto text_of = [&](CommandFunction fn) { return key_menu_text(key_of(ed, fn), "", ""); };
+    auto text_of = [&](CommandFunction fn) { return key_menu_text(key_of(ed, fn, nullptr), "", ""); };
     std::string ctlx = text_of(find_command("ctlx-prefix"));
     std::string meta = text_of(find_command("meta-prefix"));
     bool idle = quiescent();
@@ -384,12 +397,20 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
             continue;
         bool is_popup = GetSubMenu(popup, pos) != nullptr;
         int id = is_popup ? 0 : static_cast<int>(GetMenuItemID(popup, pos));
-        if (const char* name = is_popup ? nullptr : command_of(id)) {
+        CommandFunction fn = nullptr;
+        Buffer* proc = nullptr;
+        if (!is_popup && id >= 0x800 && id < 0x800 + static_cast<int>(menu_bindings_.size())) {
+            fn = menu_bindings_[static_cast<size_t>(id - 0x800)].command;
+            proc = menu_bindings_[static_cast<size_t>(id - 0x800)].procedure;
+        } else if (const char* name = is_popup ? nullptr : command_of(id)) {
+            fn = find_command(name);
+        }
+        if (fn || proc) {
             char buf[64] = {};
             GetMenuStringA(popup, static_cast<UINT>(pos), buf, 51, MF_BYPOSITION);
             std::string text(buf);
             text = text.substr(0, text.find('\t'));
-            std::string key = key_menu_text(key_of(ed, find_command(name)), ctlx, meta);
+            std::string key = key_menu_text(key_of(ed, fn, proc), ctlx, meta);
             std::string want = key.empty() || text.size() + 1 + key.size() > 51 ? text : text + "\t" + key;
             if (want != buf)
                 ModifyMenuA(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(id),

@@ -59,6 +59,14 @@ printf 'one\r\n' > menu.txt
 timeout 300 xvfb-run -a wine "$keys" "$exe" menu.txt "=ab" "!23" "^X" "^C" >/dev/null 2>&1
 check "menu item" 0 $? menu.txt 'abone\r\n'
 
+# An item added by the start-up file with bind-to-menu runs its command;
+# a second path without '>' goes on from where the first left off, and
+# unbind-menu takes it away again.
+printf 'one\r\n' > added.txt
+printf 'bind-to-menu save-file ">&Tools>&Store"\nbind-to-menu exit-kavro "&Leave"\nunbind-menu "&Leave"\nbind-to-menu exit-kavro "&Quit"\n' > menus.cmd
+timeout 300 xvfb-run -a wine "$keys" "$exe" "@menus.cmd added.txt" "=cd" "!2048" "!2049" >/dev/null 2>&1
+check "bound menu item" 0 $? added.txt 'cdone\r\n'
+
 # The clipboard keeps a region and gives it back; a shell command runs
 # through the command interpreter.
 printf 'abc\r\n' > clip.txt
@@ -69,7 +77,7 @@ check "clipboard" 0 $rc clip.txt 'abc\r\nabc\r\n'
 check "shell command" 0 $rc shell.txt 'hi\r\n'
 
 # No file left behind: no lock folder, no temporary files.
-leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt -e menu.txt)
+leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt -e menu.txt -e added.txt -e menus.cmd)
 if [ -n "$leftovers" ]; then
   echo "FAIL leftovers: $leftovers"
   failures=$((failures + 1))
