@@ -167,9 +167,7 @@ Status insert_file_here(Editor& ed, const std::string& name)
 
 std::string make_buffer_name(Editor& ed, const std::string& file_name)
 {
-    FileSystem* sys = file_system(ed);
-    size_t i = file_name.find_last_of(sys ? sys->separators() : "/");
-    std::string name = i == std::string::npos ? file_name : file_name.substr(i + 1);
+    std::string name = base_name(ed, file_name);
     name = name.substr(0, name.find(';'));
     if (name.size() > MAX_BUFFER_NAME)
         name.resize(MAX_BUFFER_NAME);
