@@ -118,15 +118,6 @@ const char* scan_loops(Buffer* b, LoopScan& scan, size_t& where)
     return nullptr;
 }
 
-// The line of b at an index, or its header past the end.
-Line* line_of_index(Buffer* b, size_t k)
-{
-    Line* lp = b->first_line();
-    for (; k > 0 && lp != b->header; --k)
-        lp = lp->next;
-    return lp;
-}
-
 bool buffer_in_list(Editor& ed, const Buffer* b)
 {
     for (const Buffer* p = ed.store.buffer_list; p; p = p->next)
@@ -422,7 +413,7 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         if (directive < 0) {
             Status s = run_command_line(ed, line);
             if (s != Status::True) {
-                Line* lp = line_of_index(b, k);
+                Line* lp = line_at_number(b, static_cast<int32_t>(k + 1));
                 for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next)
                     if (w->buffer == b) {
                         w->dot_line = lp;
