@@ -92,6 +92,37 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     return FIO_SUCCESS;
 }
 
+FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size)
+{
+    FileSystem* sys = file_system(ed);
+    int fd = sys ? sys->open_in_place(name) : -1;
+    if (fd < 0) {
+        message_write(ed, "Cannot open file for writing");
+        return FIO_ERROR;
+    }
+    if (sys->reserve(fd, size) < 0) {
+        sys->close(fd);
+        message_write(ed, "Write I/O error");
+        return FIO_ERROR;
+    }
+    reset_layer(ed.files);
+    ed.files.fd = fd;
+    ed.files.file_io_state = FILE_WRITING;
+    ed.files.binary = !ed.vars.lterm.empty();
+    ed.files.block.resize(BLOCK_SIZE);
+    return FIO_SUCCESS;
+}
+
+FileIoStatus end_file_at(Editor& ed, int64_t size)
+{
+    if (flush_block(ed) != FIO_SUCCESS || file_system(ed)->set_size(ed.files.fd, size) < 0) {
+        ed.files.write_failed = true;
+        message_write(ed, "Write I/O error");
+        return FIO_ERROR;
+    }
+    return FIO_SUCCESS;
+}
+
 FileIoStatus read_line(Editor& ed, size_t& length)
 {
     FileState& fs = ed.files;

@@ -2,6 +2,7 @@
 // The file layer: one open file at a time, read and written line by line,
 // with line-end handling, the cipher and error reports.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "files/file_state.h"
@@ -17,6 +18,12 @@ FileSystem* file_system(Editor& ed);
 FileIoStatus open_for_reading(Editor& ed, const std::string& name);
 // mode "w" or "a"; exclusive creates a new file only (mode 0600).
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive = false);
+// Opens an existing file for writing over it where it stands, with room
+// for `size` bytes reserved first; a refusal ("Write I/O error") leaves the
+// file untouched.
+FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size);
+// Writes out what is pending and cuts the file at `size` bytes.
+FileIoStatus end_file_at(Editor& ed, int64_t size);
 // The line's bytes are in ed.files.line_buffer, `length` of them, followed by a zero byte.
 FileIoStatus read_line(Editor& ed, size_t& length);
 FileIoStatus write_line(Editor& ed, const char* text, size_t length);

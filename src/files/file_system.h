@@ -62,6 +62,13 @@ public:
     virtual int last_error() const = 0; // the system's error number of the last failure
     virtual FsError last_error_kind() const = 0;
 
+    // Writing over an existing file where it stands. A host that can open it
+    // without cutting it and reserve the room first lets a full disk fail
+    // before any old byte is lost; the defaults simply rewrite it.
+    virtual int open_in_place(const std::string& path) { return open(path, OPEN_WRITE); }
+    virtual int reserve(int fd, int64_t size) { (void)fd, (void)size; return 0; } // 0, or -1
+    virtual int set_size(int fd, int64_t size) { (void)fd, (void)size; return 0; } // 0, or -1
+
     // The line end written in text mode.
     virtual const char* text_line_end() const { return "\n"; }
     // True where file names ignore case, so that two spellings name one file.

@@ -1,5 +1,7 @@
 // Writing the current buffer: in place, appending, or by safe save through
 // a temporary file, with an optional backup.
+#include <cstring>
+
 #include "core/bindings.h"
 #include "core/editor.h"
 #include "core/message_line.h"
@@ -70,6 +72,19 @@ void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
     sys.set_mode(fd, mode);
 }
 
+// The bytes the current buffer makes in its file, so that room for them can
+// be reserved before an old file is written over.
+int64_t written_size(Editor& ed, FileSystem& sys)
+{
+    const char* end = ed.vars.lterm.empty() ? sys.text_line_end() : ed.vars.lterm.c_str();
+    int64_t per_line = static_cast<int64_t>(std::strlen(end));
+    Buffer* b = ed.current_buffer();
+    int64_t size = 0;
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+        size += lp->used + per_line;
+    return size;
+}
+
 } // namespace
 
 Status write_buffer(Editor& ed, const std::string& name, const char* mode)
@@ -93,8 +108,19 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         return s;
     ed.term.ops->key_close();
 
+    // Without safe save an existing file is written where it stands, but
+    // only once the room for the new text is reserved: a full disk must not
+    // cost the old text.
+    bool in_place = exists && !safe && !appending;
+    int64_t size = in_place ? written_size(ed, *sys) : 0;
+
     std::string temp;
-    if (safe) {
+    if (in_place) {
+        if (open_for_rewriting(ed, name, size) != FIO_SUCCESS) {
+            ed.term.ops->key_open();
+            return Status::False;
+        }
+    } else if (safe) {
         temp = open_temporary(ed, *sys, target);
         if (temp.empty()) {
             message_write(ed, "Cannot open file for writing");
@@ -117,6 +143,8 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         if (++count % 1000 == 0)
             message_write(ed, "[Writing file... (%d lines)]", count);
     }
+    if (fio == FIO_SUCCESS && in_place)
+        fio = end_file_at(ed, size);
     if (fio == FIO_SUCCESS && safe) {
         fio = sync_file(ed);
         if (fio == FIO_SUCCESS)

@@ -36,6 +36,7 @@ inline void write_bytes(const std::string& path, const std::string& bytes)
 class FaultFileSystem : public PosixFileSystem {
 public:
     int fail_write_at = 0;        // the nth write from now fails with "no space" (0: never)
+    bool disk_full = false;       // no room: reserving and every write fail with "no space"
     bool fail_create = false;     // creating a new file is refused, as in a read-only directory
     bool fail_rename = false;
     bool fail_sync = false;
@@ -52,9 +53,14 @@ public:
     long write(int fd, const char* buf, size_t n) override
     {
         forced_ = 0;
-        if (fail_write_at && ++writes == fail_write_at)
+        if (disk_full || (fail_write_at && ++writes == fail_write_at))
             return fault(ENOSPC);
         return PosixFileSystem::write(fd, buf, n);
+    }
+    int reserve(int fd, int64_t size) override
+    {
+        forced_ = 0;
+        return disk_full ? fault(ENOSPC) : PosixFileSystem::reserve(fd, size);
     }
     int rename(const std::string& from, const std::string& to) override
     {

@@ -37,7 +37,8 @@ TEST_F(SafeSave, EveryFaultLeavesTheOldFileIntact)
 {
     const Fault faults_table[] = {
         {"directory not writable", [](FaultFileSystem& f) { f.fail_create = true; }, "Cannot open file for writing", false},
-        {"disk full", [](FaultFileSystem& f) { f.fail_write_at = 1; }, "Write I/O error", false},
+        {"disk full", [](FaultFileSystem& f) { f.disk_full = true; }, "Write I/O error", false},
+        {"a write fails", [](FaultFileSystem& f) { f.fail_write_at = 1; }, "Write I/O error", false},
         {"flush to disk fails", [](FaultFileSystem& f) { f.fail_sync = true; }, "Write I/O error", false},
         {"closing fails", [](FaultFileSystem& f) { f.fail_close = true; }, "Error closing file", false},
         {"rename fails", [](FaultFileSystem& f) { f.fail_rename = true; }, "saved as", true},
@@ -77,6 +78,17 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
     EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
     faults.fail_write_at = 0;
+    // A full disk refuses the room before the old text is written over.
+    write_bytes(path("f"), "the old text, longer than the new\n");
+    faults.disk_full = true;
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
+    EXPECT_EQ(read_bytes(path("f")), "the old text, longer than the new\n");
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"f"});
+    faults.disk_full = false;
+    // Written where it stands, cut to the new length.
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
     faults.fail_create = true; // writing in place needs no new file in the directory
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");

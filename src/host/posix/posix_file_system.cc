@@ -78,6 +78,40 @@ long PosixFileSystem::write(int fd, const char* buf, size_t n)
 }
 
 int PosixFileSystem::close(int fd) { return ::close(fd) < 0 && errno != EINTR ? fail() : 0; }
+int PosixFileSystem::open_in_place(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? fail() : fd;
+}
+
+// Allocates the blocks without changing the file's size or contents, so a
+// refusal leaves the old file as it was. Where the file system cannot
+// reserve, writing goes ahead as before.
+int PosixFileSystem::reserve(int fd, int64_t size)
+{
+#ifdef __linux__
+    if (size <= 0)
+        return 0;
+    int r;
+    do
+        r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (r < 0 && errno == EINTR);
+    if (r < 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail();
+#else
+    (void)fd, (void)size;
+#endif
+    return 0;
+}
+
+int PosixFileSystem::set_size(int fd, int64_t size)
+{
+    return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? fail() : 0;
+}
+
 int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 ? fail() : 0; }
 int PosixFileSystem::set_owner(int fd, uint32_t uid, uint32_t gid)
 {

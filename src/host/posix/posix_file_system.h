@@ -15,6 +15,9 @@ public:
     int sync(int fd) override;
     int set_owner(int fd, uint32_t uid, uint32_t gid) override;
     int set_mode(int fd, uint32_t mode) override;
+    int open_in_place(const std::string& path) override;
+    int reserve(int fd, int64_t size) override;
+    int set_size(int fd, int64_t size) override;
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& existing, const std::string& name) override;
     int unlink(const std::string& path) override;
