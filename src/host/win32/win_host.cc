@@ -1,6 +1,7 @@
 #include "host/win32/win_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/bindings.h"
@@ -175,6 +176,7 @@ bool WinHost::init(HINSTANCE instance, int show)
 void WinHost::attach(Editor& ed)
 {
     ed_ = &ed;
+    ed.display.font_is_oem = font_is_oem_;
     ed.term.max_rows = 128;
     ed.term.max_cols = 1000;
 }
@@ -195,22 +197,30 @@ void WinHost::shut_down()
 
 void WinHost::load_screen_font()
 {
-    std::string name = profile_string("FontName", "");
-    if (!name.empty()) {
+    std::string charset = profile_string("CharSet", "");
+    font_is_oem_ = false;
+    if (!charset.empty()) {
         LOGFONTA lf{};
+        if (charset[0] >= '0' && charset[0] <= '9')
+            lf.lfCharSet = static_cast<BYTE>(std::atoi(charset.c_str()));
+        else
+            lf.lfCharSet = lower(charset).compare(0, 3, "oem") == 0 ? OEM_CHARSET : ANSI_CHARSET;
         lf.lfHeight = static_cast<LONG>(profile_int("FontHeight", 0));
         lf.lfWidth = static_cast<LONG>(profile_int("FontWidth", 0));
         lf.lfWeight = static_cast<LONG>(profile_int("FontWeight", FW_NORMAL));
-        lf.lfCharSet = static_cast<BYTE>(profile_int("CharSet", ANSI_CHARSET));
-        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        lf.lfPitchAndFamily = FIXED_PITCH;
+        std::string name = profile_string("FontName", "").substr(0, LF_FACESIZE - 1);
         std::strncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
         if (HFONT f = CreateFontIndirectA(&lf)) {
             font_ = f;
             own_font_ = true;
+            font_is_oem_ = lf.lfCharSet == OEM_CHARSET;
         }
     }
-    if (!font_)
+    if (!font_) {
         font_ = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+        own_font_ = false;
+    }
     compute_metrics();
 }
 

@@ -166,6 +166,9 @@ private:
     bool close_request(bool ending_session);
     void fit_screen_to_window(HWND w, Screen* s);
     void load_screen_font();
+    // The font dialog; true when a font was chosen. Every screen then fits its window again.
+    bool choose_screen_font();
+    void fit_all_screens();
     std::string program_folder() const;
 
     Editor* ed_ = nullptr;
@@ -180,6 +183,7 @@ private:
     std::string screen_class_;
     HFONT font_ = nullptr;
     bool own_font_ = false;
+    bool font_is_oem_ = false;
     CellMetrics m_;
     bool host_driving_ = false;
     bool color_display_ = true;

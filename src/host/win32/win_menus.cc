@@ -338,9 +338,9 @@ bool WinHost::menu_command(int id)
                 update_display(*ed_, 0);
             }
             break;
+        case ID_FONT: choose_screen_font(); break;
         case ID_MODE:
-        case ID_GLOBAL_MODE:
-        case ID_FONT: MessageBeep(MB_OK); break; // no dialog for these yet
+        case ID_GLOBAL_MODE: MessageBeep(MB_OK); break; // no modes dialog yet
         default: direct = false; break;
         }
     }
