@@ -186,7 +186,7 @@ Status set_hook_by_name(Editor& ed, Hook h, const std::string& name)
         hook = KeyBinding{0, BIND_COMMAND, fn, nullptr};
         return Status::True;
     }
-    if (Buffer* b = find_buffer(ed, "[" + name + "]", false, 0)) {
+    if (Buffer* b = find_procedure(ed, name)) {
         hook = KeyBinding{0, BIND_PROCEDURE, nullptr, b};
         return Status::True;
     }
@@ -250,17 +250,25 @@ Status bind_to_key(Editor& ed, bool, int)
     return Status::True;
 }
 
-Status macro_to_key(Editor& ed, bool, int)
+Status ask_procedure(Editor& ed, const char* prompt, std::string& name, Buffer*& procedure)
 {
-    std::string name;
-    Status s = prompt_reply(ed, ": macro-to-key ", name, 126);
+    Status s = prompt_reply(ed, prompt, name, 126);
     if (s != Status::True)
         return s;
-    Buffer* b = find_buffer(ed, "[" + name + "]", false, 0);
-    if (!b) {
+    procedure = find_procedure(ed, name);
+    if (!procedure) {
         message_write(ed, "Macro not defined");
         return Status::False;
     }
+    return Status::True;
+}
+
+Status macro_to_key(Editor& ed, bool, int)
+{
+    std::string name;
+    Buffer* b = nullptr;
+    if (Status s = ask_procedure(ed, ": macro-to-key ", name, b); s != Status::True)
+        return s;
     message_write(ed, ": macro-to-key %s ", name.c_str());
     KeyCode k = get_binding_key(ed, false);
     show_key_text(ed, k);

@@ -67,6 +67,9 @@ Status set_hook_by_name(Editor& ed, Hook h, const std::string& name);
 Status unbind_code(Editor& ed, KeyCode k);
 void unbind_buffer(Editor& ed, Buffer* b);
 KeyCode get_binding_key(Editor& ed, bool raw);
+// Reads a procedure's name with the prompt (at most 126 characters) and
+// finds its buffer; "Macro not defined" and FALSE when there is none.
+Status ask_procedure(Editor& ed, const char* prompt, std::string& name, Buffer*& procedure);
 // With trusted_only, only candidates with an absolute path count: the file
 // the editor runs by itself at start-up is never taken from whatever folder
 // it was started in.

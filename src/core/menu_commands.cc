@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/bindings.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 #include "core/prompt.h"
@@ -32,14 +33,10 @@ Status bind_to_menu(Editor& ed, bool, int)
 Status macro_to_menu(Editor& ed, bool, int)
 {
     std::string name;
-    Status s = prompt_reply(ed, "Macro: ", name, 126);
+    Buffer* b = nullptr;
+    Status s = ask_procedure(ed, "Macro: ", name, b);
     if (s != Status::True)
         return s;
-    Buffer* b = find_buffer(ed, "[" + name + "]", false, 0);
-    if (!b) {
-        message_write(ed, "Macro not defined");
-        return Status::False;
-    }
     std::string path;
     s = prompt_reply(ed, "Menu: ", path, PATH_SIZE);
     if (s != Status::True)
