@@ -85,6 +85,68 @@ TEST_F(BindingsTest, DefaultTableHoldsTheBindingsOfExistingCommandsInOrder)
     EXPECT_EQ(key_binding_name(ed, "A-^F9"), "ERROR");
 }
 
+// The 207 bindings a fresh editor starts with, in slot order ("key command").
+const char* const published_default_bindings[] = {
+    "MSm mouse-move", "MS^m mouse-move", "S-MSm mouse-move", "S-MS^m mouse-move", "MSa mouse-move-down",
+    "MSb mouse-move-up", "S-MSa mouse-move-down", "S-MSb yank", "MS^a mouse-move-down", "MS^b goto-matching-fence",
+    "MSc mouse-move-down", "MSd mouse-move-up", "MSe mouse-region-down", "MSf mouse-region-up",
+    "S-MSe mouse-move-down", "S-MSf copy-region", "MS^e mouse-move-down", "MS^f kill-region",
+    "MS1 mouse-resize-screen", "^A beginning-of-line", "^B backward-character", "^C insert-space",
+    "^D delete-next-character", "^E end-of-line", "^F forward-character", "^G abort-command",
+    "^H delete-previous-character", "^I handle-tab", "^J newline-and-indent", "^K kill-to-end-of-line",
+    "^L clear-and-redraw", "^M newline", "^N next-line", "^O open-line", "^P previous-line", "^Q quote-character",
+    "^R search-reverse", "^S search-forward", "^T transpose-characters", "^U universal-argument", "^V next-page",
+    "^W kill-region", "^X ctlx-prefix", "^Y yank", "^Z undo", "^[ meta-prefix", "^\\ search-forward",
+    "^^ quote-character", "^X^A append-file", "^X^B list-buffers", "^X^C exit-kavro", "^X^D detab-region",
+    "^X^E entab-region", "^X^F find-file", "^X^I insert-file", "^X^K macro-to-key", "^X^L case-region-lower",
+    "^X^M delete-mode", "^X^N move-window-down", "^X^O delete-blank-lines", "^X^P move-window-up", "^X^R read-file",
+    "^X^S save-file", "^X^T trim-region", "^X^U case-region-upper", "^X^V view-file", "^X^W write-file",
+    "^X^X exchange-point-and-mark", "^X^Z shrink-window", "^X^\\ save-file", "^X? describe-key", "^X! shell-command",
+    "^X@ pipe-command", "^X# filter-buffer", "^X$ execute-program", "^X= buffer-position", "^X( begin-macro",
+    "^X) end-macro", "^X< narrow-to-region", "^X> widen-from-region", "^X^ grow-window", "^X  remove-mark",
+    "^X0 delete-window", "^X1 delete-other-windows", "^X2 split-current-window", "^XA set", "^XB select-buffer",
+    "^XC i-shell", "^XE execute-macro", "^XG display", "^XK delete-buffer", "^XM add-mode", "^XN change-file-name",
+    "^XO next-window", "^XP previous-window", "^XR reverse-incremental-search", "^XS incremental-search",
+    "^XU list-undos", "^XW resize-window", "^XX next-buffer", "^XY cycle-ring", "^XZ grow-window",
+    "M-^C count-words", "M-^E run", "M-^F goto-matching-fence", "M-^G goto-mark", "M-^H delete-previous-word",
+    "M-^K unbind-key", "M-^L redraw-display", "M-^M delete-global-mode", "M-^N name-buffer",
+    "M-^R query-replace-string", "M-^S source", "M-^V scroll-next-down", "M-^U delete-undos", "M-^W kill-paragraph",
+    "M-^X execute-command-line", "M-^Y delete-kill-ring", "M-^Z scroll-next-up", "M-^\\ source", "M-  set-mark",
+    "M-? help", "M-! redraw-display", "M-) indent-region", "M-( undent-region", "M-. set-mark", "M-> end-of-file",
+    "M-< beginning-of-file", "M-~ unmark-buffer", "M-A apropos", "M-B previous-word", "M-C case-word-capitalize",
+    "M-D delete-next-word", "M-E set-encryption-key", "M-F next-word", "M-G goto-line", "M-K bind-to-key",
+    "M-L case-word-lower", "M-M add-global-mode", "M-N next-paragraph", "M-P previous-paragraph",
+    "M-Q fill-paragraph", "M-R replace-string", "M-U case-word-upper", "M-V previous-page", "M-W copy-region",
+    "M-X execute-named-command", "M-Y yank-pop", "M-Z quick-exit", "A-B list-screens", "A-D delete-screen",
+    "A-N rename-screen", "A-R hunt-backward", "Home beginning-of-line", "Up previous-line", "PgUp previous-page",
+    "Left backward-character", "FNL redraw-display", "Right forward-character", "End end-of-line", "Down next-line",
+    "PgDn next-page", "Ins insert-space", "Del delete-next-character", "^Home beginning-of-file",
+    "^Up move-window-up", "^PgUp previous-paragraph", "^Left previous-word", "^Right next-word",
+    "^PgDn next-paragraph", "^End end-of-file", "^Down move-window-down", "M-Del delete-next-word", "F1 help",
+    "A-F4 exit-kavro", "FNL redraw-display", "^Ins clip-region", "S-Ins insert-clip", "S-Del cut-region",
+    "M-F1 describe-key", "F2 find-file", "F3 save-file", "F4 cycle-screens", "A-^F4 quick-exit", "F5 next-buffer",
+    "F6 incremental-search", "F7 query-replace-string", "F8 buffer-position", "F9 kill-to-end-of-line", "F10 yank",
+    "FNa beginning-of-file", "FNb previous-line", "FNc previous-page", "FNd backward-character",
+    "FNe redraw-display", "FNf forward-character", "FNg end-of-file", "FNh next-line", "FNi next-page",
+    "FNj insert-space", "FNk delete-next-character", "FN: execute-command-line", "FN^c previous-paragraph",
+    "FN^d previous-word", "FN^f next-word", "FN^i next-paragraph", "^? delete-previous-character",
+};
+
+TEST_F(BindingsTest, FreshTableIsTheWholeDefaultListInOrder)
+{
+    init();
+    ASSERT_EQ(std::size(published_default_bindings), 207u);
+    ASSERT_EQ(binding_count(ed), 207);
+    for (int i = 0; i < 207; ++i) {
+        std::string want = published_default_bindings[i];
+        size_t blank = want.rfind(' '); // "^X " and "M- " hold a blank of their own
+        const KeyBinding& b = ed.bindings.table[static_cast<size_t>(i)];
+        EXPECT_EQ(b.kind, BIND_COMMAND) << want;
+        EXPECT_EQ(key_to_text(b.code), want.substr(0, blank)) << "slot " << i;
+        EXPECT_EQ(b.command, find_command(want.substr(blank + 1))) << "slot " << i << ": " << want;
+    }
+}
+
 TEST_F(BindingsTest, TableRebindsInPlaceRefusesWhenFullAndUnbindMovesTheLastSlot)
 {
     ed.bindings.table.fill(KeyBinding{});
