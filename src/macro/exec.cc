@@ -253,11 +253,6 @@ static void report_error_at(Editor& ed, const std::string& message, Buffer* b, i
     show_forced(ed, text);
 }
 
-void report_macro_error(Editor& ed, const std::string& message, Buffer* b, const Line* lp)
-{
-    report_error_at(ed, message, b, line_number(b, lp));
-}
-
 Status run_command_line(Editor& ed, std::string_view text)
 {
     MacroState& m = ed.macro;

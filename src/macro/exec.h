@@ -23,8 +23,6 @@ Status read_macro_argument(Editor& ed, std::string& value);
 // Sets a variable by name as the set command does ("$fillcol", "%x");
 // false when no such variable can be found or made.
 bool set_variable_by_name(Editor& ed, const std::string& name, const std::string& value);
-// "message in < buffer> at line n", shown even while messages are off.
-void report_macro_error(Editor& ed, const std::string& message, Buffer* b, const Line* lp);
 // The procedure buffer "[name]", or null.
 Buffer* find_procedure(Editor& ed, const std::string& name);
 

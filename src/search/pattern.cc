@@ -335,12 +335,6 @@ bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
     return true;
 }
 
-bool match_elements(Editor& ed, const std::vector<PatternElement>& list, int dir, SearchPos& pos, long& length)
-{
-    Matcher m(ed, list, dir);
-    return m.match(0, pos, length, length);
-}
-
 bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
 {
     for (size_t i = first; i < list_.size(); ++i) {

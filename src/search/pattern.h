@@ -23,10 +23,6 @@ void discard_replace(Editor& ed);
 // The replacement as it will be inserted for the last match.
 std::string expand_replacement(Editor& ed);
 
-// Matches a whole list from pos in the direction: on success pos is where
-// the match ends and length has grown by the characters matched.
-bool match_elements(Editor& ed, const std::vector<PatternElement>& list, int dir, SearchPos& pos, long& length);
-
 // Matches the elements of a list from a position, in one direction. One
 // matcher serves one scan: it remembers, for each closure, a run of
 // positions from which the rest of the list is known to fail, so that a

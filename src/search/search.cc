@@ -211,16 +211,6 @@ bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, S
 
 } // namespace
 
-bool move_chars(const Buffer* b, SearchPos& pos, long n)
-{
-    SearchPos p = pos;
-    bool ok = n >= 0 ? advance(b, p, n, SEARCH_FORWARD) : advance(b, p, -n, SEARCH_REVERSE);
-    if (!ok)
-        return true;
-    pos = p;
-    return false;
-}
-
 std::string text_from(const Buffer* b, SearchPos pos, long count)
 {
     std::string s;

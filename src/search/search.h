@@ -25,9 +25,6 @@ bool chars_equal(const Editor& ed, int c, int p);
 int peek_char(const Buffer* b, const SearchPos& pos, int dir);
 // The same, moving the position past the character.
 int next_char(const Buffer* b, SearchPos& pos, int dir);
-// Moves by a signed count, each line end counting one; true (and the
-// position unchanged) when that would pass the end or the start of the text.
-bool move_chars(const Buffer* b, SearchPos& pos, long n);
 
 // Builds the skip table of one direction from a pattern.
 void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text);
