@@ -346,8 +346,11 @@ Status prompt_file_name(Editor& ed, const std::string& prompt, std::string& name
 {
     std::string shown = file_prompt(prompt);
     Status s;
+    int chosen = -1;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
         s = prompt_reply(ed, shown + ": ", name, MAX_FILE_NAME + 1);
+    } else if ((chosen = ed.host.ask_file_name(ed, shown, name)) >= 0) {
+        s = chosen ? Status::True : Status::False;
     } else {
         s = prompt_complete(ed, shown, "", COMPLETE_FILE, MAX_FILE_NAME, name);
         if (s == Status::True && name.empty())

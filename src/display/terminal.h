@@ -166,6 +166,11 @@ public:
         return Status::True;
     }
     virtual Status menu_unbind(Editor&, const std::string& /*path*/) { return Status::True; }
+
+    // A file name chosen in the host's own dialog, for a question asked
+    // from the keyboard: 1 chosen, 0 cancelled, -1 when the host has no
+    // dialog and the message line asks instead.
+    virtual int ask_file_name(Editor&, const std::string& /*prompt*/, std::string& /*name*/) { return -1; }
 };
 
 } // namespace kavro
