@@ -171,6 +171,20 @@ TEST_F(FileCommands, ShowFilesListsMatchingEntries)
     EXPECT_TRUE(buffer("File List")->flags & BUF_HIDDEN);
 }
 
+TEST_F(FileCommands, FileNamesCompleteThroughDirectories)
+{
+    write_bytes(path("notes.txt"), "");
+    std::filesystem::create_directory(path("nothing"));
+    write_bytes(path("nothing/deep.txt"), "deep\n");
+    ed.vars.popflag = false;
+    // "not" is shared by both; a directory completes with its '/' and the name goes on.
+    run("^X^F " + path("no") + " ^I h ^I d ^I");
+    EXPECT_EQ(cur()->buffer_name, "deep.txt");
+    EXPECT_EQ(cur()->file_name, path("nothing/deep.txt"));
+    EXPECT_EQ(text(), "deep");
+    release_all_locks(ed);
+}
+
 TEST_F(FileCommands, KeysFindEditAndSaveAFile)
 {
     write_bytes(path("k.txt"), "hello\n");
