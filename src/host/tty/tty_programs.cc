@@ -49,12 +49,14 @@ bool TtyTerminal::program_wait_given_up(int ms)
 
 void TtyTerminal::wait_for_any_key()
 {
-    write_all("\r\n[Hit any key to return to the editor]");
+    // The modes come first: a key typed as soon as the request shows is
+    // neither echoed nor held back for a line end.
     termios t = saved_;
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(in_fd_, TCSANOW, &t);
+    write_all("\r\n[Hit any key to return to the editor]");
     unsigned char c;
     while (::read(in_fd_, &c, 1) < 0 && errno == EINTR) {
     }
