@@ -21,6 +21,7 @@ protected:
         ws.ws_col = 80;
         ::openpty(&master_, &slave_, nullptr, nullptr, &ws);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        ::tcgetattr(slave_, &users_modes);
         tty = std::make_unique<TtyTerminal>(slave_, slave_);
         std::string error;
         EXPECT_TRUE(tty->start(error)) << error;
@@ -59,8 +60,16 @@ protected:
         return out;
     }
 
+    termios modes_now()
+    {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
+
     std::unique_ptr<TtyTerminal> tty;
     std::unique_ptr<Editor> ed;
+    termios users_modes{};
 
 private:
     int master_ = -1, slave_ = -1;
@@ -97,6 +106,16 @@ TEST_F(TtyTerminalTest, MouseReportsBecomeMouseKeys)
     EXPECT_EQ(read_bytes(21), "\0\x30\x02\x01" "a" "\0\x10\x03\x01" "m" "\0\x10\x03\x01" "b" "\0\x10\xff\0" "e" "x"s);
 }
 
+TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
+{
+    // ^C, ^Z, ^\\, ^S and ^Q are keys; no echo, no lines, no CR translation.
+    termios raw = modes_now();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL | INLCR), 0u);
+    tty->stop();
+    EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes));
+}
+
 TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
 {
     type("zy");
@@ -116,6 +135,7 @@ TEST_F(TtyTerminalTest, ErrorBoxOffersToEnd)
     EXPECT_EQ(output().find("%"), std::string::npos);
     type("y");
     EXPECT_EXIT(tty->error_box(*ed, "%Out of memory"), ::testing::ExitedWithCode(255), "");
+    EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes)) << "the ended editor restored the terminal";
 }
 
 TEST_F(TtyTerminalTest, MessageHistoryShowsTheLastSevenLines)
