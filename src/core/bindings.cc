@@ -60,14 +60,6 @@ KeyBinding* find_binding(Editor& ed, KeyCode k)
     return nullptr;
 }
 
-static bool buffer_in_list(Editor& ed, const Buffer* target)
-{
-    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
-        if (b == target)
-            return true;
-    return false;
-}
-
 std::string binding_name(Editor& ed, const KeyBinding* b)
 {
     if (!b)

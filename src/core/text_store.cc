@@ -103,6 +103,14 @@ int flip_case(const TextStore& ts, int c)
     return c & 0xFF;
 }
 
+bool buffer_in_list(const Editor& ed, const Buffer* b)
+{
+    for (const Buffer* p = ed.store.buffer_list; p; p = p->next)
+        if (p == b)
+            return true;
+    return false;
+}
+
 Buffer* least_recent_buffer(Editor& ed)
 {
     Buffer* best = nullptr;

@@ -69,6 +69,8 @@ Status switch_to_buffer(Editor& ed, Buffer* b);
 Status delete_buffer_record(Editor& ed, Buffer* b);
 Buffer* next_visible_buffer(Editor& ed);
 Buffer* least_recent_buffer(Editor& ed);
+// Whether b is still in the buffer list (a buffer a command may have deleted).
+bool buffer_in_list(const Editor& ed, const Buffer* b);
 long buffer_size(const Buffer* b); // sum over the lines of used + 1
 // Reads the file of a buffer that is not active yet (b is current_buffer).
 Status read_buffer_file(Editor& ed, Buffer* b, bool lock);

@@ -118,14 +118,6 @@ const char* scan_loops(Buffer* b, LoopScan& scan, size_t& where)
     return nullptr;
 }
 
-bool buffer_in_list(Editor& ed, const Buffer* b)
-{
-    for (const Buffer* p = ed.store.buffer_list; p; p = p->next)
-        if (p == b)
-            return true;
-    return false;
-}
-
 void show_forced(Editor& ed, const std::string& text)
 {
     bool saved = ed.vars.discmd;
