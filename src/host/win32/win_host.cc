@@ -123,6 +123,11 @@ bool WinHost::init(HINSTANCE instance, int show)
     std::string initial_size = lower(profile_string("InitialSize", ""));
     caret_shape_ = caret_shape_of(profile_string("CaretShape", ""));
 
+    help_file_ = profile_string("HelpFile", "");
+    if (help_file_.empty())
+        help_file_ = folder + "kavrw.hlp";
+    broadcast_message_ = RegisterWindowMessageA("Kavrowrite:Broadcast_1.1");
+
     WNDCLASSA frame{};
     frame.lpfnWndProc = frame_proc;
     frame.hInstance = instance;
@@ -1033,6 +1038,54 @@ void WinHost::accept_drop(HWND w, HDROP drop)
     DragFinish(drop);
 }
 
+// ---- Running copies
+
+namespace {
+
+struct BroadcastState {
+    HWND self;
+    UINT message;
+    LPARAM what; // 0: count the other frames
+    int result;
+};
+
+} // namespace
+
+BOOL CALLBACK WinHost::broadcast_enum(HWND w, LPARAM lp)
+{
+    auto* b = reinterpret_cast<BroadcastState*>(lp);
+    char name[19] = {};
+    if (w == b->self || !GetClassNameA(w, name, sizeof name) || std::strcmp(name, FRAME_CLASS) != 0)
+        return TRUE;
+    if (b->what == 0) {
+        ++b->result;
+    } else {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(w, b->message, reinterpret_cast<WPARAM>(b->self), b->what, SMTO_ABORTIFHUNG, 2000, &answer);
+        b->result = std::max(b->result, static_cast<int>(answer));
+    }
+    return TRUE;
+}
+
+// what 0 counts the other frames; 1 and 2 tell them this copy starts or
+// ends and give the largest number they answer.
+int WinHost::broadcast(int what)
+{
+    BroadcastState b{frame_, broadcast_message_, what == 0 ? 0 : MAKELPARAM(what, 1), 0};
+    EnumWindows(broadcast_enum, reinterpret_cast<LPARAM>(&b));
+    return b.result;
+}
+
+void WinHost::set_title()
+{
+    std::string title = TITLE;
+    if (instance_number_ != 0)
+        title += " #" + std::to_string(instance_number_);
+    SetWindowTextA(frame_, title.c_str());
+    if (IsIconic(frame_))
+        SendMessageA(frame_, WM_NCACTIVATE, TRUE, 0);
+}
+
 // ---- Window procedures
 
 LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -1041,6 +1094,13 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CREATE: {
         frame_ = w;
         DragAcceptFiles(w, TRUE);
+        {
+            int m = broadcast(1);
+            instance_number_ = m == 0 ? 0 : m + 1;
+            set_title();
+        }
+        if (HMENU sys = GetSystemMenu(w, FALSE))
+            InsertMenuA(sys, SC_MAXIMIZE, MF_BYCOMMAND | MF_STRING, 0x1000, "&Optimize");
         load_screen_font();
         RECT r;
         GetClientRect(w, &r);
@@ -1059,6 +1119,9 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_DESTROY:
+        if (help_used_)
+            WinHelpA(w, help_file_.c_str(), HELP_QUIT, 0);
+        broadcast(2);
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
@@ -1105,12 +1168,31 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         prepare_popup(reinterpret_cast<HMENU>(wp), lp);
         break;
     case WM_SYSCOMMAND:
+        if (wp == 0x1000) { // &Optimize: the frame fills the display above the icons
+            if (quiescent()) {
+                if (IsZoomed(w) || IsIconic(w))
+                    ShowWindow(w, SW_RESTORE);
+                MoveWindow(w, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICONSPACING), TRUE);
+            }
+            return 0;
+        }
         if ((wp & 0xFFF0) == SC_SIZE || (wp & 0xFFF0) == SC_MAXIMIZE ||
             ((wp & 0xFFF0) == SC_RESTORE && !IsIconic(w)))
             if (!quiescent())
                 return 0;
         break;
     default:
+        if (msg == broadcast_message_ && broadcast_message_ != 0 && HIWORD(lp) == 1) {
+            if (LOWORD(lp) == 1 && instance_number_ == 0) {
+                instance_number_ = 1;
+                set_title();
+            } else if (LOWORD(lp) == 2 && broadcast(0) == 1) {
+                instance_number_ = 0;
+                set_title();
+            }
+            return instance_number_;
+        }
         break;
     }
     return DefFrameProcA(w, mdi_client_, msg, wp, lp);

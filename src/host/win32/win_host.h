@@ -167,6 +167,10 @@ private:
     bool close_request(bool ending_session);
     void fit_screen_to_window(HWND w, Screen* s);
     void load_screen_font();
+    // Several running copies number their titles: " #2" and so on.
+    void set_title();
+    int broadcast(int what);
+    static BOOL CALLBACK broadcast_enum(HWND w, LPARAM lp);
     // The font dialog; true when a font was chosen. Every screen then fits its window again.
     bool choose_screen_font();
     void fit_all_screens();
@@ -185,6 +189,10 @@ private:
     HFONT font_ = nullptr;
     bool own_font_ = false;
     bool font_is_oem_ = false;
+    UINT broadcast_message_ = 0;
+    int instance_number_ = 0;
+    std::string help_file_;
+    bool help_used_ = false;
     CellMetrics m_;
     bool host_driving_ = false;
     bool color_display_ = true;

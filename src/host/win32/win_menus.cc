@@ -312,7 +312,11 @@ bool WinHost::menu_command(int id)
         break;
     default:
         if (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) {
-            MessageBoxA(frame_, "No help file is installed.", "Kavrowrite", MB_OK | MB_ICONINFORMATION);
+            if (id == ID_HELP_INDEX)
+                WinHelpA(frame_, help_file_.c_str(), HELP_CONTENTS, 0);
+            else
+                WinHelpA(frame_, help_file_.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(id - ID_HELP_INDEX));
+            help_used_ = true;
             break;
         }
         direct = false;

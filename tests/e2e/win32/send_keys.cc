@@ -4,7 +4,7 @@
 //   kavro_send_keys EDITOR "ARGUMENTS" KEY...
 // Each KEY is "=TEXT" (characters), "^X" (a control character), "#N" (the
 // key with virtual-key code N, pressed and released) or "!N" (the menu item
-// with id N chosen). Exit status 100 when
+// with id N chosen) or "?" (the frame's title written to standard output). Exit status 100 when
 // the editor could not be started or never showed its window.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -94,6 +94,11 @@ int main(int argc, char** argv)
             PostMessageA(w, WM_CHAR, static_cast<unsigned char>(a[1] & 0x1f), 1);
         } else if (a.size() >= 2 && a[0] == '#') {
             post_key(w, std::atoi(a.c_str() + 1));
+        } else if (a == "?") {
+            char title[128] = {};
+            GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
+            std::printf("%s\n", title);
+            std::fflush(stdout);
         } else if (a.size() >= 2 && a[0] == '!') {
             HWND frame = GetParent(GetParent(w));
             PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(a.c_str() + 1)), 0);
