@@ -50,8 +50,10 @@ TEST_F(TerminalSession, TypeSaveAndLeaveRestoresTheTerminal)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(dir.read("notes.txt"), "hellofirst line\n");
     EXPECT_TRUE(same_modes(s->before, s->after));
-    EXPECT_NE(s->output().find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+    for (const char* mode : {"\x1b[?1049", "\x1b[?2004"}) { // the alternate screen, bracketed paste
+        EXPECT_NE(s->output().find(std::string(mode) + "h"), std::string::npos) << mode;
+        EXPECT_NE(s->output().rfind(std::string(mode) + "l"), std::string::npos) << mode;
+    }
 }
 
 TEST_F(TerminalSession, LeavingWithUnsavedChangesAsks)

@@ -108,12 +108,23 @@ TEST_F(TtyTerminalTest, MouseReportsBecomeMouseKeys)
 
 TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
 {
-    // ^C, ^Z, ^\\, ^S and ^Q are keys; no echo, no lines, no CR translation.
+    // ^C, ^Z, ^\, ^S and ^Q are keys; no echo, no lines, no CR translation.
     termios raw = modes_now();
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL | INLCR), 0u);
     tty->stop();
     EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes));
+}
+
+TEST_F(TtyTerminalTest, OsIsTheSystemNameInUpperCase)
+{
+#ifdef __linux__
+    EXPECT_EQ(ed->vars.os, "LINUX");
+#else
+    EXPECT_FALSE(ed->vars.os.empty());
+    for (char c : ed->vars.os)
+        EXPECT_FALSE(std::islower(static_cast<unsigned char>(c))) << ed->vars.os;
+#endif
 }
 
 TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
