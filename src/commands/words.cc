@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/char_commands.h"
+#include "commands/command_helpers.h"
 #include "commands/region.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
@@ -44,18 +45,10 @@ template <class Step> bool skip_while_in_word(Editor& ed, bool inside, Step step
     return true;
 }
 
-bool view_refused(Editor& ed, Status& s)
-{
-    if (!(ed.current_buffer()->modes & MODE_VIEW))
-        return false;
-    s = refuse_view_mode(ed);
-    return true;
-}
-
 int char_at_point(const Editor& ed)
 {
     const TextWindow* w = ed.current_window();
-    return w->dot_offset < w->dot_line->used ? w->dot_line->at(w->dot_offset) : '\r';
+    return char_at(w->dot_line, w->dot_offset);
 }
 
 // Replaces the character at point in place, with its undo entry.
@@ -80,9 +73,8 @@ enum class CaseChange { Upper, Lower, Capitalize };
 
 Status case_words(Editor& ed, int n, CaseChange how)
 {
-    Status s;
-    if (view_refused(ed, s))
-        return s;
+    if (in_view_mode(ed))
+        return refuse_view_mode(ed);
     if (n < 0)
         return Status::False;
     const TextStore& ts = ed.store;
@@ -175,9 +167,8 @@ Status case_word_capitalize(Editor& ed, bool, int n) { return case_words(ed, n, 
 
 Status delete_next_word(Editor& ed, bool, int n)
 {
-    Status s;
-    if (view_refused(ed, s))
-        return s;
+    if (in_view_mode(ed))
+        return refuse_view_mode(ed);
     if (n < 0)
         return Status::False;
     kill_start(ed);
@@ -225,9 +216,8 @@ Status delete_next_word(Editor& ed, bool, int n)
 
 Status delete_previous_word(Editor& ed, bool, int n)
 {
-    Status s;
-    if (view_refused(ed, s))
-        return s;
+    if (in_view_mode(ed))
+        return refuse_view_mode(ed);
     if (n <= 0)
         return Status::False;
     kill_start(ed);
