@@ -94,18 +94,23 @@ void release_line(Editor& ed, Line* lp)
     }
 }
 
+// Before lp, numbered `number`, leaves b: the cache moves onto the line
+// after it, which takes its number, or else onto the line before it.
+void move_number_off(Buffer* b, const Line* lp, int32_t number)
+{
+    if (lp->next != b->header)
+        set_number(b, lp->next, number);
+    else if (lp->prev != b->header)
+        set_number(b, lp->prev, number - 1);
+    else
+        b->number_line = nullptr;
+}
+
 // Frees line lp, numbered `number`, of buffer b and keeps b's cache exact.
 void free_numbered_line(Editor& ed, Buffer* b, Line* lp, int32_t number)
 {
-    Line* next = lp->next;
-    Line* prev = lp->prev;
+    move_number_off(b, lp, number);
     release_line(ed, lp);
-    if (next != b->header)
-        set_number(b, next, number);
-    else if (prev != b->header)
-        set_number(b, prev, number - 1);
-    else
-        b->number_line = nullptr;
 }
 
 // The current window's point moves one character back (at the start of a
@@ -187,15 +192,7 @@ void line_free(Editor& ed, Line* lp)
             b->number_line = nullptr;
             known = true;
         } else if (b->number_line == lp) {
-            Line* next = lp->next;
-            Line* prev = lp->prev;
-            int32_t v = b->number_value;
-            if (next != b->header)
-                set_number(b, next, v);
-            else if (prev != b->header)
-                set_number(b, prev, v - 1);
-            else
-                b->number_line = nullptr;
+            move_number_off(b, lp, b->number_value);
             known = true;
         } else if (lp->prev == b->header) {
             if (b->number_line)
