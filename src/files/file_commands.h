@@ -20,6 +20,8 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode);
 // The buffer name for a file name, and making a buffer name unique.
 std::string make_buffer_name(Editor& ed, const std::string& file_name);
 void make_unique_buffer_name(Editor& ed, std::string& name);
+// True when the file can be opened for reading.
+bool file_exists(Editor& ed, const std::string& name);
 
 // Commands.
 Status find_file(Editor& ed, bool f, int n);

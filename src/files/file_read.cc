@@ -194,6 +194,16 @@ void make_unique_buffer_name(Editor& ed, std::string& name)
     }
 }
 
+bool file_exists(Editor& ed, const std::string& name)
+{
+    FileSystem* sys = file_system(ed);
+    int fd = sys ? sys->open(name, OPEN_READ) : -1;
+    if (fd < 0)
+        return false;
+    sys->close(fd);
+    return true;
+}
+
 Status find_file_buffer(Editor& ed, std::string name, bool lock)
 {
     if (!file_name_fits(ed, name))

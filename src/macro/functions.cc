@@ -9,6 +9,7 @@
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/prompt.h"
+#include "files/file_commands.h"
 #include "macro/abbrev.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
@@ -150,7 +151,7 @@ std::string evaluate_function(Editor& ed, std::string name)
     }
     if (fn == "env") return ed.host.getenv(a).value_or("");
     if (fn == "equal") return truth(ia == ib);
-    if (fn == "exist") return truth(!a.empty() && ed.host.file_readable(a));
+    if (fn == "exist") return truth(!a.empty() && file_exists(ed, a));
     if (fn == "find") return find_file_on_path(ed, a, true);
     if (fn == "greater") return truth(ia > ib);
     if (fn == "group") {

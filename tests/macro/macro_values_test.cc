@@ -111,6 +111,8 @@ TEST_F(MacroFunctions, Results)
         {"&isnum \" 12.5 \"", "TRUE"},
         {"&isnum 12a", "FALSE"},
         {"&cat abc def", "abcdef"},
+        {"&exist \"" KAVRO_SOURCE_DIR "/README.md\"", "TRUE"},
+        {"&exist \"" KAVRO_SOURCE_DIR "/no such file\"", "FALSE"},
         {"&indirect \"$progname\"", "Kavrowrite"},
         {"&foo", "ERROR"},
         {"&add 1 !x", "ERROR"},
