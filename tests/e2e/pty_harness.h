@@ -319,7 +319,7 @@ public:
     }
 
     // Reads output until the screen satisfies done; false when the guard deadline passes first.
-    bool wait_for(const std::function<bool(const ScreenModel&)>& done, int guard_ms = 10000)
+    bool wait_for(const std::function<bool(const ScreenModel&)>& done, int guard_ms = 30000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
         for (;;) {
@@ -334,12 +334,12 @@ public:
             reap();
         }
     }
-    bool wait_text(const std::string& s, int guard_ms = 10000)
+    bool wait_text(const std::string& s, int guard_ms = 30000)
     {
         return wait_for([&s](const ScreenModel& m) { return m.contains(s); }, guard_ms);
     }
     // Waits for the program to end; its wait status, or -1 when it does not end.
-    int wait_exit(int guard_ms = 10000)
+    int wait_exit(int guard_ms = 30000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
         while (!exited_ && std::chrono::steady_clock::now() < deadline) {

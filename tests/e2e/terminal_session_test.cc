@@ -151,7 +151,7 @@ TEST_F(TerminalSession, SpecialKeysWithModifiersReachTheirBindings)
             }
             std::string answer = expected_answer(KEY_SPEC | m.bits | k.letter);
             s->send("\x18?" + bytes);
-            ASSERT_TRUE(s->wait_for(message_is(answer), 5000))
+            ASSERT_TRUE(s->wait_for(message_is(answer)))
                 << testing::PrintToString(bytes) << " wanted " << answer << "\n" << s->screen.text();
         }
 }

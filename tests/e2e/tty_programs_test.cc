@@ -81,7 +81,7 @@ TEST_F(TtyPrograms, ShellCommandOutputStaysUntilAKeyAndPipeCommandFillsItsBuffer
 TEST_F(TtyPrograms, TheAbortKeyStopsWaitingForAProgram)
 {
     auto s = start();
-    s->send("\x18@sleep 20\r");
+    s->send("\x18@sleep 300\r"); // far beyond the harness's guard time
     ASSERT_TRUE(s->wait_text("Waiting for other program to terminate...")) << s->screen.text();
     s->send("\x07");
     leave(*s); // within the guard time, long before the program ends
