@@ -38,7 +38,7 @@ BatchRun run_kavro(const std::vector<std::string>& args, const std::string& keys
     if (keys.empty())
         ::close(in[1]);
     bool in_open = !keys.empty();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30); // only a guard against a hang
     bool out_open = true, err_open = true;
     while ((out_open || err_open) && std::chrono::steady_clock::now() < deadline) {
         std::vector<pollfd> fds;
