@@ -174,6 +174,8 @@ private:
     // The font dialog; true when a font was chosen. Every screen then fits its window again.
     bool choose_screen_font();
     void fit_all_screens();
+    // The modes of the current buffer, or the global ones, in a dialog; true when changed.
+    bool modes_dialog(bool global);
     std::string program_folder() const;
 
     Editor* ed_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/bindings.h"
 #include "core/text_store.h"
+#include "display/display.h"
 #include "host/win32/win_host.h"
 
 namespace kavro {
@@ -344,7 +345,11 @@ bool WinHost::menu_command(int id)
             break;
         case ID_FONT: choose_screen_font(); break;
         case ID_MODE:
-        case ID_GLOBAL_MODE: MessageBeep(MB_OK); break; // no modes dialog yet
+        case ID_GLOBAL_MODE:
+            modes_dialog(id == ID_GLOBAL_MODE);
+            mark_all_mode_lines(*ed_);
+            update_display(*ed_, 0);
+            break;
         default: direct = false; break;
         }
     }

@@ -59,6 +59,12 @@ printf 'one\r\n' > menu.txt
 timeout 300 xvfb-run -a wine "$keys" "$exe" menu.txt "=ab" "!23" "^X" "^C" >/dev/null 2>&1
 check "menu item" 0 $? menu.txt 'abone\r\n'
 
+# The modes dialog of "&Mode..." (48) sets VIEW: the typed text is refused
+# and the editor leaves without a question.
+printf 'one\r\n' > view.txt
+timeout 300 xvfb-run -a wine "$keys" "$exe" view.txt "!48" "~285" "~1" "=zz" "^X" "^C" >/dev/null 2>&1
+check "modes dialog" 0 $? view.txt 'one\r\n'
+
 # An item added by the start-up file with bind-to-menu runs its command;
 # a second path without '>' goes on from where the first left off, and
 # unbind-menu takes it away again.
@@ -77,7 +83,7 @@ check "clipboard" 0 $rc clip.txt 'abc\r\nabc\r\n'
 check "shell command" 0 $rc shell.txt 'hi\r\n'
 
 # No file left behind: no lock folder, no temporary files.
-leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt -e menu.txt -e added.txt -e menus.cmd)
+leftovers=$(ls -A | grep -v -x -e macro.txt -e edit.cmd -e keys.txt -e clip.txt -e clip.cmd -e shell.txt -e menu.txt -e added.txt -e menus.cmd -e view.txt)
 if [ -n "$leftovers" ]; then
   echo "FAIL leftovers: $leftovers"
   failures=$((failures + 1))

@@ -4,7 +4,8 @@
 //   kavro_send_keys EDITOR "ARGUMENTS" KEY...
 // Each KEY is "=TEXT" (characters), "^X" (a control character), "#N" (the
 // key with virtual-key code N, pressed and released) or "!N" (the menu item
-// with id N chosen) or "?" (the frame's title written to standard output). Exit status 100 when
+// with id N chosen), "~N" (button N of the editor's dialog clicked, once the
+// dialog is open) or "?" (the frame's title written to standard output). Exit status 100 when
 // the editor could not be started or never showed its window.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -32,6 +33,20 @@ BOOL CALLBACK find_frame(HWND w, LPARAM lp)
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid == s->process && GetClassNameA(w, name, sizeof name) && std::string(name) == "Kavrowrite:frame") {
+        s->frame = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK find_dialog(HWND w, LPARAM lp)
+{
+    auto* s = reinterpret_cast<Search*>(lp);
+    char name[32] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == s->process && IsWindowVisible(w) && GetClassNameA(w, name, sizeof name) &&
+        std::string(name) == "#32770") {
         s->frame = w;
         return FALSE;
     }
@@ -94,6 +109,20 @@ int main(int argc, char** argv)
             PostMessageA(w, WM_CHAR, static_cast<unsigned char>(a[1] & 0x1f), 1);
         } else if (a.size() >= 2 && a[0] == '#') {
             post_key(w, std::atoi(a.c_str() + 1));
+        } else if (a.size() >= 2 && a[0] == '~') {
+            Search d{pi.dwProcessId, nullptr};
+            for (int tries = 0; tries < 1200 && !d.frame; ++tries) {
+                EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&d));
+                if (!d.frame)
+                    Sleep(50);
+            }
+            HWND button = d.frame ? GetDlgItem(d.frame, std::atoi(a.c_str() + 1)) : nullptr;
+            if (!button) {
+                std::fprintf(stderr, "kavro_send_keys: no dialog button %s\n", a.c_str() + 1);
+                TerminateProcess(pi.hProcess, 100);
+                return 100;
+            }
+            SendMessageA(button, BM_CLICK, 0, 0);
         } else if (a == "?") {
             char title[128] = {};
             GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
