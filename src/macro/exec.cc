@@ -118,14 +118,6 @@ const char* scan_loops(Buffer* b, LoopScan& scan, size_t& where)
     return nullptr;
 }
 
-void show_forced(Editor& ed, const std::string& text)
-{
-    bool saved = ed.vars.discmd;
-    ed.vars.discmd = true;
-    message_write(ed, "%s", text);
-    ed.vars.discmd = saved;
-}
-
 // Runs a command with the prompts at the keyboard and the messages shown.
 Status run_interactive(Editor& ed, CommandFunction fn)
 {
@@ -171,7 +163,7 @@ StepResult debug_step(Editor& ed, Buffer* b, const std::string& line)
         while (again) {
             again = false;
             size_t width = ed.term.cols > 1 ? static_cast<size_t>(ed.term.cols - 1) : 1;
-            show_forced(ed, prompt.substr(0, width));
+            message_force(ed, prompt.substr(0, width));
             update_display(ed, 1);
             KeyCode k;
             do
@@ -207,7 +199,7 @@ StepResult debug_step(Editor& ed, Buffer* b, const std::string& line)
                 bool status = ed.vars.status;
                 run_command_line(ed, "set %track " + exp);
                 ed.vars.status = status;
-                show_forced(ed, " = [" + user_variable_value(ed, "track") + "]");
+                message_force(ed, " = [" + user_variable_value(ed, "track") + "]");
                 update_display(ed, 1);
                 get_key(ed);
                 again = true;
@@ -242,7 +234,7 @@ static void report_error_at(Editor& ed, const std::string& message, Buffer* b, i
         text.push_back(message[i]);
     }
     text += " in < " + b->buffer_name + "> at line " + int_to_string(number);
-    show_forced(ed, text);
+    message_force(ed, text);
 }
 
 Status run_command_line(Editor& ed, std::string_view text)
@@ -300,7 +292,7 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
 {
     MacroState& m = ed.macro;
     if (m.depth >= MACRO_DEPTH_MAX) {
-        show_forced(ed, "%Macros nested too deeply");
+        message_force(ed, "%Macros nested too deeply");
         return Status::False;
     }
     m.skip_level = 0;

@@ -45,18 +45,10 @@ std::string variable_value(Editor& ed, const VariableRef& ref)
     return v ? *v : "ERROR";
 }
 
-void show_forced(Editor& ed, const std::string& text)
-{
-    bool saved = ed.vars.discmd;
-    ed.vars.discmd = true;
-    message_write(ed, "%s", text);
-    ed.vars.discmd = saved;
-}
-
 // The echo of an assignment while debugging; false when aborted.
 bool debug_echo(Editor& ed, const std::string& text)
 {
-    show_forced(ed, "(((" + text + ")))");
+    message_force(ed, "(((" + text + ")))");
     update_display(ed, 1);
     if (get_key(ed) == ed.loop.abort_key) {
         message_write(ed, "[Macro aborted]");
@@ -156,7 +148,7 @@ Status display(Editor& ed, bool, int)
     VariableRef ref = named_variable(ed, name, SCOPE_DISPLAY);
     if (ref.kind == VAR_NONE)
         return Status::False;
-    show_forced(ed, name + " = " + variable_value(ed, ref));
+    message_force(ed, name + " = " + variable_value(ed, ref));
     update_display(ed, 1);
     return Status::True;
 }
