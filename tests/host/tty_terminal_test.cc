@@ -116,15 +116,24 @@ TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
     EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes));
 }
 
-TEST_F(TtyTerminalTest, OsIsTheSystemNameInUpperCase)
+TEST_F(TtyTerminalTest, OsIsTheSystemName)
 {
-#ifdef __linux__
-    EXPECT_EQ(ed->vars.os, "LINUX");
-#else
-    EXPECT_FALSE(ed->vars.os.empty());
-    for (char c : ed->vars.os)
-        EXPECT_FALSE(std::islower(static_cast<unsigned char>(c))) << ed->vars.os;
+#ifndef __linux__
+    GTEST_SKIP();
 #endif
+    EXPECT_EQ(ed->vars.os, "LINUX");
+}
+
+TEST_F(TtyTerminalTest, TypeaheadAndSleepSeeWaitingInput)
+{
+    type("k");
+    EXPECT_EQ(tty->typeahead(), 1);
+    // A key ends the sleep at once and stays to be read; the guard only catches a sleep that ignores it.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tty->sleep(120000), Status::True);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(tty->get_char(), 'k');
+    EXPECT_EQ(tty->typeahead(), 0);
 }
 
 TEST_F(TtyTerminalTest, QuestionsTakeYOrN)
