@@ -446,6 +446,19 @@ Status clear_and_redraw(Editor& ed, bool f, int)
 
 // Listings.
 
+void show_from_first_line(Editor& ed, Buffer* b)
+{
+    for (TextWindow* w = ed.current_screen() ? ed.current_screen()->first_window : nullptr; w; w = w->next) {
+        if (w->buffer != b)
+            continue;
+        w->top_line = w->dot_line = b->first_line();
+        w->dot_offset = 0;
+        w->mark_lines.fill(nullptr);
+        w->mark_offsets.fill(0);
+        w->flags |= WIN_HARD | WIN_MODE;
+    }
+}
+
 Status show_buffer_in_window(Editor& ed, Buffer* b)
 {
     Screen* s = ed.current_screen();
@@ -466,15 +479,7 @@ Status show_buffer_in_window(Editor& ed, Buffer* b)
         w->buffer = b;
         ++b->window_count;
     }
-    for (TextWindow* w = s->first_window; w; w = w->next) {
-        if (w->buffer != b)
-            continue;
-        w->top_line = w->dot_line = b->first_line();
-        w->dot_offset = 0;
-        w->mark_lines.fill(nullptr);
-        w->mark_offsets.fill(0);
-        w->flags |= WIN_HARD | WIN_MODE;
-    }
+    show_from_first_line(ed, b);
     b->modes |= MODE_VIEW;
     mark_all_mode_lines(ed);
     return done(ed, Status::True);

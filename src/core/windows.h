@@ -17,6 +17,9 @@ struct WindowState {
 };
 
 Status show_buffer_in_window(Editor& ed, Buffer* b);
+// Every window of the current screen that shows b starts again at its first
+// line, without marks (after the buffer's text was replaced).
+void show_from_first_line(Editor& ed, Buffer* b);
 int window_row_of_point(Editor& ed);
 int window_number(Editor& ed);
 int screen_window_count(Editor& ed);

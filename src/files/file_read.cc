@@ -7,6 +7,7 @@
 #include "core/message_line.h"
 #include "core/prompt.h"
 #include "core/text_store.h"
+#include "core/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
 #include "files/crypt.h"
@@ -56,12 +57,6 @@ std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
     return m;
 }
 
-void clear_marks(Position& p)
-{
-    p.mark_lines.fill(nullptr);
-    p.mark_offsets.fill(0);
-}
-
 } // namespace
 
 Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
@@ -100,14 +95,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     }
 
     ed.term.ops->key_open();
-    for (TextWindow* w = ed.current_screen() ? ed.current_screen()->first_window : nullptr; w; w = w->next) {
-        if (w->buffer != b)
-            continue;
-        w->top_line = w->dot_line = b->first_line();
-        w->dot_offset = 0;
-        clear_marks(*w);
-        w->flags |= WIN_HARD | WIN_MODE;
-    }
+    show_from_first_line(ed, b);
     if (b->window_count == 0) {
         b->dot_line = b->first_line();
         b->dot_offset = 0;
