@@ -10,6 +10,26 @@ namespace kavro {
 
 static int opening_fence(int c) { return c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : 0; }
 
+// Steps from p in the direction, counting fences like self up and their
+// partners down, until the partner of the fence at p is reached (true, p on
+// it), the end of the text is, or p comes to the limit line.
+static bool find_partner(const Buffer* b, TextPos& p, int self, int partner, bool forward, const Line* limit)
+{
+    int count = 1;
+    while (p.line != limit) {
+        if (!(forward ? step_forward(b, p) : step_back(b, p)))
+            break;
+        int c = char_at(p.line, p.offset);
+        if (c == self)
+            ++count;
+        else if (c == partner)
+            --count;
+        if (count <= 0)
+            break;
+    }
+    return count == 0;
+}
+
 Status goto_matching_fence(Editor& ed, bool, int)
 {
     TextWindow* w = ed.current_window();
@@ -27,19 +47,7 @@ Status goto_matching_fence(Editor& ed, bool, int)
         return Status::False;
     }
     TextPos p{w->dot_line, w->dot_offset};
-    int count = 1;
-    for (;;) {
-        if (!(forward ? step_forward(b, p) : step_back(b, p)))
-            break;
-        int c = char_at(p.line, p.offset);
-        if (c == start)
-            ++count;
-        else if (c == match)
-            --count;
-        if (count <= 0)
-            break;
-    }
-    if (count != 0) {
+    if (!find_partner(b, p, start, match, forward, nullptr)) {
         ring_bell(ed);
         return Status::False;
     }
@@ -124,21 +132,8 @@ Status flash_matching_fence(Editor& ed, int c)
     const Buffer* b = ed.current_buffer();
     const Line* limit = w->top_line ? w->top_line->prev : b->header;
     TextPos p{w->dot_line, w->dot_offset};
-    int count = 1;
-    if (step_back(b, p)) { // over the fence just typed
-        while (p.line != limit) {
-            if (!step_back(b, p))
-                break;
-            int ch = char_at(p.line, p.offset);
-            if (ch == c)
-                ++count;
-            else if (ch == open)
-                --count;
-            if (count <= 0)
-                break;
-        }
-    }
-    if (count == 0) {
+    // First back over the fence just typed.
+    if (step_back(b, p) && find_partner(b, p, c, open, false, limit)) {
         TextPos saved{w->dot_line, w->dot_offset};
         w->dot_line = p.line;
         w->dot_offset = p.offset;
