@@ -229,11 +229,9 @@ Status ISearch::run(int dir)
     }
 }
 
-} // namespace
-
-Status incremental_search(Editor& ed, bool, int)
+Status run_isearch(Editor& ed, int dir)
 {
-    Status s = ISearch(ed).run(SEARCH_FORWARD);
+    Status s = ISearch(ed).run(dir);
     if (s == Status::True)
         clear_message_line(ed);
     else
@@ -241,15 +239,14 @@ Status incremental_search(Editor& ed, bool, int)
     return s;
 }
 
+} // namespace
+
+Status incremental_search(Editor& ed, bool, int) { return run_isearch(ed, SEARCH_FORWARD); }
+
 Status reverse_incremental_search(Editor& ed, bool, int)
 {
     backward_character(ed, true, 1);
-    Status s = ISearch(ed).run(SEARCH_REVERSE);
-    if (s == Status::True)
-        clear_message_line(ed);
-    else
-        message_write(ed, "[search failed]");
-    return s;
+    return run_isearch(ed, SEARCH_REVERSE);
 }
 
 } // namespace kavro
