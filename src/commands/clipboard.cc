@@ -59,10 +59,7 @@ Status cut_region(Editor& ed, bool, int)
     s = region_to_clipboard(ed, r);
     if (s != Status::True)
         return s;
-    TextWindow* w = ed.current_window();
-    w->dot_line = r.start_line;
-    w->dot_offset = r.start_offset;
-    w->flags |= WIN_MOVE;
+    goto_region_start(ed, r);
     return delete_chars(ed, r.size, false);
 }
 

@@ -67,11 +67,16 @@ long region_line_count(Editor& ed)
         ++lines;
         size -= lp->used + 1;
     }
+    goto_region_start(ed, r);
+    return lines;
+}
+
+void goto_region_start(Editor& ed, const Region& r)
+{
     TextWindow* w = ed.current_window();
     w->dot_line = r.start_line;
     w->dot_offset = r.start_offset;
     w->flags |= WIN_MOVE;
-    return lines;
 }
 
 std::string region_to_string(const Region& r)

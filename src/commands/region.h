@@ -21,6 +21,8 @@ Status get_region(Editor& ed, Region& r);
 // The number of lines the region touches (0 without a region, and for an
 // empty region at offset 0); point moves to the start of the region.
 long region_line_count(Editor& ed);
+// Point moves to the start of the region.
+void goto_region_start(Editor& ed, const Region& r);
 // The region's characters, line ends as 0x0D.
 std::string region_to_string(const Region& r);
 // The value of $region: its first 127 characters, or "ERROR" (after the

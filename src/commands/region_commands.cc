@@ -104,10 +104,7 @@ Status kill_region(Editor& ed, bool, int)
         return s;
     kill_start(ed);
     undo_record(ed, UNDO_CPOS, 0, 0);
-    TextWindow* w = ed.current_window();
-    w->dot_line = r.start_line;
-    w->dot_offset = r.start_offset;
-    w->flags |= WIN_MOVE;
+    goto_region_start(ed, r);
     return delete_chars(ed, r.size, true);
 }
 
