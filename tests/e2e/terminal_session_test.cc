@@ -109,6 +109,21 @@ TEST_F(TerminalSession, TheScreenFollowsAResize)
     EXPECT_TRUE(WIFEXITED(s->wait_exit()));
 }
 
+TEST_F(TerminalSession, AScreenMadeFrontIsDrawnWhole)
+{
+    dir.write("a.txt", "aaa\n");
+    dir.write("b.txt", "bbb\n");
+    dir.write("start.rc", "set $newscreen TRUE\nfind-file a.txt\nfind-file b.txt\n");
+    auto s = start({"@start.rc"});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(0) == "bbb"; })) << s->screen.text();
+    s->send("\x1bOS"); // F4: cycle-screens
+    // Another screen's mode line, above the message line: the front screen fills the terminal.
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
+        return m.find_row("b.txt") < 0 && m.find_row("==== ") == ROWS - 2;
+    })) << s->screen.text();
+    EXPECT_FALSE(s->screen.contains("bbb")) << s->screen.text();
+}
+
 // The answer describe-key must give for a key, from the default bindings.
 std::string expected_answer(KeyCode k)
 {
