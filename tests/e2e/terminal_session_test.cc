@@ -74,6 +74,22 @@ TEST_F(TerminalSession, LeavingWithUnsavedChangesAsks)
     EXPECT_TRUE(same_modes(s->before, s->after));
 }
 
+TEST_F(TerminalSession, AFailedCleanUpStillRestoresTheTerminal)
+{
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+    // A directory in place of the lock file cannot be removed, so releasing the locks fails.
+    std::filesystem::remove(dir.file("_xlk/notes.txt"));
+    std::filesystem::create_directories(dir.file("_xlk/notes.txt/held"));
+    s->send("\x18\x03");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(same_modes(s->before, s->after));
+    EXPECT_NE(s->output().rfind("\x1b[?1049l"), std::string::npos);
+}
+
 TEST_F(TerminalSession, SignalsRestoreTheTerminalAndEndWithTheSignal)
 {
     dir.write("notes.txt", "text\n");
