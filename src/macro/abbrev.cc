@@ -22,8 +22,6 @@ bool abbrev_buffer(const Editor& ed)
     return b && (b->modes & MODE_ABBREV);
 }
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
 } // namespace
 
 void note_typed_char(Editor& ed, int c)
@@ -78,7 +76,7 @@ std::optional<std::string> lookup_abbrev(const Editor& ed, const std::string& na
 
 Status define_abbrev(Editor& ed, const std::string& name, const std::string& value)
 {
-    ed.macro.abbrevs.insert_or_assign(cut(name, ABBREV_NAME_MAX), cut(value, ABBREV_VALUE_MAX));
+    ed.macro.abbrevs.insert_or_assign(name.substr(0, ABBREV_NAME_MAX), value.substr(0, ABBREV_VALUE_MAX));
     return Status::True;
 }
 
@@ -130,7 +128,7 @@ Status describe_abbrevs(Editor& ed, bool, int)
         std::string line = name;
         if (line.size() < 20)
             line.resize(20, ' ');
-        if (append_line(ed, b, cut(line + value, 127)) != Status::True)
+        if (append_line(ed, b, (line + value).substr(0, 127)) != Status::True)
             return Status::False;
     }
     show_buffer_in_window(ed, b);
@@ -162,7 +160,7 @@ Status define_abbrevs(Editor& ed, bool, int)
         return Status::Abort;
     Status s = Status::True;
     for (Line* lp = b->first_line(); lp != b->header && lp->next != b->header; lp = lp->next->next)
-        s = define_abbrev(ed, cut(lp->str(), ABBREV_NAME_MAX), cut(lp->next->str(), ABBREV_NAME_MAX));
+        s = define_abbrev(ed, lp->str().substr(0, ABBREV_NAME_MAX), lp->next->str().substr(0, ABBREV_NAME_MAX));
     return s;
 }
 

@@ -85,8 +85,6 @@ void flag_current_window(Editor& ed, uint8_t flags)
         w->flags |= flags;
 }
 
-std::string cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
 Status run_with(Editor& ed, CommandFunction fn, int n) { return fn(ed, true, n); }
 
 } // namespace
@@ -154,7 +152,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCRLBAR: return truth(v.hscrlbar);
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
-    case EV_KILL: return cut(kill_text(ed), TOKEN_SIZE - 1);
+    case EV_KILL: return kill_text(ed).substr(0, TOKEN_SIZE - 1);
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;
@@ -242,13 +240,13 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         break;
     }
     case EV_CBUFNAME:
-        b->buffer_name = cut(value, MAX_BUFFER_NAME);
+        b->buffer_name = value.substr(0, MAX_BUFFER_NAME);
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CFNAME:
-        b->file_name = cut(value, MAX_FILE_NAME);
+        b->file_name = value.substr(0, MAX_FILE_NAME);
         if (!b->file_name.empty())
-            b->file_name = cut(ed.host.full_path(b->file_name), MAX_FILE_NAME);
+            b->file_name = ed.host.full_path(b->file_name).substr(0, MAX_FILE_NAME);
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CMODE:
@@ -300,7 +298,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         break;
     case EV_FILLCOL: v.fillcol = n; break;
     case EV_FLICKER: v.flicker = t; break;
-    case EV_FMTLEAD: v.fmtlead = cut(value, TOKEN_SIZE - 1); break;
+    case EV_FMTLEAD: v.fmtlead = value.substr(0, TOKEN_SIZE - 1); break;
     case EV_GFLAGS: v.gflags = n; break;
     case EV_GMODE: ed.store.global_modes = static_cast<uint32_t>(n); break;
     case EV_HARDTAB:
@@ -320,7 +318,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_LASTKEY: v.lastkey = n; break;
     case EV_LASTMESG: v.lastmesg = value; break;
     case EV_LINE: return replace_current_line(ed, value);
-    case EV_LTERM: v.lterm = cut(value, TOKEN_SIZE - 1); break;
+    case EV_LTERM: v.lterm = value.substr(0, TOKEN_SIZE - 1); break;
     case EV_MMOVE: v.mmove = std::clamp(n, 0, 2); break;
     case EV_MODEFLAG:
         v.modeflag = t;
@@ -333,10 +331,10 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_OVERLAP: v.overlap = n; break;
     case EV_PAGELEN: return run_with(ed, change_screen_size, n);
     case EV_PALETTE:
-        v.palette = cut(value, 47);
+        v.palette = value.substr(0, 47);
         ed.host.set_palette(v.palette);
         break;
-    case EV_PARALEAD: v.paralead = cut(value, TOKEN_SIZE - 1); break;
+    case EV_PARALEAD: v.paralead = value.substr(0, TOKEN_SIZE - 1); break;
     case EV_POPFLAG: v.popflag = t; break;
     case EV_POPWAIT: v.popwait = t; break;
     case EV_POSFLAG:
