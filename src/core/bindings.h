@@ -86,5 +86,6 @@ Status describe_key(Editor& ed, bool f, int n);
 Status describe_bindings(Editor& ed, bool f, int n);
 Status apropos(Editor& ed, bool f, int n);
 Status help(Editor& ed, bool f, int n);
+Status help_engine(Editor& ed, bool f, int n);
 
 } // namespace kavro

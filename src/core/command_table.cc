@@ -110,6 +110,7 @@ const CommandEntry command_table[] = {
     {"grow-window", grow_window},
     {"handle-tab", handle_tab},
     {"help", help},
+    {"help-engine", help_engine},
     {"hunt-backward", hunt_backward},
     {"hunt-forward", hunt_forward},
     {"i-shell", i_shell},

@@ -2,8 +2,10 @@
 // start-up files, and the help command.
 #include "core/bindings.h"
 #include "core/editor.h"
+#include "core/prompt.h"
 #include "core/startup.h"
 #include "files/file_commands.h"
+#include "files/file_names.h"
 #include "macro/exec.h"
 
 namespace kavro {
@@ -85,6 +87,50 @@ Status help(Editor& ed, bool, int)
     b->flags |= BUF_HIDDEN;
     mark_all_mode_lines(ed);
     return Status::True;
+}
+
+// Shows a help file at a key: in the host's help viewer where there is one,
+// otherwise read-only in a window of its own, with point at the first line
+// that holds the key.
+Status help_engine(Editor& ed, bool, int)
+{
+    std::string& file = ed.files.help_engine_file;
+    std::string remembered = file;
+    std::string answer;
+    Status s = ask_file_name(ed, "Help file: ", answer, 256, true);
+    if (s != Status::True || answer.empty()) {
+        file = remembered;
+        return s == Status::True ? Status::False : s;
+    }
+    file = answer;
+    std::string key;
+    if (prompt_reply(ed, "Help key: ", key, 256) == Status::Abort)
+        return Status::Abort;
+    int shown = ed.host.open_help_viewer(ed, file, key);
+    if (shown >= 0)
+        return to_status(shown == 1);
+
+    CommandFunction split = find_command("split-current-window");
+    if (!split || split(ed, false, 1) != Status::True)
+        return Status::False;
+    if (find_file_buffer(ed, file, false) != Status::True)
+        return Status::False;
+    Buffer* b = ed.current_buffer();
+    b->modes |= MODE_VIEW;
+    mark_all_mode_lines(ed);
+    if (key.empty())
+        return Status::True;
+    TextWindow* w = ed.current_window();
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        if (lp->str().find(key) != std::string::npos) {
+            w->dot_line = lp;
+            w->dot_offset = 0;
+            w->flags |= WIN_MOVE;
+            return Status::True;
+        }
+    }
+    message_write(ed, "Not found ");
+    return Status::False;
 }
 
 } // namespace kavro

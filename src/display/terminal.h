@@ -171,6 +171,10 @@ public:
     // from the keyboard: 1 chosen, 0 cancelled, -1 when the host has no
     // dialog and the message line asks instead.
     virtual int ask_file_name(Editor&, const std::string& /*prompt*/, std::string& /*name*/) { return -1; }
+    // Opens the host's help viewer on a help file, at a key or at its
+    // contents: 1 shown, 0 failed, -1 when the host has no viewer and the
+    // editor shows the file itself.
+    virtual int open_help_viewer(Editor&, const std::string& /*file*/, const std::string& /*key*/) { return -1; }
 };
 
 } // namespace kavro

@@ -23,6 +23,8 @@ constexpr size_t LINE_BUFFER_START = 128;
 struct FileState {
     // Takes the place of the host's file system when set (fault tests).
     FileSystem* file_system = nullptr;
+    // The help file last used by help-engine.
+    std::string help_engine_file;
 
     // The one open file.
     int fd = -1;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
 
 #include "core/startup.h"
@@ -171,6 +173,26 @@ TEST_F(StartupTest, HelpWithoutAHelpFile)
     start();
     run("M-?");
     EXPECT_EQ(message(), "[Help file is not online]");
+}
+
+TEST_F(StartupTest, HelpEngineShowsTheFileAtTheKey)
+{
+    std::string path = std::string(KAVRO_BINARY_DIR) + "/help-engine-test.hlp";
+    std::ofstream(path) << "Contents\nsearch-forward: finds text\nyank: inserts a kill\n";
+    start();
+    term.keys("M-X help-engine RET");
+    term.type(path);
+    run("RET yank RET");
+    Buffer* b = ed.current_buffer();
+    EXPECT_EQ(b->buffer_name, "help-engine-test.hlp");
+    EXPECT_TRUE(b->modes & MODE_VIEW);
+    EXPECT_EQ(ed.current_window()->dot_line->str(), "yank: inserts a kill");
+    EXPECT_EQ(ed.files.help_engine_file.substr(ed.files.help_engine_file.size() - 20), "help-engine-test.hlp");
+
+    // An empty file answer keeps the help file remembered before.
+    run("M-X help-engine RET RET");
+    EXPECT_EQ(ed.files.help_engine_file.substr(ed.files.help_engine_file.size() - 20), "help-engine-test.hlp");
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -11,6 +11,15 @@
 
 namespace kavro {
 
+int WinHost::open_help_viewer(Editor&, const std::string& file, const std::string& key)
+{
+    if (!frame_)
+        return -1;
+    BOOL shown = key.empty() ? WinHelpA(frame_, file.c_str(), HELP_CONTENTS, 0)
+                             : WinHelpA(frame_, file.c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(key.c_str()));
+    return shown ? 1 : 0;
+}
+
 int WinHost::ask_file_name(Editor& ed, const std::string& prompt, std::string& name)
 {
     if (!frame_)

@@ -86,6 +86,7 @@ public:
     Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
     Status menu_unbind(Editor& ed, const std::string& path) override;
     int ask_file_name(Editor& ed, const std::string& prompt, std::string& name) override;
+    int open_help_viewer(Editor& ed, const std::string& file, const std::string& key) override;
     std::string profile_string(const std::string& key, const std::string& def) override;
     std::string default_shell() override { return profile_string("Shell", "cmd.exe"); }
     std::string default_shell_option() override { return profile_string("ShellExecOption", "/c"); }
