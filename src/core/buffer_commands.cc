@@ -82,14 +82,10 @@ std::string buffer_list_line(Editor& ed, const Buffer* b)
 
 Status fill_buffer_list(Editor& ed, bool all)
 {
-    Buffer* list = find_buffer(ed, "[Buffers]", true, BUF_HIDDEN);
-    if (!list)
-        return Status::False;
-    list->flags &= static_cast<uint8_t>(~BUF_CHANGED); // so that clearing asks nothing
-    Status s = clear_buffer(ed, list);
+    Buffer* list = nullptr;
+    Status s = empty_list_buffer(ed, "[Buffers]", list);
     if (s != Status::True)
         return s;
-    list->file_name.clear();
     std::string lines[] = {
         "ACTN   Modes        Size Buffer          File",
         "---- ----------- ------- --------------- ----",

@@ -176,6 +176,19 @@ Buffer* find_buffer(Editor& ed, const std::string& name, bool create, uint8_t fl
     return b;
 }
 
+Status empty_list_buffer(Editor& ed, const std::string& name, Buffer*& list)
+{
+    list = find_buffer(ed, name, true, BUF_HIDDEN);
+    if (!list)
+        return Status::False;
+    list->flags &= static_cast<uint8_t>(~BUF_CHANGED); // so that clearing asks nothing
+    Status s = clear_buffer(ed, list);
+    if (s != Status::True)
+        return s;
+    list->file_name.clear();
+    return Status::True;
+}
+
 Status clear_buffer(Editor& ed, Buffer* b)
 {
     if (!(b->flags & BUF_HIDDEN) && (b->flags & BUF_CHANGED)) {

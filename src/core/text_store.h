@@ -65,6 +65,9 @@ int flip_case(const TextStore& ts, int c);
 // Buffer list.
 Buffer* find_buffer(Editor& ed, const std::string& name, bool create, uint8_t flags);
 Status clear_buffer(Editor& ed, Buffer* b);
+// The hidden list buffer of that name ("[Buffers]"), made when missing,
+// emptied without asking and without a file name, ready to be filled.
+Status empty_list_buffer(Editor& ed, const std::string& name, Buffer*& list);
 Status switch_to_buffer(Editor& ed, Buffer* b);
 Status delete_buffer_record(Editor& ed, Buffer* b);
 Buffer* next_visible_buffer(Editor& ed);

@@ -268,14 +268,9 @@ Status list_undos(Editor& ed, bool, int)
     for (const UndoEntry* e = src->undo_list; e; e = e->next)
         lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(*e));
 
-    Buffer* list = find_buffer(ed, "[Undos]", true, BUF_HIDDEN);
-    if (!list)
-        return Status::False;
-    list->flags &= static_cast<uint8_t>(~BUF_CHANGED);
-    Status s = clear_buffer(ed, list);
-    if (!ok(s))
+    Buffer* list = nullptr;
+    if (Status s = empty_list_buffer(ed, "[Undos]", list); !ok(s))
         return s;
-    list->file_name.clear();
     for (const std::string& line : lines)
         if (!ok(append_line(ed, list, line)))
             return Status::False;

@@ -182,14 +182,9 @@ void free_screen(Editor& ed, Screen* s)
 
 Status fill_screen_list(Editor& ed)
 {
-    Buffer* list = find_buffer(ed, "[Screens]", true, BUF_HIDDEN);
-    if (!list)
-        return Status::False;
-    list->flags &= static_cast<uint8_t>(~BUF_CHANGED); // so that clearing asks nothing
-    Status st = clear_buffer(ed, list);
-    if (st != Status::True)
+    Buffer* list = nullptr;
+    if (Status st = empty_list_buffer(ed, "[Screens]", list); st != Status::True)
         return st;
-    list->file_name.clear();
     if (append_line(ed, list, "Screen         Buffers") != Status::True ||
         append_line(ed, list, "------         -------") != Status::True)
         return Status::False;
