@@ -92,6 +92,7 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     faults.fail_create = true; // writing in place needs no new file in the directory
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
+    EXPECT_EQ(write_buffer(ed, "/dev/null", "w"), Status::True) << "a device has no room to reserve";
 }
 
 TEST_F(SafeSave, ModeTwoKeepsTheOldFileAsBackup)

@@ -90,10 +90,22 @@ int PosixFileSystem::open_in_place(const std::string& path)
 // Allocates the blocks without changing the file's size or contents, so a
 // refusal leaves the old file as it was. Where the file system cannot
 // reserve, writing goes ahead as before.
+namespace {
+
+// Only a regular file has room to reserve and a length to cut; a device or a
+// pipe is simply written.
+bool regular_file(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 int PosixFileSystem::reserve(int fd, int64_t size)
 {
 #ifdef __linux__
-    if (size <= 0)
+    if (size <= 0 || !regular_file(fd))
         return 0;
     int r;
     do
@@ -109,6 +121,8 @@ int PosixFileSystem::reserve(int fd, int64_t size)
 
 int PosixFileSystem::set_size(int fd, int64_t size)
 {
+    if (!regular_file(fd))
+        return 0;
     return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? fail() : 0;
 }
 
