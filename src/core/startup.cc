@@ -145,9 +145,7 @@ Buffer* create_file_buffer(Editor& ed, const std::string& file_name, uint32_t mo
     std::string path = ed.host.full_path(file_name);
     if (!file_name_fits(ed, path))
         return nullptr;
-    std::string name = make_buffer_name(ed, file_name);
-    make_unique_buffer_name(ed, name);
-    Buffer* b = find_buffer(ed, name, true, 0);
+    Buffer* b = new_file_buffer(ed, file_name);
     if (!b)
         return nullptr;
     b->file_name = path;

@@ -7,6 +7,7 @@
 
 namespace kavro {
 
+struct Buffer;
 struct Editor;
 
 // Switches to the buffer of a file, reading it into a new buffer if none has it.
@@ -20,6 +21,8 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode);
 // The buffer name for a file name, and making a buffer name unique.
 std::string make_buffer_name(Editor& ed, const std::string& file_name);
 void make_unique_buffer_name(Editor& ed, std::string& name);
+// A new buffer named after the file (made unique), or null without memory.
+Buffer* new_file_buffer(Editor& ed, const std::string& file_name);
 // True when the file can be opened for reading.
 bool file_exists(Editor& ed, const std::string& name);
 

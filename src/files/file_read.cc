@@ -162,6 +162,13 @@ std::string make_buffer_name(Editor& ed, const std::string& file_name)
     return name;
 }
 
+Buffer* new_file_buffer(Editor& ed, const std::string& file_name)
+{
+    std::string name = make_buffer_name(ed, file_name);
+    make_unique_buffer_name(ed, name);
+    return find_buffer(ed, name, true, 0);
+}
+
 void make_unique_buffer_name(Editor& ed, std::string& name)
 {
     while (find_buffer(ed, name, false, 0)) {

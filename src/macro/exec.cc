@@ -500,9 +500,7 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
 
 Status execute_macro_file(Editor& ed, const std::string& path)
 {
-    std::string name = make_buffer_name(ed, path);
-    make_unique_buffer_name(ed, name);
-    Buffer* b = find_buffer(ed, name, true, 0);
+    Buffer* b = new_file_buffer(ed, path);
     if (!b)
         return Status::False;
     b->modes = MODE_VIEW;
