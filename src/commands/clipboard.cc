@@ -50,10 +50,8 @@ Status clip_region(Editor& ed, bool, int)
 
 Status cut_region(Editor& ed, bool, int)
 {
-    if (ed.current_buffer()->modes & MODE_VIEW)
-        return refuse_view_mode(ed);
     Region r;
-    Status s = get_region(ed, r);
+    Status s = get_editable_region(ed, r);
     if (s != Status::True)
         return s;
     s = region_to_clipboard(ed, r);

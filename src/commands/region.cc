@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 
@@ -53,6 +54,13 @@ Status get_region(Editor& ed, Region& r)
     }
     message_write(ed, "Bug: lost mark");
     return Status::False;
+}
+
+Status get_editable_region(Editor& ed, Region& r)
+{
+    if (ed.current_buffer()->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    return get_region(ed, r);
 }
 
 long region_line_count(Editor& ed)

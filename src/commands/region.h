@@ -18,6 +18,8 @@ struct Region {
 
 // Fills r; "No mark set in this window" and false without a mark.
 Status get_region(Editor& ed, Region& r);
+// The same for a command that changes the region: VIEW mode is refused first.
+Status get_editable_region(Editor& ed, Region& r);
 // The number of lines the region touches (0 without a region, and for an
 // empty region at offset 0); point moves to the start of the region.
 long region_line_count(Editor& ed);

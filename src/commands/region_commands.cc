@@ -14,10 +14,8 @@ namespace {
 
 Status change_region_case(Editor& ed, bool to_upper_case)
 {
-    if (ed.current_buffer()->modes & MODE_VIEW)
-        return refuse_view_mode(ed);
     Region r;
-    Status s = get_region(ed, r);
+    Status s = get_editable_region(ed, r);
     if (!ok(s))
         return s;
     mark_buffer_changed(ed, WIN_HARD);
@@ -96,10 +94,8 @@ void shift_undo_lines(Buffer* b, int32_t by)
 
 Status kill_region(Editor& ed, bool, int)
 {
-    if (ed.current_buffer()->modes & MODE_VIEW)
-        return refuse_view_mode(ed);
     Region r;
-    Status s = get_region(ed, r);
+    Status s = get_editable_region(ed, r);
     if (!ok(s))
         return s;
     kill_start(ed);
