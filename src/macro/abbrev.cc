@@ -10,6 +10,7 @@
 #include "core/prompt.h"
 #include "core/windows.h"
 #include "display/display.h"
+#include "macro/macro_commands.h"
 #include "macro/values.h"
 
 namespace kavro {
@@ -91,13 +92,9 @@ Status add_abbrev(Editor& ed, bool f, int n)
     if (s != Status::True)
         return s;
     std::string value;
-    if (f) {
-        value = int_to_string(n);
-    } else {
-        s = prompt_reply(ed, "Value: ", value, ABBREV_VALUE_MAX + 1);
-        if (s == Status::Abort)
-            return s;
-    }
+    s = argument_or_value(ed, f, n, ABBREV_VALUE_MAX + 1, value);
+    if (s == Status::Abort)
+        return s;
     return define_abbrev(ed, name, value);
 }
 

@@ -106,6 +106,16 @@ Status run_times(Editor& ed, Buffer* b, int n)
 
 } // namespace
 
+Status argument_or_value(Editor& ed, bool f, int n, int size, std::string& value)
+{
+    if (f) {
+        value = int_to_string(n);
+        return Status::True;
+    }
+    Status s = prompt_reply(ed, "Value: ", value, size);
+    return s == Status::Abort ? s : Status::True;
+}
+
 Status set(Editor& ed, bool f, int n)
 {
     std::string name;
@@ -116,13 +126,9 @@ Status set(Editor& ed, bool f, int n)
     if (ref.kind == VAR_NONE)
         return Status::False;
     std::string value;
-    if (f) {
-        value = int_to_string(n);
-    } else {
-        s = prompt_reply(ed, "Value: ", value, static_cast<int>(TOKEN_SIZE));
-        if (s == Status::Abort)
-            return s;
-    }
+    s = argument_or_value(ed, f, n, static_cast<int>(TOKEN_SIZE), value);
+    if (s == Status::Abort)
+        return s;
     s = set_variable(ed, ref, value);
     if (ed.vars.debug && name != "%track" && !debug_echo(ed, name + " <- " + value))
         return Status::False;

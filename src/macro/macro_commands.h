@@ -1,8 +1,15 @@
 #pragma once
 // The commands of the macro language: variables, listings and execution.
+#include <string>
+
 #include "core/status.h"
 
 namespace kavro {
+
+// The value for set and add-abbrev: with an argument its number, otherwise
+// asked for with "Value: " in at most size - 1 characters; only an abort
+// ends the command (an empty or failed answer stands as the value).
+Status argument_or_value(Editor& ed, bool f, int n, int size, std::string& value);
 
 Status set(Editor& ed, bool f, int n);
 Status global(Editor& ed, bool f, int n);
