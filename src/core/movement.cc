@@ -38,16 +38,11 @@ int mark_number(bool f, int n)
 
 int32_t offset_for_goal(Editor& ed, const Line* lp)
 {
+    // Columns are counted as the display shows them, the rule the goal was taken by.
     long goal = ed.vars.target;
-    int tab = ed.vars.hardtab;
-    long c = 0;
+    int c = 0;
     for (int32_t i = 0; i < lp->used; ++i) {
-        int ch = lp->at(i);
-        if (ch == '\t' && tab > 0)
-            c += tab - (c % tab) - 1;
-        else if (ch < 0x20 || ch == 0x7F)
-            ++c;
-        ++c;
+        c = column_after(c, lp->at(i), ed.vars.hardtab, ed.vars.disphigh);
         if (c > goal)
             return i;
     }

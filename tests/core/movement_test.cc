@@ -52,6 +52,7 @@ TEST(OffsetForGoal, Table)
     struct Case {
         std::string text;
         int goal, hardtab, offset;
+        bool disphigh = false;
     } cases[] = {
         {"\tabc", 10, 8, 3}, // the tab covers columns 0 to 7; c is on column 10
         {"\tabc", 3, 8, 0},  // inside the tab
@@ -61,12 +62,17 @@ TEST(OffsetForGoal, Table)
         {"a\x01z", 2, 8, 1}, // a control character is two columns wide
         {"a\x01z", 3, 8, 2},
         {"\tb", 2, 0, 1}, // no tab stops: a tab counts as a control character
+        {"\xE9\xE9zz", 4, 8, 4},       // bytes above 127 are one column each
+        {"\xE9\xE9zz", 4, 8, 1, true}, // shown escaped they are three: the goal is in the second
+        {"\x89z", 3, 8, 0, true},        // a high tab is shown as four columns
+        {"\x89z", 4, 8, 1, true},
     };
     for (const Case& c : cases) {
         HeadlessTerminal term;
         Editor ed(term, term);
         ed.vars.target = c.goal;
         ed.vars.hardtab = c.hardtab;
+        ed.vars.disphigh = c.disphigh;
         std::vector<char> block(sizeof(Line) + c.text.size());
         auto* lp = reinterpret_cast<Line*>(block.data());
         lp->used = lp->size = static_cast<int32_t>(c.text.size());
