@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 
 #include "core/startup.h"
+#include "files/file_lock.h"
 
 namespace kavro::testing {
 
@@ -16,6 +17,8 @@ std::string buffer_text(const Buffer* b)
 }
 
 void EditorTest::init() { editor_init(ed); }
+
+void EditorTest::TearDown() { release_all_locks(ed); }
 
 void EditorTest::start(const std::vector<std::string>& args)
 {

@@ -18,6 +18,8 @@ namespace kavro::testing {
 class EditorTest : public ::testing::Test {
 protected:
     explicit EditorTest(int cols = 80, int rows = 24) : term(cols, rows), ed(term, term) { term.attach(ed); }
+    // An editor that did not leave still holds its file locks: give them up.
+    void TearDown() override;
 
     // The records, bindings and hooks of start-up, without a command line
     // or start-up file.
