@@ -68,6 +68,16 @@ int get_key_raw(Editor& ed)
     return c;
 }
 
+void push_back_key(Editor& ed, KeyCode k)
+{
+    // A keyboard macro being recorded takes the key down again as it is
+    // read back, so a macro being played holds it next already.
+    if (ed.kbd.mode == KBD_PLAY)
+        return;
+    ed.loop.key_pushed = true;
+    ed.loop.pushed_key = k;
+}
+
 KeyCode get_key(Editor& ed)
 {
     KeyCode k = get_key_raw(ed);

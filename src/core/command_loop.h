@@ -48,6 +48,9 @@ void request_exit(Editor& ed, int status);
 int get_key_raw(Editor& ed);
 KeyCode get_key(Editor& ed);
 KeyCode get_command_key(Editor& ed);
+// Hands a key that was read one too many back to the command loop, as its
+// next key.
+void push_back_key(Editor& ed, KeyCode k);
 Status refuse_view_mode(Editor& ed);
 Status refuse_restricted(Editor& ed);
 

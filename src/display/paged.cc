@@ -45,8 +45,7 @@ struct Pager {
             return;
         KeyCode k = get_key(ed);
         if (k != ' ') {
-            ed.loop.key_pushed = true;
-            ed.loop.pushed_key = k;
+            push_back_key(ed, k);
             stopped = true;
         }
     }

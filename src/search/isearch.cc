@@ -202,13 +202,7 @@ Status ISearch::run(int dir)
                     restart = true;
                     continue;
                 }
-                // The command loop reads the key next. A keyboard macro being
-                // recorded takes it down again as it is read, so a macro being
-                // played holds it next already.
-                if (ed_.kbd.mode != KBD_PLAY) {
-                    ed_.loop.key_pushed = true;
-                    ed_.loop.pushed_key = k;
-                }
+                push_back_key(ed_, k); // the command loop runs it next
                 set_search_pattern(ed_, s.pattern);
                 return Status::True;
             }

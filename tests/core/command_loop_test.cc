@@ -142,6 +142,15 @@ TEST_F(CommandLoopTest, KeyboardMacroRecordsAndPlays)
     EXPECT_EQ(ed.kbd.mode, KBD_STOP);
 }
 
+TEST_F(CommandLoopTest, AKeyThatEndsAPagedListingRunsOnceInAKeyboardMacro)
+{
+    // list-buffers pages its listing; the key that ends it runs as a command.
+    run("^X( ^X^B x ^X) ^XE");
+    EXPECT_EQ(text(), "xx");
+    run("^U 2 ^XE");
+    EXPECT_EQ(text(), "xxxx");
+}
+
 TEST_F(CommandLoopTest, KeyboardMacroStopsRecordingWhenFull)
 {
     run("^X(");
