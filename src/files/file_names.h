@@ -25,7 +25,7 @@ std::string full_path_name(Editor& ed, const std::string& name);
 // Asks for a file name on the message line, completing names when typed at
 // the keyboard; with make_full the answer becomes a full path.
 Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, int size, bool make_full);
-// The entries matching a specification: its directory part followed by each
+// The entries matching a file pattern: its directory part followed by each
 // name that starts with the rest, a '/' after a directory.
 std::vector<std::string> directory_entries(Editor& ed, const std::string& spec);
 
