@@ -23,6 +23,7 @@ enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NA
 struct FileInfo {
     bool is_dir = false;
     bool is_link = false; // only from a stat that does not follow links
+    bool is_special = false; // a device, pipe or socket: neither a directory nor a regular file
     uint32_t mode = 0;    // permission bits (07777)
     uint32_t uid = 0;
     uint32_t gid = 0;

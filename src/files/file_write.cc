@@ -101,7 +101,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     std::string target = appending ? name : link_target(ed, *sys, name);
     FileInfo old;
     bool exists = sys->stat(target, old, true) == 0 && !old.is_dir;
-    bool safe = ed.vars.ssave != 0 && exists && !appending;
+    // A device or a pipe is written where it stands: renaming a new file
+    // over it would put a plain file in its place.
+    bool safe = ed.vars.ssave != 0 && exists && !appending && !old.is_special;
 
     Status s = prepare_encryption(ed);
     if (s != Status::True)

@@ -1,6 +1,8 @@
 // Writing over an existing file: no fault may cost the old file, and the
 // new one keeps what the old one carried.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/line_edit.h"
 #include "files/file_commands.h"
@@ -93,6 +95,27 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
     EXPECT_EQ(write_buffer(ed, "/dev/null", "w"), Status::True) << "a device has no room to reserve";
+}
+
+TEST_F(SafeSave, APipeIsWrittenWhereItStandsAndStaysAPipe)
+{
+    fill();
+    std::string pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (int mode : {1, 2}) {
+        ed.vars.ssave = mode;
+        EXPECT_EQ(write_buffer(ed, pipe, "w"), Status::True) << "$ssave " << mode;
+    }
+    char got[64];
+    ssize_t n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "new\ntext\nnew\ntext\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a safe save renamed a plain file over the pipe";
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"pipe"}) << "no temporary file or backup is left";
 }
 
 TEST_F(SafeSave, ModeTwoKeepsTheOldFileAsBackup)

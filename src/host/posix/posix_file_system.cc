@@ -158,6 +158,7 @@ int PosixFileSystem::stat(const std::string& path, FileInfo& info, bool follow_l
         return fail();
     info.is_dir = S_ISDIR(st.st_mode);
     info.is_link = S_ISLNK(st.st_mode);
+    info.is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
     info.mode = static_cast<uint32_t>(st.st_mode & 07777);
     info.uid = static_cast<uint32_t>(st.st_uid);
     info.gid = static_cast<uint32_t>(st.st_gid);
