@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "host/tty/host_info.h"
 #include "host/tty/host_options.h"
 
 namespace kavro {
@@ -36,6 +39,23 @@ TEST(IniFile, LooksUpAsTheProfileFunctionsDo)
     EXPECT_EQ(settings_file_path("relative", "/home/u"), "/home/u/.config/kavro/KAVRO.INI");
     EXPECT_EQ(settings_file_path(nullptr, "/home/u"), "/home/u/.config/kavro/KAVRO.INI");
     EXPECT_EQ(settings_file_path(nullptr, nullptr), "");
+}
+
+TEST(SearchFolders, TheUsersFolderComesBeforeTheInstalledOnes)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
+    std::vector<std::string> dirs = default_search_dirs();
+    ASSERT_GE(dirs.size(), 2u);
+    EXPECT_EQ(dirs.front(), "/x/cfg/kavro/");
+    EXPECT_EQ(dirs.back(), "/usr/share/kavro/");
+    for (const std::string& d : dirs)
+        EXPECT_EQ(d.back(), '/') << d;
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(HostOptions, ComeFirstAndAreRemoved)

@@ -105,13 +105,19 @@ long IniFile::get_int(std::string_view section, std::string_view key, long def) 
     return negative ? -n : n;
 }
 
-std::string settings_file_path(const char* xdg_config_home, const char* home)
+std::string config_dir(const char* xdg_config_home, const char* home)
 {
     if (xdg_config_home && *xdg_config_home == '/')
-        return std::string(xdg_config_home) + "/kavro/KAVRO.INI";
+        return std::string(xdg_config_home) + "/kavro/";
     if (home && *home)
-        return std::string(home) + "/.config/kavro/KAVRO.INI";
+        return std::string(home) + "/.config/kavro/";
     return {};
+}
+
+std::string settings_file_path(const char* xdg_config_home, const char* home)
+{
+    std::string dir = config_dir(xdg_config_home, home);
+    return dir.empty() ? dir : dir + "KAVRO.INI";
 }
 
 } // namespace kavro

@@ -29,8 +29,10 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Where the settings file is looked for: $XDG_CONFIG_HOME/kavro/KAVRO.INI,
-// else ~/.config/kavro/KAVRO.INI; "" when neither variable is set.
+// The user's folder of the editor: $XDG_CONFIG_HOME/kavro/, else
+// ~/.config/kavro/; "" when neither variable is set.
+std::string config_dir(const char* xdg_config_home, const char* home);
+// Where the settings file is looked for: KAVRO.INI in that folder.
 std::string settings_file_path(const char* xdg_config_home, const char* home);
 
 constexpr std::string_view SETTINGS_SECTION = "Kavrowrite";

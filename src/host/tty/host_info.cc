@@ -1,9 +1,13 @@
 #include "host/tty/host_info.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <langinfo.h>
 #include <sys/utsname.h>
+
+#include "host/posix/ini.h"
 
 namespace kavro {
 
@@ -46,7 +50,18 @@ bool locale_is_utf8()
     return utf8;
 }
 
-std::vector<std::string> default_search_dirs() { return {"/usr/local/share/kavro/", "/usr/share/kavro/"}; }
+std::vector<std::string> default_search_dirs()
+{
+    // The user's own folder first, then the installed data folder.
+    std::vector<std::string> dirs;
+    std::string user = config_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!user.empty())
+        dirs.push_back(user);
+    for (const char* dir : {KAVRO_DATA_DIR "/", "/usr/share/kavro/"})
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+            dirs.push_back(dir);
+    return dirs;
+}
 
 Palette initial_palette()
 {
