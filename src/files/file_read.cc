@@ -1,4 +1,5 @@
 // Reading files into buffers, finding the buffer of a file, buffer names.
+#include <cstdint>
 #include <cstring>
 
 #include "core/bindings.h"
@@ -7,6 +8,7 @@
 #include "core/message_line.h"
 #include "core/prompt.h"
 #include "core/text_store.h"
+#include "core/undo.h"
 #include "core/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
@@ -132,6 +134,8 @@ Status insert_file_here(Editor& ed, const std::string& name)
     for (int i = 0; i < NMARKS; ++i)
         on_held[i] = w->mark_lines[i] == held;
     Line* at = held->prev;
+    Line* before = at;
+    int32_t first_number = line_number(b, held);
     int count = 0;
     FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", count, [&at](Line* lp) {
         lp->prev = at;
@@ -142,6 +146,15 @@ Status insert_file_here(Editor& ed, const std::string& name)
     });
     close_file(ed);
     b->number_line = nullptr; // the lines after the insertion have new numbers
+    // The inserted lines go into the undo history as one inserted string, so
+    // that undo takes them back and the older entries keep their lines.
+    int64_t inserted = 0;
+    for (Line* lp = before->next; lp != held; lp = lp->next)
+        inserted += lp->used + 1;
+    if (inserted > INT32_MAX)
+        undo_clear(ed, b);
+    else if (inserted > 0)
+        undo_record_at(ed, UNDO_ISTR, first_number, 0, static_cast<int32_t>(inserted), 0);
     for (int i = 0; i < NMARKS; ++i)
         if (on_held[i])
             w->mark_offsets[i] = 0;

@@ -103,6 +103,19 @@ TEST_F(FileCommands, InsertFileAddsWholeLinesBeforePointsLine)
     EXPECT_EQ(text(), "ab\ni1\ni2\ncd");
 }
 
+TEST_F(FileCommands, UndoTakesBackAnInsertedFileAndThenWhatCameBefore)
+{
+    write_bytes(path("ins"), "FILE1\nFILE2\n");
+    term.keys("abc ^X^I");
+    term.type(path("ins"));
+    run("RET");
+    EXPECT_EQ(text(), "FILE1\nFILE2\nabc");
+    run("^Z");
+    EXPECT_EQ(text(), "abc");
+    run("^Z");
+    EXPECT_EQ(text(), "");
+}
+
 TEST_F(FileCommands, SaveFileWritesOnlyWhatChanged)
 {
     write_bytes(path("f"), "old\n");
