@@ -14,9 +14,6 @@ constexpr KeyCode KEY_MOUSE = 0x1000; // "MS": mouse action letter in the low by
 constexpr KeyCode KEY_SHIFT = 0x2000; // "S-"
 constexpr KeyCode KEY_ALT = 0x4000;   // "A-"
 
-constexpr KeyCode ctrl(char c) { return KEY_CTRL | static_cast<unsigned char>(c); }
-constexpr KeyCode meta(char c) { return KEY_META | static_cast<unsigned char>(c); }
-constexpr KeyCode ctlx(char c) { return KEY_CTLX | static_cast<unsigned char>(c); }
 constexpr KeyCode spec(char c) { return KEY_SPEC | static_cast<unsigned char>(c); }
 constexpr int key_char(KeyCode k) { return k & 0xFF; }
 
