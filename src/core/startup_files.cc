@@ -65,6 +65,21 @@ Status run_startup_file(Editor& ed, const std::string& name, bool trusted_only)
     return execute_macro_file(ed, path);
 }
 
+// Splits the current window and shows the buffer (or, when there is none,
+// the file read as find-file does, without a lock) read-only in the new one.
+static Status show_read_only(Editor& ed, Buffer* b, const std::string& path)
+{
+    CommandFunction split = find_command("split-current-window");
+    if (!split || split(ed, false, 1) != Status::True)
+        return Status::False;
+    Status s = b ? switch_to_buffer(ed, b) : find_file_buffer(ed, path, false);
+    if (s != Status::True)
+        return Status::False;
+    ed.current_buffer()->modes |= MODE_VIEW;
+    mark_all_mode_lines(ed);
+    return Status::True;
+}
+
 Status help(Editor& ed, bool, int)
 {
     Buffer* b = find_buffer(ed, "kavro.hlp", false, 0);
@@ -76,16 +91,9 @@ Status help(Editor& ed, bool, int)
             return Status::False;
         }
     }
-    CommandFunction split = find_command("split-current-window");
-    if (!split || split(ed, false, 1) != Status::True)
+    if (show_read_only(ed, b, path) != Status::True)
         return Status::False;
-    Status s = b ? switch_to_buffer(ed, b) : find_file_buffer(ed, path, false);
-    if (s != Status::True)
-        return Status::False;
-    b = ed.current_buffer();
-    b->modes |= MODE_VIEW;
-    b->flags |= BUF_HIDDEN;
-    mark_all_mode_lines(ed);
+    ed.current_buffer()->flags |= BUF_HIDDEN;
     return Status::True;
 }
 
@@ -110,14 +118,9 @@ Status help_engine(Editor& ed, bool, int)
     if (shown >= 0)
         return to_status(shown == 1);
 
-    CommandFunction split = find_command("split-current-window");
-    if (!split || split(ed, false, 1) != Status::True)
-        return Status::False;
-    if (find_file_buffer(ed, file, false) != Status::True)
+    if (show_read_only(ed, nullptr, file) != Status::True)
         return Status::False;
     Buffer* b = ed.current_buffer();
-    b->modes |= MODE_VIEW;
-    mark_all_mode_lines(ed);
     if (key.empty())
         return Status::True;
     TextWindow* w = ed.current_window();
