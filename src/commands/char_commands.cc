@@ -57,9 +57,9 @@ Status transpose_characters(Editor& ed, bool, int)
     char before = t[o - 1], at = t[o];
     // Each replaced character gets its own entry, recorded at its position.
     w->dot_offset = o - 1;
-    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(before));
+    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(before), std::string_view(&at, 1));
     w->dot_offset = o;
-    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(at));
+    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(at), std::string_view(&before, 1));
     w->dot_offset = saved;
     t[o - 1] = at;
     t[o] = before;

@@ -7,6 +7,7 @@
 #include "commands/column.h"
 #include "core/line_edit.h"
 #include "files/file_lock.h"
+#include "files/journal.h"
 #include "commands/words.h"
 #include "macro/abbrev.h"
 
@@ -417,6 +418,10 @@ Status exit_kavro(Editor& ed, bool f, int n)
             return Status::False;
         }
     }
+    // Leaving as asked, the unsaved changes given up: their journals go. An
+    // exit with an argument (a macro's, or the terminal going away) keeps them.
+    if (!f)
+        journal_leave(ed);
     if (release_all_locks(ed) != Status::True) {
         ed.term.ops->put_char('\n');
         ed.term.ops->put_char('\r');

@@ -10,12 +10,15 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     term.ops = &terminal;
     term.get_char = [&terminal] { return terminal.get_char(); };
     init_case_tables(store);
+    undo.observer = &journal;
 }
 
 // Frees everything the editor owns: screens with their windows and images,
 // and buffers with their lines and undo histories.
 Editor::~Editor()
 {
+    journal_close(*this);
+    undo.observer = nullptr;
     while (Screen* s = store.screen_list) {
         store.screen_list = s->next;
         free_screen(*this, s);

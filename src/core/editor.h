@@ -14,6 +14,7 @@
 #include "display/mouse.h"
 #include "display/terminal.h"
 #include "files/file_state.h"
+#include "files/journal.h"
 #include "macro/macro_state.h"
 #include "search/search_state.h"
 
@@ -42,6 +43,7 @@ struct Editor {
     MacroState macro;
     SearchState search;
     FileState files;
+    JournalState journal;
     TagsState tags;
 
     Buffer* current_buffer() const { return store.current_buffer; }

@@ -150,12 +150,12 @@ void close_gap(Editor& ed, Line* lp, int32_t from, int32_t k)
 // An insertion at the end of the buffer makes a new line, so its undoing
 // must take away the new line's end as well: the entry counts one more
 // character than point advances over.
-void record_insert_at_end(Editor& ed, int32_t n, int c)
+void record_insert_at_end(Editor& ed, int32_t n, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     UndoEntry* before = b->undo_list;
     int32_t before_count = before ? before->count : 0;
-    undo_record(ed, UNDO_INSC, n + 1, c);
+    undo_record(ed, UNDO_INSC, n + 1, c, text);
     UndoEntry* e = b->undo_list;
     if (e && e->kind == UNDO_INSC && (e != before || e->count != before_count))
         --e->end_offset;
@@ -328,6 +328,7 @@ Status insert_run(Editor& ed, int32_t n, const char* src, int c)
     Line* lp = cw->dot_line;
     int32_t o = cw->dot_offset;
     const char ch = static_cast<char>(c);
+    std::string_view inserted = src ? std::string_view(src, static_cast<size_t>(n)) : std::string_view{};
     auto fill = [&](char* to) {
         if (src)
             std::memcpy(to, src, static_cast<size_t>(n));
@@ -343,7 +344,7 @@ Status insert_run(Editor& ed, int32_t n, const char* src, int c)
         Line* nl = line_alloc(ed, grown_size(n));
         if (!nl)
             return Status::False;
-        record_insert_at_end(ed, n, c);
+        record_insert_at_end(ed, n, c, inserted);
         mark_buffer_changed(ed, WIN_EDIT);
         nl->used = n;
         fill(nl->text());
@@ -362,7 +363,7 @@ Status insert_run(Editor& ed, int32_t n, const char* src, int c)
         if (!nl)
             return Status::False;
     }
-    undo_record(ed, UNDO_INSC, n, c);
+    undo_record(ed, UNDO_INSC, n, c, inserted);
     mark_buffer_changed(ed, WIN_EDIT);
     if (nl != lp) {
         std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
@@ -400,6 +401,15 @@ Status insert_run(Editor& ed, int32_t n, const char* src, int c)
 } // namespace
 
 Status insert_chars(Editor& ed, int32_t n, int c) { return insert_run(ed, n, nullptr, c); }
+
+Status insert_bytes(Editor& ed, std::string_view text)
+{
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return Status::False;
+    if (text.empty())
+        return Status::True;
+    return insert_run(ed, static_cast<int32_t>(text.size()), text.data(), static_cast<unsigned char>(text[0]));
+}
 
 Status insert_text(Editor& ed, std::string_view text)
 {
@@ -607,8 +617,7 @@ Status delete_chars(Editor& ed, long n, bool save)
             for (int32_t i = 0; i < k; ++i)
                 if (!ok(kill_append(ed, lp->at(o + i))))
                     return Status::False;
-        if (ed.vars.undoflag)
-            undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
+        undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
         std::memmove(lp->text() + o, lp->text() + o + k, static_cast<size_t>(lp->used - o - k));
         lp->used -= k;
         close_gap(ed, lp, o, k);
@@ -635,7 +644,7 @@ Status delete_chars(Editor& ed, long n, bool save)
             for (int32_t i = o - 1; i >= o - k; --i)
                 if (!ok(kill_prepend(ed, lp->at(i))))
                     return Status::False;
-        if (ed.vars.undoflag && !ed.undo.undo_in_progress)
+        if ((ed.vars.undoflag && !ed.undo.undo_in_progress) || ed.undo.observer)
             undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));

@@ -1,6 +1,7 @@
 #include "core/undo.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "core/bindings.h"
@@ -68,10 +69,33 @@ Status reinsert(Editor& ed, int32_t count, unsigned char c)
     return Status::True;
 }
 
-} // namespace
+void tell(Editor& ed, const TextChange& change)
+{
+    if (ed.undo.observer && ed.store.current_buffer)
+        ed.undo.observer->changed(ed, *ed.store.current_buffer, change);
+}
 
-UndoEntry* undo_record_at(Editor& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
-                          std::string_view text)
+// The change an entry of undo_record_at stands for, as the observer sees it.
+void tell_entry(Editor& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+{
+    if (!ed.undo.observer)
+        return;
+    TextChange change;
+    change.line = line;
+    change.offset = offset;
+    change.count = count;
+    change.c = c;
+    change.text = text;
+    switch (kind) {
+    case UNDO_DSTR: change.kind = TextChange::DELETE; break;
+    case UNDO_DELC: change.kind = TextChange::JOIN; break;
+    default: return; // a string insertion was told piece by piece
+    }
+    tell(ed, change);
+}
+
+UndoEntry* record_entry(Editor& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
+                        std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
@@ -106,11 +130,43 @@ UndoEntry* undo_record_at(Editor& ed, int kind, int32_t line, int32_t offset, in
     return e;
 }
 
+} // namespace
+
+UndoEntry* undo_record_at(Editor& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
+                          std::string_view text)
+{
+    tell_entry(ed, kind, line, offset, count, c, text);
+    return record_entry(ed, kind, line, offset, count, c, text);
+}
+
 void undo_record(Editor& ed, int kind, int32_t count, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
-    if (!recording(ed) || !b || !w)
+    if (!b || !w)
+        return;
+    bool told = kind == UNDO_INSC || kind == UNDO_DSTR || kind == UNDO_REPC;
+    if (told && ed.undo.observer) {
+        TextChange change;
+        change.line = line_number(b, w->dot_line);
+        change.offset = w->dot_offset;
+        change.count = count;
+        change.c = c;
+        change.text = text;
+        if (kind == UNDO_INSC) {
+            change.kind = TextChange::INSERT;
+            if (w->dot_line == b->header)
+                --change.count; // the new line's end is not text
+        } else if (kind == UNDO_DSTR) {
+            change.kind = TextChange::DELETE;
+        } else {
+            change.kind = TextChange::REPLACE;
+            change.c = text.empty() ? c : static_cast<unsigned char>(text[0]);
+            change.text = {};
+        }
+        tell(ed, change);
+    }
+    if (!recording(ed))
         return;
     UndoEntry* head = b->undo_list;
     if (kind == UNDO_CMND && head && head->kind == UNDO_CMND)
@@ -123,11 +179,18 @@ void undo_record(Editor& ed, int kind, int32_t count, int c, std::string_view te
         head->end_offset += count;
         return;
     }
-    undo_record_at(ed, kind, line, w->dot_offset, count, c, text);
+    record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
 }
 
 void undo_record_newline(Editor& ed, int32_t line, int32_t offset)
 {
+    TextChange change;
+    change.kind = TextChange::NEWLINE;
+    change.line = line;
+    change.offset = offset;
+    change.count = 1;
+    change.c = '\r';
+    tell(ed, change);
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return;
@@ -135,11 +198,55 @@ void undo_record_newline(Editor& ed, int32_t line, int32_t offset)
     if (e && e->kind == UNDO_INSC && e->end_line == line && e->end_offset == offset)
         ++e->count;
     else
-        e = undo_record_at(ed, UNDO_INSC, line, offset, 1, '\r');
+        e = record_entry(ed, UNDO_INSC, line, offset, 1, '\r', {});
     if (e) {
         e->end_line = line + 1;
         e->end_offset = 0;
     }
+}
+
+void undo_record_lines(Editor& ed, int32_t line, const Line* first, const Line* end)
+{
+    int64_t inserted = 0;
+    int32_t lines = 0;
+    for (const Line* lp = first; lp != end; lp = lp->next) {
+        inserted += lp->used + 1;
+        ++lines;
+    }
+    if (lines == 0)
+        return;
+    TextChange change;
+    change.kind = TextChange::LINES;
+    change.line = line;
+    change.count = lines;
+    change.first = first;
+    tell(ed, change);
+    if (inserted > INT32_MAX)
+        undo_clear(ed, ed.store.current_buffer); // too long for one entry
+    else
+        record_entry(ed, UNDO_ISTR, line, 0, static_cast<int32_t>(inserted), 0, {});
+}
+
+void undo_record_unlink(Editor& ed, int32_t line, int32_t lines, std::string_view text)
+{
+    TextChange change;
+    change.kind = TextChange::UNLINK;
+    change.line = line;
+    change.count = lines;
+    tell(ed, change);
+    record_entry(ed, UNDO_DSTR, line, 0, static_cast<int32_t>(text.size()), 0, text);
+}
+
+void undo_note_cleared(Editor& ed, Buffer* b)
+{
+    if (ed.undo.observer && b)
+        ed.undo.observer->cleared(ed, *b);
+}
+
+void undo_note_renumbered(Editor& ed, Buffer* b)
+{
+    if (ed.undo.observer && b)
+        ed.undo.observer->renumbered(ed, *b);
 }
 
 void undo_clear(Editor&, Buffer* b)

@@ -1,4 +1,5 @@
 // The file commands.
+#include "files/journal.h"
 #include "files/file_commands.h"
 
 #include "core/command_loop.h"
@@ -89,6 +90,7 @@ Status write_file(Editor& ed, bool, int)
         Buffer* b = ed.current_buffer();
         b->file_name = name;
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        journal_saved(ed, b, name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
     }
     return s;
@@ -104,6 +106,7 @@ Status append_file(Editor& ed, bool, int)
     Status s = write_buffer(ed, name, "a");
     if (s == Status::True) {
         ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        journal_saved(ed, ed.current_buffer(), name, false);
         mark_all_mode_lines(ed);
     }
     return s;
@@ -128,6 +131,7 @@ Status save_file(Editor& ed, bool, int)
     Status s = write_buffer(ed, b->file_name, "w");
     if (s == Status::True) {
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        journal_saved(ed, b, b->file_name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
     }
     return s;

@@ -19,6 +19,7 @@
 #include "files/line_blocks.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
+#include "files/journal.h"
 
 namespace kavro {
 
@@ -106,6 +107,8 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         b->modes |= MODE_VIEW;
         mark_all_mode_lines(ed);
     }
+    bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
+    journal_file_read(ed, b, name, whole);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
 }
 
@@ -148,13 +151,7 @@ Status insert_file_here(Editor& ed, const std::string& name)
     b->number_line = nullptr; // the lines after the insertion have new numbers
     // The inserted lines go into the undo history as one inserted string, so
     // that undo takes them back and the older entries keep their lines.
-    int64_t inserted = 0;
-    for (Line* lp = before->next; lp != held; lp = lp->next)
-        inserted += lp->used + 1;
-    if (inserted > INT32_MAX)
-        undo_clear(ed, b);
-    else if (inserted > 0)
-        undo_record_at(ed, UNDO_ISTR, first_number, 0, static_cast<int32_t>(inserted), 0);
+    undo_record_lines(ed, first_number, before->next, held);
     for (int i = 0; i < NMARKS; ++i)
         if (on_held[i])
             w->mark_offsets[i] = 0;

@@ -11,6 +11,7 @@
 #include "display/terminal.h"
 #include "files/file_system.h"
 #include "host/posix/ini.h"
+#include "host/posix/posix_journal_store.h"
 #include "host/posix/process.h"
 #include "host/tty/host_info.h"
 #include "host/tty/key_decoder.h"
@@ -63,6 +64,7 @@ public:
     bool file_readable(const std::string& name) override;
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     FileSystem* file_system() override { return files_.get(); }
+    JournalStore* journal_store() override { return &journal_; }
     std::string profile_string(const std::string& key, const std::string& def) override
     {
         return settings_.get_string(SETTINGS_SECTION, key, def);
@@ -109,6 +111,7 @@ private:
     int lost_reads_ = 0;
     IniFile settings_;
     std::unique_ptr<FileSystem> files_;
+    PosixJournalStore journal_;
     KeyDecoder decoder_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
     TermOutput out_;

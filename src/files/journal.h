@@ -1,0 +1,93 @@
+#pragma once
+// The journal: every change of a buffer with unsaved text is appended to a
+// journal file, so that after a crash, a kill or a power cut the changes can
+// be replayed onto the text they started from. Changes are gathered in
+// memory and written in one piece when the editor waits for input; the
+// disk is asked to keep them at most about once a second.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core/status.h"
+#include "core/undo.h"
+
+namespace kavro {
+
+class JournalStore;
+
+// The journal of one buffer.
+struct BufferJournal {
+    std::string key;       // what the journal is named after: the file's full path, or "=" and the buffer name
+    std::string name;      // the journal's name in the store; empty while none is started
+    int handle = -1;       // open journal, or -1
+    std::string pending;   // records not written yet
+    bool header_written = false;
+    bool unsynced = false; // written, but not yet asked to survive a power cut
+    bool broken = false;   // writing failed: nothing more is journaled until the next save
+    // The file whose text the buffer holds unchanged, as read or saved; empty when unknown.
+    std::string base_file;
+    // Lines hidden above a narrowed buffer, -1 until counted.
+    int32_t hidden_above = -1;
+};
+
+struct JournalState : ChangeObserver {
+    bool enabled = false;   // the host's choice, $journal at run time
+    bool recover_without_asking = false;
+    JournalStore* store = nullptr; // takes the place of the host's store when set (tests)
+    bool replaying = false;
+    std::chrono::steady_clock::time_point last_sync{};
+    std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
+
+    void changed(Editor& ed, Buffer& b, const TextChange& change) override;
+    void cleared(Editor& ed, Buffer& b) override;
+    void renumbered(Editor& ed, Buffer& b) override;
+
+    JournalState() = default;
+    JournalState(const JournalState&) = delete;
+    JournalState& operator=(const JournalState&) = delete;
+    ~JournalState() override;
+};
+
+// Batches of more than this are written at once, without waiting for the idle point.
+constexpr size_t JOURNAL_BATCH_LIMIT = 1 << 20;
+
+JournalStore* journal_store(Editor& ed);
+// The journal's name in the store for a file's full path or a buffer name.
+std::string journal_name_for_file(const std::string& full_path);
+std::string journal_name_for_buffer(const std::string& buffer_name);
+
+// The idle point: writes what was gathered, one write per journal, and asks
+// the disk to keep it when the last time was a second ago or more. Returns
+// the milliseconds after which it wants to be called again (-1: no need).
+int journal_idle(Editor& ed);
+// Writes and keeps everything now (before the editor ends abnormally, in tests).
+void journal_flush(Editor& ed, bool sync);
+
+// A file was read into the buffer: `whole` when the buffer holds exactly its
+// text. When a journal waits for the file, offers to recover it.
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole);
+// The buffer was written to a file and counts as unchanged: its journal goes.
+// `whole` when the file now holds exactly the buffer's text.
+void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);
+// Offers to recover the journal of a buffer without a file.
+void journal_offer_buffer(Editor& ed, Buffer* b);
+// Leaving after the user agreed to lose the unsaved changes: every journal goes.
+void journal_leave(Editor& ed);
+// Closes the journal files and leaves them where they are (the editor ends).
+void journal_close(Editor& ed);
+// $journal: switching journaling on or off.
+void journal_enable(Editor& ed, bool on);
+
+// Recovers the waiting journal `name` into buffer b (whose text was just
+// read). TRUE when replayed; otherwise the journal is kept aside, said so.
+Status journal_recover(Editor& ed, Buffer* b, const std::string& name);
+
+// The 64-bit hash of a buffer's text, as the journal keeps it.
+uint64_t journal_text_hash(const Buffer* b, int64_t& size);
+
+// Commands.
+Status list_journals(Editor& ed, bool f, int n);
+
+} // namespace kavro
