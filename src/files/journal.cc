@@ -154,15 +154,42 @@ uint64_t hash_bytes(const char* p, size_t n, uint64_t seed)
     return finish(h);
 }
 
+// Lines that are in the buffer already but not yet in its journal.
+struct Skip {
+    const Line* first = nullptr;
+    int32_t count = 0;
+};
+
 // Every line of the buffer in order, the ones narrowed away included.
-template <class F> void for_each_whole_line(const Buffer* b, F f)
+template <class F> void for_each_whole_line(const Buffer* b, F f, Skip skip = {})
 {
     for (const Line* lp = b->narrow_top; lp; lp = lp->next)
         f(lp);
-    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        if (lp == skip.first) {
+            for (int32_t i = 0; i < skip.count && lp != b->header; ++i)
+                lp = lp->next;
+            if (lp == b->header)
+                break;
+        }
         f(lp);
+    }
     for (const Line* lp = b->narrow_bottom; lp; lp = lp->next)
         f(lp);
+}
+
+uint64_t text_hash(const Buffer* b, int64_t& size, Skip skip)
+{
+    uint64_t h = K2;
+    size = 0;
+    for_each_whole_line(
+        b,
+        [&](const Line* lp) {
+            h = hash_bytes(lp->text(), static_cast<size_t>(lp->used), h);
+            size += lp->used + 1;
+        },
+        skip);
+    return h;
 }
 
 bool journaled(const Buffer& b)
@@ -286,7 +313,8 @@ void put_lines(std::string& out, int32_t line, int32_t count, const Line* first)
 // Starts the buffer's journal afresh under `key`: the text it starts from
 // is the file's, unchanged since it was read or saved, or else the whole
 // text goes into the journal.
-void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, const std::string& key)
+void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, const std::string& key,
+           Skip skip = {})
 {
     std::string old_name = j.handle >= 0 || j.header_written ? j.name : "";
     if (j.handle >= 0)
@@ -309,21 +337,21 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
     put_bytes(out, key);
     if (!j.base_file.empty() && j.base_file == b.file_name) {
         int64_t size = 0;
-        uint64_t hash = journal_text_hash(&b, size);
+        uint64_t hash = text_hash(&b, size, skip);
         out += BASE_FILE;
         put_varint(out, static_cast<uint64_t>(size));
         put_fixed(out, hash, 8);
     } else {
         out += BASE_EMPTY;
         uint64_t count = 0;
-        for_each_whole_line(&b, [&](const Line*) { ++count; });
+        for_each_whole_line(&b, [&](const Line*) { ++count; }, skip);
         if (count > 0) {
             out += REC_LINES;
             put_varint(out, 1);
             put_varint(out, count);
-            for_each_whole_line(&b, [&](const Line* lp) {
-                put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used)));
-            });
+            for_each_whole_line(
+                &b, [&](const Line* lp) { put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used))); },
+                skip);
         }
     }
     if (!old_name.empty() && old_name != j.name) {
@@ -609,16 +637,7 @@ std::string journal_name_for_buffer(const std::string& buffer_name)
     return "=" + name_encoded(buffer_name) + JOURNAL_SUFFIX;
 }
 
-uint64_t journal_text_hash(const Buffer* b, int64_t& size)
-{
-    uint64_t h = K2;
-    size = 0;
-    for_each_whole_line(b, [&](const Line* lp) {
-        h = hash_bytes(lp->text(), static_cast<size_t>(lp->used), h);
-        size += lp->used + 1;
-    });
-    return h;
-}
+uint64_t journal_text_hash(const Buffer* b, int64_t& size) { return text_hash(b, size, {}); }
 
 JournalState::~JournalState() = default;
 
@@ -635,8 +654,13 @@ void JournalState::changed(Editor& ed, Buffer& b, const TextChange& change)
     if (j.broken)
         return;
     std::string key = key_of(b);
-    if (j.name.empty() || key != j.key)
-        start(ed, *st, b, j, key);
+    if (j.name.empty() || key != j.key) {
+        // Whole lines are told of once they are linked in already.
+        Skip skip;
+        if (change.kind == TextChange::LINES)
+            skip = {change.first, change.count};
+        start(ed, *st, b, j, key, skip);
+    }
     encode(j.pending, change, change.line + hidden_above(b, j));
     if (j.pending.size() > JOURNAL_BATCH_LIMIT)
         write_pending(ed, *st, j);
@@ -737,6 +761,11 @@ void journal_offer_buffer(Editor& ed, Buffer* b)
     Parsed p = parse(bytes);
     if (p.header_ok && p.changes == 0) {
         st->remove(name); // nothing unsaved in it
+        return;
+    }
+    if (!p.header_ok) { // cut off before its first whole write: nothing to replay
+        std::string kept = keep_aside(*st, name);
+        message_write(ed, "[A damaged journal was kept as %s]", (st->folder() + kept).c_str());
         return;
     }
     if (!ed.journal.recover_without_asking &&
