@@ -72,7 +72,9 @@ int PosixJournalStore::open_folder(bool create)
     }
     if (create)
         make_folders(folder_);
-    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Without its last '/', which would have a link at the folder's place followed.
+    std::string path = folder_.substr(0, folder_.size() - 1);
+    int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) {
         failed(folder_);
         return -1;
