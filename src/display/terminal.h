@@ -135,6 +135,9 @@ public:
     virtual char path_list_separator() const { return ':'; }
     // The name expanded to a full path name; the name itself when the host cannot make one.
     virtual std::string full_path(const std::string& name) { return name; }
+    // A file name as the user typed it, with what the host's shell would
+    // expand there expanded (on POSIX a leading ~ and $NAME).
+    virtual std::string expand_file_name(const std::string& typed) { return typed; }
     // True when the file can be opened for reading.
     virtual bool file_readable(const std::string& name) = 0;
     // The host's file layer; null until the host provides one.
