@@ -189,8 +189,10 @@ Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
     Status s = read_macro_argument(ed, answer);
     if (s != Status::True)
         return Status::False;
-    if (size > 0 && static_cast<int>(answer.size()) > size - 1)
+    if (size > 0 && static_cast<int>(answer.size()) > size - 1) {
         answer.resize(static_cast<size_t>(size - 1));
+        ed.macro.argument_cut = true;
+    }
     return Status::True;
 }
 

@@ -99,6 +99,10 @@ struct ProgramLaunch {
     bool use_shell = true;
     std::string input_file;  // standard input from this file; empty: none
     std::string output_file; // standard output to this file; empty: none
+    std::string error_file;  // standard error to this file; empty: as the host decides
+    // Where a waited-for program's exit status goes (128 + the signal for
+    // one that a signal ended); untouched when it is not known.
+    int* exit_status = nullptr;
     bool wait = false;
     std::string directory; // where the program runs; empty: the editor's own
     // The whole line as a host that starts programs from one command line
