@@ -188,8 +188,9 @@ TEST_F(Programs, FailingProgramsReportTheirExitStatusAndFail)
         EXPECT_EQ(message().substr(0, c.message.size()), c.message) << message();
         EXPECT_NE(message().find(c.also), std::string::npos) << message();
         EXPECT_EQ(buffer_text(keep), "keep");
-        if (!c.output.empty())
+        if (!c.output.empty()) {
             EXPECT_EQ(text("command"), c.output);
+        }
         EXPECT_EQ(temp_files(), 0u);
         switch_to_buffer(ed, keep);
     }
