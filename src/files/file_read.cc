@@ -81,16 +81,23 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
 
     FileIoStatus fio = open_for_reading(ed, name);
     int count = 0;
+    TextHash hash{JOURNAL_HASH_START, 0};
     if (fio == FIO_NOT_FOUND) {
         message_write(ed, "[New file]");
     } else {
         message_write(ed, "[Reading file]");
         Line* header = b->header;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header](Line* lp) {
+        // The journal's hash of the text is taken while each line is at hand.
+        bool hashing = ed.journal.enabled;
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
             header->prev = lp;
+            if (hashing) {
+                hash.hash = journal_hash_line(hash.hash, lp->text(), static_cast<size_t>(lp->used));
+                hash.size += lp->used + 1;
+            }
         });
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
@@ -109,7 +116,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         mark_all_mode_lines(ed);
     }
     bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
-    journal_file_read(ed, b, name, whole);
+    journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
 }
 

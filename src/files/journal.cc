@@ -40,16 +40,30 @@ enum Record : char {
     REC_REPLACE = 'R',
     REC_LINES = 'L',
     REC_UNLINK = 'U',
+    REC_PATCH = 'P', // a deletion and an insertion of the same length at one place: only the bytes that differ
 };
 enum Base : char { BASE_FILE = 'F', BASE_EMPTY = 'E' };
 
+// A record's fixed part is put together here and appended at once.
+struct RecordBuffer {
+    char bytes[64];
+    size_t n = 0;
+    void byte(char c) { bytes[n++] = c; }
+    void varint(uint64_t v)
+    {
+        while (v >= 0x80) {
+            bytes[n++] = static_cast<char>(v | 0x80);
+            v >>= 7;
+        }
+        bytes[n++] = static_cast<char>(v);
+    }
+};
+
 void put_varint(std::string& out, uint64_t v)
 {
-    while (v >= 0x80) {
-        out += static_cast<char>(v | 0x80);
-        v >>= 7;
-    }
-    out += static_cast<char>(v);
+    RecordBuffer r;
+    r.varint(v);
+    out.append(r.bytes, r.n);
 }
 
 void put_fixed(std::string& out, uint64_t v, int bytes)
@@ -180,7 +194,7 @@ template <class F> void for_each_whole_line(const Buffer* b, F f, Skip skip = {}
 
 uint64_t text_hash(const Buffer* b, int64_t& size, Skip skip)
 {
-    uint64_t h = K2;
+    uint64_t h = JOURNAL_HASH_START;
     size = 0;
     for_each_whole_line(
         b,
@@ -202,6 +216,14 @@ bool journaled(const Buffer& b)
 }
 
 std::string key_of(const Buffer& b) { return b.file_name.empty() ? "=" + b.buffer_name : b.file_name; }
+
+// The same as key == key_of(b), without making a string on every change.
+bool key_is(const std::string& key, const Buffer& b)
+{
+    if (!b.file_name.empty())
+        return key == b.file_name;
+    return !key.empty() && key[0] == '=' && key.compare(1, std::string::npos, b.buffer_name) == 0;
+}
 
 std::string name_for_key(const std::string& key)
 {
@@ -274,9 +296,26 @@ void fail(Editor& ed, JournalStore& store, BufferJournal& j)
     j.broken = true;
 }
 
+// The frame is gathered where it is written from: the file's first bytes
+// when it is new, room for the length and the check, then the records.
+constexpr size_t FRAME_HEAD = 8;
+
+size_t frame_at(const BufferJournal& j) { return j.header_written ? 0 : MAGIC_SIZE; }
+
+void begin_frame(BufferJournal& j)
+{
+    j.deletion_at = std::string::npos;
+    j.pending.clear();
+    if (!j.header_written)
+        j.pending.assign(MAGIC, MAGIC_SIZE);
+    j.pending.append(FRAME_HEAD, '\0');
+}
+
+bool has_records(const BufferJournal& j) { return j.pending.size() > frame_at(j) + FRAME_HEAD; }
+
 void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
 {
-    if (j.pending.empty() || j.broken)
+    if (j.broken || !has_records(j))
         return;
     if (j.handle < 0) {
         j.handle = store.open(j.name);
@@ -285,19 +324,19 @@ void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
             return;
         }
     }
-    std::string bytes;
-    bytes.reserve(j.pending.size() + 16);
-    if (!j.header_written)
-        bytes.assign(MAGIC, MAGIC_SIZE);
-    put_fixed(bytes, j.pending.size(), 4);
-    put_fixed(bytes, hash_bytes(j.pending.data(), j.pending.size(), 0), 4);
-    bytes += j.pending;
-    if (!store.append(j.handle, bytes.data(), bytes.size())) {
+    size_t at = frame_at(j);
+    size_t n = j.pending.size() - at - FRAME_HEAD;
+    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
+    for (int i = 0; i < 4; ++i) {
+        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
+    }
+    if (!store.append(j.handle, j.pending.data(), j.pending.size())) {
         fail(ed, store, j);
         return;
     }
     j.header_written = true;
-    j.pending.clear();
+    begin_frame(j);
     j.unsynced = true;
 }
 
@@ -325,7 +364,7 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
     j.header_written = false;
     j.unsynced = false;
     j.hidden_above = -1;
-    j.pending.clear();
+    begin_frame(j);
     // A journal an earlier run left under this name is not written over.
     if (j.name != old_name && !store.modified_text(j.name).empty()) {
         std::string kept = keep_aside(store, j.name);
@@ -336,8 +375,10 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
     out += REC_HEADER;
     put_bytes(out, key);
     if (!j.base_file.empty() && j.base_file == b.file_name) {
-        int64_t size = 0;
-        uint64_t hash = text_hash(&b, size, skip);
+        int64_t size = j.base_size;
+        uint64_t hash = j.base_hash;
+        if (!j.base_hashed)
+            hash = text_hash(&b, size, skip);
         out += BASE_FILE;
         put_varint(out, static_cast<uint64_t>(size));
         put_fixed(out, hash, 8);
@@ -375,39 +416,98 @@ int32_t hidden_above(const Buffer& b, BufferJournal& j)
 
 void encode(std::string& out, const TextChange& c, int32_t line)
 {
+    RecordBuffer r;
     auto position = [&](char rec) {
-        out += rec;
-        put_varint(out, static_cast<uint64_t>(line));
-        put_varint(out, static_cast<uint64_t>(c.offset));
+        r.byte(rec);
+        r.varint(static_cast<uint64_t>(line));
+        r.varint(static_cast<uint64_t>(c.offset));
     };
     switch (c.kind) {
     case TextChange::INSERT:
         if (c.text.empty()) {
             position(REC_COPIES);
-            put_varint(out, static_cast<uint64_t>(c.count));
-            out += static_cast<char>(c.c);
+            r.varint(static_cast<uint64_t>(c.count));
+            r.byte(static_cast<char>(c.c));
         } else {
             position(REC_INSERT);
-            put_bytes(out, c.text);
+            r.varint(c.text.size());
+            out.append(r.bytes, r.n);
+            out.append(c.text);
+            return;
         }
         break;
     case TextChange::NEWLINE: position(REC_NEWLINE); break;
     case TextChange::DELETE:
         position(REC_DELETE);
-        put_varint(out, static_cast<uint64_t>(c.count));
+        r.varint(static_cast<uint64_t>(c.count));
         break;
     case TextChange::JOIN: position(REC_JOIN); break;
     case TextChange::REPLACE:
         position(REC_REPLACE);
-        out += static_cast<char>(c.c);
+        r.byte(static_cast<char>(c.c));
         break;
-    case TextChange::LINES: put_lines(out, line, c.count, c.first); break;
+    case TextChange::LINES: put_lines(out, line, c.count, c.first); return;
     case TextChange::UNLINK:
-        out += REC_UNLINK;
-        put_varint(out, static_cast<uint64_t>(line));
-        put_varint(out, static_cast<uint64_t>(c.count));
+        r.byte(REC_UNLINK);
+        r.varint(static_cast<uint64_t>(line));
+        r.varint(static_cast<uint64_t>(c.count));
         break;
     }
+    out.append(r.bytes, r.n);
+}
+
+// The runs of bytes where text differs from old (of the same length); a
+// run goes on over a lone equal byte, which costs less than a new run.
+template <class F> void for_each_run(std::string_view old, std::string_view text, F f)
+{
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        if (text[i] == old[i]) {
+            ++i;
+            continue;
+        }
+        size_t k = i + 1;
+        while (k < n && (text[k] != old[k] || (k + 1 < n && text[k + 1] != old[k + 1])))
+            ++k;
+        f(i, k);
+        i = k;
+    }
+}
+
+// Puts a patch in the place of the deletion just journaled and the
+// insertion of `text`: since runs are apart by two equal bytes or more, it
+// is never much larger than the insertion alone.
+void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view text)
+{
+    std::string_view old = j.deleted;
+    j.pending.resize(j.deletion_at);
+    j.deletion_at = std::string::npos;
+    RecordBuffer r;
+    r.byte(REC_PATCH);
+    r.varint(static_cast<uint64_t>(line));
+    r.varint(static_cast<uint64_t>(offset));
+    size_t runs_at = j.pending.size() + r.n;
+    r.byte(0); // the number of runs, filled in below while it fits one byte
+    j.pending.append(r.bytes, r.n);
+    size_t runs = 0, last_end = 0;
+    for_each_run(old, text, [&](size_t from, size_t to) {
+        RecordBuffer head;
+        head.varint(from - last_end);
+        head.varint(to - from);
+        j.pending.append(head.bytes, head.n);
+        j.pending.append(text.data() + from, to - from);
+        last_end = to;
+        ++runs;
+    });
+    if (runs < 0x80) {
+        j.pending[runs_at] = static_cast<char>(runs);
+        return;
+    }
+    // Many runs: the count takes more bytes, so the runs move up.
+    std::string body = j.pending.substr(runs_at + 1);
+    j.pending.resize(runs_at);
+    put_varint(j.pending, runs);
+    j.pending += body;
 }
 
 // ---- Reading a journal back ----
@@ -481,6 +581,13 @@ bool skip_record(Reader& r)
     case REC_DELETE: r.varint(), r.varint(), r.varint(); break;
     case REC_REPLACE: r.varint(), r.varint(), r.byte(); break;
     case REC_UNLINK: r.varint(), r.varint(); break;
+    case REC_PATCH: {
+        r.varint(), r.varint();
+        uint64_t runs = r.varint();
+        for (uint64_t i = 0; i < runs && r.ok; ++i)
+            r.varint(), r.bytes();
+        break;
+    }
     case REC_LINES: {
         r.varint();
         uint64_t n = r.varint();
@@ -594,6 +701,24 @@ bool apply(Editor& ed, Reader& r)
         return r.ok && lp != b->header && offset < lp->used && ok(delete_chars(ed, 1, false)) &&
                ok(insert_chars(ed, 1, static_cast<unsigned char>(c)));
     }
+    case REC_PATCH: {
+        uint64_t runs = r.varint();
+        int64_t at = offset;
+        for (uint64_t i = 0; i < runs; ++i) {
+            uint64_t skip = r.varint();
+            std::string_view bytes = r.bytes();
+            lp = w->dot_line;
+            if (!r.ok || lp == b->header || skip > static_cast<uint64_t>(lp->used) ||
+                at + static_cast<int64_t>(skip) + static_cast<int64_t>(bytes.size()) > lp->used)
+                return false;
+            at += static_cast<int64_t>(skip);
+            w->dot_offset = static_cast<int32_t>(at);
+            if (!ok(delete_chars(ed, static_cast<long>(bytes.size()), false)) || !ok(insert_bytes(ed, bytes)))
+                return false;
+            at += static_cast<int64_t>(bytes.size());
+        }
+        return r.ok;
+    }
     default: return false;
     }
 }
@@ -639,29 +764,56 @@ std::string journal_name_for_buffer(const std::string& buffer_name)
 
 uint64_t journal_text_hash(const Buffer* b, int64_t& size) { return text_hash(b, size, {}); }
 
+uint64_t journal_hash_line(uint64_t h, const char* text, size_t n) { return hash_bytes(text, n, h); }
+
 JournalState::~JournalState() = default;
 
 void JournalState::changed(Editor& ed, Buffer& b, const TextChange& change)
 {
     if (replaying)
         return;
-    BufferJournal& j = journal_of(*this, b);
+    if (&b != last_buffer || !last_journal) {
+        last_journal = &journal_of(*this, b);
+        last_buffer = &b;
+    }
+    BufferJournal& j = *last_journal;
     JournalStore* st = enabled ? journal_store(ed) : nullptr;
     if (!st || !journaled(b)) {
         j.base_file.clear(); // changes the journal does not see
+        j.base_hashed = false;
         return;
     }
     if (j.broken)
         return;
-    std::string key = key_of(b);
-    if (j.name.empty() || key != j.key) {
+    // A buffer that is given another name moves to its new journal at the
+    // idle point (journal_flush), not at every change.
+    if (j.name.empty()) {
         // Whole lines are told of once they are linked in already.
         Skip skip;
         if (change.kind == TextChange::LINES)
             skip = {change.first, change.count};
-        start(ed, *st, b, j, key, skip);
+        start(ed, *st, b, j, key_of(b), skip);
     }
-    encode(j.pending, change, change.line + hidden_above(b, j));
+    if (j.pending.empty())
+        begin_frame(j);
+    int32_t line = change.line + hidden_above(b, j);
+    if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
+        j.deletion_at + j.deletion_size == j.pending.size() &&
+        j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
+        patch(j, line, change.offset, change.text);
+    } else if (change.kind == TextChange::DELETE) {
+        // Kept for a moment: an insertion of as much at the same place (a
+        // replacement) is journaled as the bytes that differ.
+        j.deletion_at = j.pending.size();
+        encode(j.pending, change, line);
+        j.deletion_size = j.pending.size() - j.deletion_at;
+        j.deletion_line = line;
+        j.deletion_offset = change.offset;
+        j.deleted.assign(change.text);
+    } else {
+        j.deletion_at = std::string::npos;
+        encode(j.pending, change, line);
+    }
     if (j.pending.size() > JOURNAL_BATCH_LIMIT)
         write_pending(ed, *st, j);
 }
@@ -673,6 +825,8 @@ void JournalState::cleared(Editor& ed, Buffer& b)
         return;
     drop(journal_store(ed), *it->second);
     journals.erase(it);
+    last_buffer = nullptr;
+    last_journal = nullptr;
 }
 
 void JournalState::renumbered(Editor&, Buffer& b)
@@ -699,7 +853,7 @@ void journal_flush(Editor& ed, bool sync)
             j = &journal_of(js, *b);
             j->base_file.clear();
             start(ed, *st, *b, *j, key_of(*b));
-        } else if (j && !j->name.empty() && !j->broken && j->key != key_of(*b)) {
+        } else if (j && !j->name.empty() && !j->broken && !key_is(j->key, *b)) {
             start(ed, *st, *b, *j, key_of(*b));
         }
     }
@@ -735,10 +889,15 @@ int journal_idle(Editor& ed)
     return static_cast<int>(1000 - since);
 }
 
-void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole)
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole, const TextHash* hash)
 {
     BufferJournal& j = journal_of(ed.journal, *b);
     j.base_file = whole ? name : "";
+    j.base_hashed = whole && hash && !b->narrow_top && !b->narrow_bottom;
+    if (j.base_hashed) {
+        j.base_hash = hash->hash;
+        j.base_size = hash->size;
+    }
     if (!ed.journal.enabled || !journaled(*b) || (b->modes & MODE_VIEW) || !whole)
         return;
     if (JournalStore* st = journal_store(ed))
@@ -854,6 +1013,10 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
     BufferJournal& j = journal_of(ed.journal, *b);
     drop(journal_store(ed), j);
     j.base_file = whole ? name : "";
+    // The text is hashed now, while it is fresh from the write, not on the next keystroke.
+    j.base_hashed = whole && ed.journal.enabled && journaled(*b);
+    if (j.base_hashed)
+        j.base_hash = journal_text_hash(b, j.base_size);
 }
 
 void journal_leave(Editor& ed)

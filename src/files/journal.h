@@ -28,8 +28,18 @@ struct BufferJournal {
     bool broken = false;   // writing failed: nothing more is journaled until the next save
     // The file whose text the buffer holds unchanged, as read or saved; empty when unknown.
     std::string base_file;
+    // That text's hash and size, when they were taken as it was read or written.
+    bool base_hashed = false;
+    uint64_t base_hash = 0;
+    int64_t base_size = 0;
     // Lines hidden above a narrowed buffer, -1 until counted.
     int32_t hidden_above = -1;
+    // The deletion journaled last, while it is the last record gathered.
+    size_t deletion_at = std::string::npos; // where its record starts in `pending`
+    size_t deletion_size = 0;
+    int32_t deletion_line = 0;
+    int32_t deletion_offset = 0;
+    std::string deleted;
 };
 
 struct JournalState : ChangeObserver {
@@ -39,6 +49,9 @@ struct JournalState : ChangeObserver {
     bool replaying = false;
     std::chrono::steady_clock::time_point last_sync{};
     std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
+    // The journal of the buffer changed last, found without a look-up.
+    const Buffer* last_buffer = nullptr;
+    BufferJournal* last_journal = nullptr;
 
     void changed(Editor& ed, Buffer& b, const TextChange& change) override;
     void cleared(Editor& ed, Buffer& b) override;
@@ -65,9 +78,19 @@ int journal_idle(Editor& ed);
 // Writes and keeps everything now (before the editor ends abnormally, in tests).
 void journal_flush(Editor& ed, bool sync);
 
+// The hash of a text as the journal keeps it: journal_hash_line over its
+// lines in order, from JOURNAL_HASH_START; the size counts a line end each.
+struct TextHash {
+    uint64_t hash = 0;
+    int64_t size = 0;
+};
+constexpr uint64_t JOURNAL_HASH_START = 0xC2B2AE3D27D4EB4Full;
+uint64_t journal_hash_line(uint64_t h, const char* text, size_t n);
+
 // A file was read into the buffer: `whole` when the buffer holds exactly its
-// text. When a journal waits for the file, offers to recover it.
-void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole);
+// text, whose hash was taken as it was read when `hash` is given. When a
+// journal waits for the file, offers to recover it.
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole, const TextHash* hash = nullptr);
 // The buffer was written to a file and counts as unchanged: its journal goes.
 // `whole` when the file now holds exactly the buffer's text.
 void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);

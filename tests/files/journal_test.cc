@@ -30,6 +30,7 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
         {"a quoted carriage return stays a character", "abc\n", "^F ^Q ^M ^Q ^J"},
         {"transposing and changing case", "hello world\n", "^F ^F ^T M-U ^A M-. ^E ^X^U"},
         {"replacing all", "a b a b a\nb a\n", "M-R a ESC xyz ESC"},
+        {"replacing all by as much", "the other then\nathe bthec\nno\n", "M-R the ESC THE ESC M-< M-R TH ESC th ESC"},
         {"filling a paragraph in the middle", "aaa bbb\nccc ddd eee\n\nlast\n", "M-Q"},
         {"filling the last paragraph", "x\n\naaa bbb\nccc ddd eee fff", "M-> M-Q"},
         {"narrowing, editing and widening", "1\n2\n3\n4\n5\n", "^N ^N M-. ^N ^X< inner RET ^X> M-> end"},

@@ -466,12 +466,17 @@ bool TtyTerminal::wait_input(int timeout_ms)
         if (!queue_.empty() || input_lost_)
             return true;
         update_mouse_mode();
-        // The idle point: the journal is written while nothing is typed,
-        // and comes back to be kept on disk a second after its last time.
-        int journal_wait = ed_ ? journal_idle(*ed_) : -1;
         if (ed_ && ed_->display.update_pending)
             update_display(*ed_, 1);
         flush();
+        // The idle point, once the screen shows the last key: the journal
+        // is written while nothing is typed, and comes back to be kept on
+        // disk a second after its last time.
+        int journal_wait = ed_ ? journal_idle(*ed_) : -1;
+        if (ed_ && ed_->display.update_pending) { // the journal had something to say
+            update_display(*ed_, 1);
+            flush();
+        }
         int wait = -1;
         if (timeout_ms >= 0) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
