@@ -83,6 +83,7 @@ private:
     void read_input();
     void take_events(std::vector<InputEvent> events);
     void take_mouse(const MouseReport& m);
+    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
     void insert_paste(std::string text);
     void handle_signals();
