@@ -134,5 +134,31 @@ TEST_F(TerminalHabits, TextInTheDefaultColoursUsesTheTerminalsOwnAndSetColoursSh
     })) << testing::PrintToString(s->output().substr(from));
 }
 
+TEST_F(TerminalHabits, TheClipboardCommandsUseTheDesktopsClipboardProgram)
+{
+    // A stand-in for xclip keeps the clipboard in a file.
+    std::filesystem::create_directories(dir.file("bin"));
+    dir.write("bin/xclip", "#!/bin/sh\ncase \"$*\" in *-out*) cat '" + dir.file("clip") + "' ;; *) cat > '" +
+                               dir.file("clip") + "' ;; esac\n");
+    std::filesystem::permissions(dir.file("bin/xclip"), std::filesystem::perms::owner_all);
+    std::vector<std::string> env = test_environment(dir.path());
+    for (std::string& e : env)
+        if (e.rfind("PATH=", 0) == 0)
+            e = "PATH=" + dir.file("bin") + ":/usr/bin:/bin";
+    env.push_back("DISPLAY=:0");
+    dir.write("notes.txt", "copy me\n");
+    auto s = std::make_shared<PtySession>(std::vector<std::string>{"notes.txt"}, ROWS, COLS, dir.path(), env);
+    sessions.push_back(s);
+    ASSERT_TRUE(s->wait_text("copy me")) << s->screen.text();
+    s->send("\x1b \x05\x1b[2;5~"); // mark, end of line, ^Ins
+    ASSERT_TRUE(s->wait_for(message_is("[region copied]"))) << s->screen.text();
+    EXPECT_EQ(dir.read("clip"), "copy me");
+
+    dir.write("clip", "from the desktop\r\nsecond");
+    s->send("\x01\x1b[2;2~"); // start of line, S-Ins
+    ASSERT_TRUE(s->wait_for(row_is(1, "secondcopy me"))) << s->screen.text();
+    EXPECT_EQ(s->screen.row(0), "from the desktop");
+}
+
 } // namespace
 } // namespace kavro::e2e
