@@ -229,6 +229,16 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         message_write(ed, "%D substitutions", substitutions);
         return Status::True;
     };
+    // A change that starts on the origin's line may free that line: the
+    // origin then becomes the start of the line after its predecessor.
+    auto keep_origin = [&](auto&& change) {
+        bool at_origin_line = w->dot_line == origin.line;
+        Line* before_origin = origin.line->prev;
+        Status changed = change();
+        if (at_origin_line)
+            origin = {before_origin->next, 0};
+        return changed;
+    };
     for (;;) {
         if ((f && matches >= n) || (ends_in_line_end && on_last_line))
             return finish();
@@ -253,7 +263,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             w->dot_offset = last.after.offset;
             last.valid = false;
             backward_character(ed, true, static_cast<int>(last.inserted));
-            st = replace_at_point(ed, last.inserted, last.text, false);
+            st = keep_origin([&] { return replace_at_point(ed, last.inserted, last.text, false); });
             if (st != Status::True)
                 return st;
             --substitutions;
@@ -282,13 +292,9 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             query = false;
 
         // Replace this occurrence.
-        bool at_origin_line = w->dot_line == origin.line;
-        Line* before_origin = origin.line->prev;
         if (!query && by_lines) {
             long count = 0;
-            st = replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count);
-            if (at_origin_line)
-                origin = {before_origin->next, 0};
+            st = keep_origin([&] { return replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count); });
             if (st != Status::True)
                 return st;
             matches += count - 1;
@@ -297,9 +303,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         }
         std::string replaced = s.match;
         long replaced_length = s.match_length;
-        st = replace_at_point(ed, s.match_length, s.replacement, true);
-        if (at_origin_line)
-            origin = {before_origin->next, 0};
+        st = keep_origin([&] { return replace_at_point(ed, s.match_length, s.replacement, true); });
         if (st != Status::True)
             return st;
         ++substitutions;

@@ -47,6 +47,9 @@ TEST_F(Replace, Scenarios)
         {0, "|a a", "M-^R a ESC b ESC y u n n", "a a|", "0 substitutions"},
         {0, "|a a", "M-^R a ESC b ESC y u y y", "b b|", "2 substitutions"},
         {0, "|a a", "M-^R a ESC b ESC ? x y n", "b a|", "1 substitutions"},
+        // taking back a substitution that split the starting line, then going back
+        {0, "|abcb", "M-^R b ESC RET X ESC y u .", "|abcb", "Aborted!"},
+        {0, "|ab\nbb", "M-^R b ESC RET X ESC y y u .", "|a\nX\nbb", "Aborted!"},
     };
     for (const Scenario& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
