@@ -52,6 +52,21 @@ Status replace_at_point(Editor& ed, long count, const std::string& text, bool us
 
 namespace {
 
+// Whether the text of length characters from the position takes in the
+// line end of the buffer's last line, so that nothing follows it.
+bool reaches_buffer_end(const Buffer* b, SearchPos pos, long length)
+{
+    const Line* lp = pos.line;
+    long left = length - (lp->used - pos.offset);
+    while (left > 0 && lp != b->header) {
+        if (lp->next == b->header)
+            return true;
+        lp = lp->next;
+        left -= lp->used + 1;
+    }
+    return false;
+}
+
 // Text in its printed form from a message column, control characters in
 // caret form; cut with a '$' where it would pass the limit.
 std::string printed(const std::string& text, int column, int limit)
@@ -214,7 +229,6 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         return Status::False;
 
     PagingGuard paging(ed);
-    const bool ends_in_line_end = !s.pattern.empty() && s.pattern.back() == '\r';
     // Without asking, a plain pattern and replacement without line ends are
     // replaced a whole line at a time.
     const bool by_lines = &search_list(ed, SEARCH_FORWARD) == &s.plain_forward && !s.pattern.empty() &&
@@ -223,7 +237,10 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
     long substitutions = 0;
-    bool on_last_line = false;
+    // Set when the occurrence took in the last line end: whatever pattern
+    // found it, nothing is left after it to search, and replacing that line
+    // end must not make text that is found again and again.
+    bool at_buffer_end = false;
     LastSubstitution last;
     auto finish = [&]() {
         message_write(ed, "%D substitutions", substitutions);
@@ -240,14 +257,14 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         return changed;
     };
     for (;;) {
-        if ((f && matches >= n) || (ends_in_line_end && on_last_line))
+        if ((f && matches >= n) || at_buffer_end)
             return finish();
         if (query)
             undo_record(ed, UNDO_CMND, 0, 0);
         if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
             return finish();
         ++matches;
-        on_last_line = w->dot_line == b->last_line();
+        at_buffer_end = reaches_buffer_end(b, s.match_start, s.match_length);
 
         int answer = 'y';
         while (query) {
@@ -271,6 +288,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             s.match_start = {w->dot_line, w->dot_offset};
             s.match_length = last.length;
             save_match(ed);
+            at_buffer_end = false; // it is searched for again
             break;
         }
         if (answer == 'u')
