@@ -288,20 +288,31 @@ Status run_command_line(Editor& ed, std::string_view text)
     return restore(s);
 }
 
+NestedRun::NestedRun(Editor& ed) : ed_(ed), refused_(ed.macro.depth >= MACRO_DEPTH_MAX)
+{
+    if (refused_)
+        message_force(ed, "%Macros nested too deeply");
+    else
+        ++ed.macro.depth;
+}
+
+NestedRun::~NestedRun()
+{
+    if (!refused_)
+        --ed_.macro.depth;
+}
+
 Status execute_macro_buffer(Editor& ed, Buffer* b)
 {
     MacroState& m = ed.macro;
-    if (m.depth >= MACRO_DEPTH_MAX) {
-        message_force(ed, "%Macros nested too deeply");
+    NestedRun nested(ed);
+    if (nested.refused())
         return Status::False;
-    }
     m.skip_level = 0;
     ++b->exec_count;
-    ++m.depth;
     auto leave = [&](Status s) {
         m.skip_level = 0;
         --b->exec_count;
-        --m.depth;
         return s;
     };
 

@@ -242,6 +242,29 @@ TEST_F(MacroTest, RecursionIsBounded)
     EXPECT_EQ(ed.macro.tables.size(), 1u);
 }
 
+TEST_F(MacroTest, HooksThatFireThemselvesAreBounded)
+{
+    const struct {
+        const char* setup;
+        const char* keys;
+    } cases[] = {
+        {"set $bufhook next-buffer", "^XX"},
+        {"set $exbhook next-buffer", "^XX"},
+        {"set $exbhook next-buffer\nset $bufhook previous-buffer", "^XX"},
+        {"set $wraphook newline\nadd-mode WRAP\nset $fillcol 2", "abcd SPC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        find_buffer(ed, "other", true, 0);
+        term.message_history.clear();
+        ASSERT_EQ(run_macro(c.setup), Status::True);
+        run(c.keys);
+        EXPECT_TRUE(filed(term, "%Macros nested too deeply"));
+        EXPECT_EQ(ed.macro.depth, 0);
+        run_macro("set $bufhook nop\nset $exbhook nop\nset $wraphook wrap-word\ndelete-mode WRAP");
+    }
+}
+
 TEST_F(MacroTest, EditorVariablesReadAndWrite)
 {
     struct Case {
