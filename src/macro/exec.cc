@@ -265,6 +265,8 @@ Status run_command_line(Editor& ed, std::string_view text)
     if (token_class(name) != TOK_WORD) {
         f = true;
         n = string_to_int(evaluate_token(ed, name).value_or(""));
+        if (m.eval_too_deep)
+            return restore(Status::Abort);
         s = read_argument(ed, name);
         if (s != Status::True)
             return restore(s);
@@ -364,6 +366,21 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         return finish(Status::False);
     };
 
+    // The line k failed: it is shown where it stands.
+    auto macro_failure = [&](Status s, size_t k) {
+        Line* lp = line_at_number(b, static_cast<int32_t>(k + 1));
+        for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next)
+            if (w->buffer == b) {
+                w->dot_line = lp;
+                w->dot_offset = 0;
+                w->flags |= WIN_HARD;
+            }
+        b->dot_line = lp;
+        b->dot_offset = 0;
+        report_error_at(ed, "%%Macro Failed", b, static_cast<int32_t>(k + 1));
+        return finish(s);
+    };
+
     std::string line;
     for (size_t k = 0; k < count; ++k) {
         if (step_over)
@@ -402,19 +419,8 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
             continue;
         if (directive < 0) {
             Status s = run_command_line(ed, line);
-            if (s != Status::True) {
-                Line* lp = line_at_number(b, static_cast<int32_t>(k + 1));
-                for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next)
-                    if (w->buffer == b) {
-                        w->dot_line = lp;
-                        w->dot_offset = 0;
-                        w->flags |= WIN_HARD;
-                    }
-                b->dot_line = lp;
-                b->dot_offset = 0;
-                report_error_at(ed, "%%Macro Failed", b, static_cast<int32_t>(k + 1));
-                return finish(s);
-            }
+            if (s != Status::True)
+                return macro_failure(s, k);
             continue;
         }
 
@@ -429,11 +435,13 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         std::string value;
         switch (directive) {
         case DIR_IF:
-            if (!running)
+            if (!running) {
                 ++m.skip_level;
-            else if (read_argument(ed, value) != Status::True)
-                return finish(Status::True);
-            else if (!string_truth(value))
+                break;
+            }
+            if (Status s = read_argument(ed, value); s != Status::True)
+                return s == Status::Abort ? macro_failure(s, k) : finish(Status::True);
+            if (!string_truth(value))
                 m.skip_level = 1;
             break;
         case DIR_ELSE:
@@ -462,14 +470,16 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         case DIR_RETURN:
             if (!running)
                 break;
-            if (read_argument(ed, value) == Status::True)
+            if (Status s = read_argument(ed, value); s == Status::True)
                 ed.vars.rval = value;
+            else if (s == Status::Abort)
+                return macro_failure(s, k);
             return finish(Status::True);
         case DIR_WHILE: {
             LoopScan::Record* r = record(scan.by_start);
             if (running) {
-                if (read_argument(ed, value) != Status::True)
-                    return finish(Status::True);
+                if (Status s = read_argument(ed, value); s != Status::True)
+                    return s == Status::Abort ? macro_failure(s, k) : finish(Status::True);
                 if (string_truth(value))
                     break;
             }

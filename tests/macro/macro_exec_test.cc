@@ -265,6 +265,30 @@ TEST_F(MacroTest, HooksThatFireThemselvesAreBounded)
     }
 }
 
+TEST_F(MacroTest, DeeplyNestedFunctionsFailTheLine)
+{
+    auto nested_adds = [](int depth) {
+        std::string line = "set %a";
+        for (int i = 0; i < depth; ++i)
+            line += " &add 1";
+        return line + " 1";
+    };
+    EXPECT_EQ(run_command_line(ed, nested_adds(100)), Status::True);
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(run_command_line(ed, nested_adds(20000)), Status::Abort);
+    EXPECT_TRUE(filed(term, "%Expression nested too deeply"));
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(ed.macro.eval_depth, 0);
+    // A directive's condition fails its line the same way.
+    std::string deep_if = nested_adds(20000);
+    deep_if.replace(0, 6, "!if");
+    EXPECT_EQ(run_macro(deep_if + "\nset %a 0\n!endif"), Status::Abort);
+    EXPECT_TRUE(filed(term, "%Macro Failed in < [test]> at line 1"));
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(run_command_line(ed, nested_adds(3)), Status::True) << "the next line evaluates again";
+    EXPECT_EQ(var("a"), "4");
+}
+
 TEST_F(MacroTest, EditorVariablesReadAndWrite)
 {
     struct Case {
