@@ -2,6 +2,7 @@
 // macro files; the line debugger and the report of macro errors.
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/bindings.h"
@@ -242,7 +243,10 @@ Status run_command_line(Editor& ed, std::string_view text)
     MacroState& m = ed.macro;
     if (m.skip_level != 0)
         return Status::True;
-    std::string saved_line = std::move(m.exec_line);
+    // The text may lie in exec_line itself (the rest of a !force line), so
+    // it is copied before exec_line changes.
+    std::string line(text);
+    std::string saved_line = std::exchange(m.exec_line, std::move(line));
     size_t saved_cursor = m.exec_cursor;
     bool saved_from = m.from_macro;
     auto restore = [&](Status s) {
@@ -251,7 +255,6 @@ Status run_command_line(Editor& ed, std::string_view text)
         m.from_macro = saved_from;
         return s;
     };
-    m.exec_line.assign(text);
     m.exec_cursor = 0;
     ed.loop.last_command_flags = ed.loop.this_command_flags;
     ed.loop.this_command_flags = 0;

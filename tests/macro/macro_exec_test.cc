@@ -224,6 +224,15 @@ TEST_F(MacroTest, ProceduresRepeatUntilTheFirstFailure)
     EXPECT_EQ(message(), "No such procedure");
 }
 
+TEST_F(MacroTest, ForceRunsTheRestOfItsLineShortOrLong)
+{
+    // The short one fits in the line's own storage, which the run reuses.
+    ASSERT_EQ(run_macro("!force set %a 1\n!force set %b \"a value that does not fit\"\n!force nosuch-command"),
+              Status::True);
+    EXPECT_EQ(var("a"), "1");
+    EXPECT_EQ(var("b"), "a value that does not fit");
+}
+
 TEST_F(MacroTest, RedefiningARunningProcedureIsRefused)
 {
     EXPECT_EQ(run_macro("store-procedure self\n"
