@@ -338,6 +338,40 @@ TEST_F(MacroTest, EditorVariablesReadAndWrite)
     EXPECT_EQ(eval("$region"), "New text\r") << "point to mark in text order";
 }
 
+TEST_F(MacroTest, WindowRowIsTheOneTheNextUpdateShows)
+{
+    for (int i = 1; i <= 100; ++i)
+        insert_string(ed, "line " + std::to_string(i) + "\r");
+    const struct {
+        const char* move; // from line 50 shown on its window
+        const char* cwline; // "" to read only
+    } cases[] = {
+        {"set $curline 90", ""},  // below the window
+        {"set $curline 5", ""},   // above it
+        {"set $curline 52", ""},  // still in it
+        {"1 redraw-display", ""}, // a frame asked for
+        {"set $curline 90", "3"},
+        {"set $curline 5", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        run_command_line(ed, "set $curline 50");
+        update_display(ed, 1);
+        ASSERT_EQ(run_command_line(ed, c.move), Status::True);
+        if (*c.cwline) {
+            ASSERT_EQ(run_command_line(ed, std::string("set $cwline ") + c.cwline), Status::True);
+        }
+        std::string before = eval("$cwline");
+        std::string line = eval("$curline");
+        update_display(ed, 1);
+        EXPECT_EQ(before, eval("$cwline"));
+        EXPECT_EQ(line, eval("$curline"));
+        if (*c.cwline) {
+            EXPECT_EQ(before, c.cwline);
+        }
+    }
+}
+
 TEST_F(MacroTest, HooksBindCommandsAndProcedures)
 {
     macro_buffer("set %ran 1", "[onkey]");
