@@ -191,7 +191,7 @@ TEST_F(FileCommands, FileNamesCompleteThroughDirectories)
     write_bytes(path("nothing/deep.txt"), "deep\n");
     ed.vars.popflag = false;
     // "not" is shared by both; a directory completes with its '/' and the name goes on.
-    run("^X^F " + path("no") + " ^I h ^I d ^I");
+    run("^X^F " + path("no") + " ^I h ^I d ^I RET");
     EXPECT_EQ(cur()->buffer_name, "deep.txt");
     EXPECT_EQ(cur()->file_name, path("nothing/deep.txt"));
     EXPECT_EQ(text(), "deep");
