@@ -246,6 +246,9 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CFNAME:
+        // Restricted, no file but those the user gave may be named.
+        if (ed.loop.restricted)
+            return refuse_restricted(ed);
         b->file_name = value.substr(0, MAX_FILE_NAME);
         if (!b->file_name.empty())
             b->file_name = ed.host.full_path(b->file_name).substr(0, MAX_FILE_NAME);
