@@ -216,6 +216,26 @@ void TtyTerminal::put_char(int c)
     out_.put(c);
 }
 
+void TtyTerminal::put_glyph(std::string_view utf8, int width)
+{
+    int row = out_.row(), col = out_.col();
+    if (!on_message_line_ && row >= out_.rows() - 1) {
+        out_.move(row, col + width);
+        return;
+    }
+    if (on_message_line_) {
+        // The message history keeps one byte per cell: the character is
+        // kept as a '?' there, never on the screen.
+        message_filed_ = false;
+        if (col >= 0 && col < 1000) {
+            if (message_text_.size() < static_cast<size_t>(col + width))
+                message_text_.resize(static_cast<size_t>(col + width), ' ');
+            message_text_[static_cast<size_t>(col)] = '?';
+        }
+    }
+    out_.put_glyph(utf8, width);
+}
+
 void TtyTerminal::erase_eol()
 {
     if (on_message_line_) {

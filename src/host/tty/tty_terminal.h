@@ -37,6 +37,7 @@ public:
     void close() override { flush(); }
     int get_char() override;
     void put_char(int c) override;
+    void put_glyph(std::string_view utf8, int width) override;
     void flush() override;
     void move(int row, int col) override;
     void erase_eol() override;
