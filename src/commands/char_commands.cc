@@ -79,9 +79,9 @@ Status quote_character(Editor& ed, bool, int n)
         return Status::False;
     if (n == 0)
         return Status::True;
-    if (!(k & (KEY_SPEC | KEY_MOUSE)))
+    if (!(k & (KEY_SPEC | KEY_MOUSE | KEY_UNICODE)))
         return insert_chars(ed, n, key_to_char(k));
-    std::string text = key_to_text(k);
+    std::string text = is_unicode_key(k) ? utf8_encode(key_code_point(k)) : key_to_text(k);
     for (int i = 0; i < n; ++i) {
         Status s = insert_string(ed, text);
         if (s != Status::True)

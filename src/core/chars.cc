@@ -33,14 +33,15 @@ size_t unit_before(std::string_view s, size_t q)
 #ifdef KAVRO_UNICODE
 int bound_class(int32_t cp) { return utf8proc_get_property(cp)->boundclass; }
 
-// A break between the two that no earlier text can take back. The rules
-// that look further back (joined emoji, pairs of regional indicators) only
-// ever remove breaks, so a break without that context is certain.
+// A break between the two that no earlier text can take back: the rules
+// that look further back (an emoji joined after a ZWJ, pairs of regional
+// indicators) are left to the forward walk.
 bool sure_break(int32_t before, int32_t after)
 {
     if (before == NOT_UTF8 || after == NOT_UTF8)
         return true;
-    if (bound_class(after) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR)
+    if (bound_class(after) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR ||
+        bound_class(before) == UTF8PROC_BOUNDCLASS_ZWJ)
         return false;
     return utf8proc_grapheme_break(before, after);
 }

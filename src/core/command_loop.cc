@@ -112,7 +112,7 @@ static KeyCode read_utf8_key(Editor& ed, int lead)
         ed.loop.unread.insert(0, bytes.substr(1));
         return lead;
     }
-    return KEY_UNICODE | cp;
+    return unicode_key(cp);
 }
 
 KeyCode get_key(Editor& ed)
