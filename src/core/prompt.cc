@@ -387,7 +387,14 @@ Status prompt_file_name(Editor& ed, const std::string& prompt, std::string& name
     Status s;
     int chosen = -1;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
+        bool macro = ed.macro.from_macro;
+        ed.macro.argument_cut = false;
         s = prompt_reply(ed, shown + ": ", name, MAX_FILE_NAME + 1);
+        // A name cut to fit a macro token names another file.
+        if (s == Status::True && macro && ed.macro.argument_cut) {
+            message_write(ed, "File name too long");
+            return Status::False;
+        }
     } else if ((chosen = ed.host.ask_file_name(ed, shown, name)) >= 0) {
         s = chosen ? Status::True : Status::False;
     } else {
