@@ -36,6 +36,17 @@ protected:
         }
         return false;
     }
+    // Waits until the journal is gone (the message of a save can show before the save is over).
+    bool wait_journal_gone(int guard_ms = 30000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+        while (std::filesystem::exists(journal_path())) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            ::usleep(10000);
+        }
+        return true;
+    }
     TempDir dir;
 };
 
@@ -68,8 +79,8 @@ TEST_F(JournalRecovery, AKilledEditorsTypingIsRecoveredAndASaveLeavesNoJournal)
     ASSERT_TRUE(s->wait_text("hello world~first line")) << s->screen.text();
     s->send("\x18\x13"); // save-file
     ASSERT_TRUE(s->wait_text("[Wrote 1 line]")) << s->screen.text();
+    EXPECT_TRUE(wait_journal_gone());
     EXPECT_EQ(dir.read("notes.txt"), "hello world~first line\n");
-    EXPECT_FALSE(std::filesystem::exists(journal_path()));
     s->send("\x18\x03");
     int status = s->wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
