@@ -73,7 +73,12 @@ private:
     }
 };
 
-class JournalTest : public FileTest {
+// The folder outlives the editors that write to it.
+struct MemoryJournalFolder {
+    MemoryJournalStore store;
+};
+
+class JournalTest : protected MemoryJournalFolder, public FileTest {
 protected:
     JournalTest() : FileTest(false)
     {
@@ -127,8 +132,6 @@ protected:
             s.pop_back();
         return s;
     }
-
-    MemoryJournalStore store;
 };
 
 } // namespace kavro::testing

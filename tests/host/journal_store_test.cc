@@ -24,12 +24,23 @@ uint32_t mode_of(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class JournalStoreTest : public FileTest {
-protected:
-    JournalStoreTest() : FileTest(false), state(dir + "state"), store(state.c_str(), "/nonexistent") {}
-    std::string folder() const { return state + "/kavro/"; }
+// The folder, made before the editor and kept until it is gone.
+struct StateFolder {
+    StateFolder()
+        : state((fs::temp_directory_path() / ("kavro-state-" + std::to_string(::getpid()))).string()),
+          store(state.c_str(), "/nonexistent")
+    {
+        fs::remove_all(state);
+    }
+    ~StateFolder() { fs::remove_all(state); }
     std::string state;
     PosixJournalStore store;
+};
+
+class JournalStoreTest : protected StateFolder, public FileTest {
+protected:
+    JournalStoreTest() : FileTest(false) {}
+    std::string folder() const { return state + "/kavro/"; }
 };
 
 TEST(JournalFolder, ComesFromTheStateHomeOrTheHomeFolder)
