@@ -9,10 +9,10 @@
 #include <string>
 
 #include "commands/words.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+#include "app/startup.h"
 #include "host/headless/headless_terminal.h"
 
 using namespace kavro;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/startup.h"
-#include "core/undo.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+#include "app/startup.h"
+#include "text/undo.h"
 #include "host/headless/headless_terminal.h"
 
 using namespace kavro;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "display/display.h"
 
 namespace kavro {

@@ -5,30 +5,15 @@
 #include "commands/char_commands.h"
 #include "commands/command_helpers.h"
 #include "commands/region.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/kill_ring.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "text/undo.h"
 
 namespace kavro {
-
-bool is_word_char(const Editor& ed, int c)
-{
-    c &= 0xFF;
-    const std::string& set = ed.vars.wchars;
-    if (!set.empty())
-        return std::memchr(set.data(), c, set.size()) != nullptr;
-    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool in_word(const Editor& ed)
-{
-    const TextWindow* w = ed.current_window();
-    return w->dot_offset < w->dot_line->used && is_word_char(ed, w->dot_line->at(w->dot_offset));
-}
 
 namespace {
 

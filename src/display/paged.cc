@@ -1,7 +1,8 @@
 // The paged display of a whole buffer over the current screen.
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "display/display.h"
 
 namespace kavro {
 

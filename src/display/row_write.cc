@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/editor.h"
+#include "editor/editor.h"
+#include "display/display.h"
 
 namespace kavro {
 

@@ -2,9 +2,10 @@
 
 #include <cassert>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+#include "editor/prompt.h"
+#include "display/display.h"
 
 namespace kavro {
 

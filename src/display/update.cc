@@ -1,8 +1,9 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "display/display.h"
 
 namespace kavro {
 

@@ -2,8 +2,9 @@
 // bytes above 127 and the visible marks for blanks and tabs.
 #include <cassert>
 
-#include "commands/column.h"
-#include "core/editor.h"
+#include "text/column.h"
+#include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "editor/bindings.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "display/display.h"
 #include "files/file_commands.h"
 #include "macro/eval.h"

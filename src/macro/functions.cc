@@ -2,13 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/column.h"
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "text/column.h"
+#include "editor/bindings.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "macro/startup_files.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "macro/abbrev.h"
 #include "macro/eval.h"

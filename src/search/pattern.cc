@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "commands/words.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "text/word_chars.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
 #include "search/search.h"
 
 namespace kavro {

@@ -3,12 +3,12 @@
 
 #include <climits>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "text/undo.h"
 #include "display/display.h"
 #include "search/pattern.h"
 #include "search/search.h"

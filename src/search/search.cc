@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
+#include "editor/keys.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "search/pattern.h"
 
 namespace kavro {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/status.h"
-#include "search/search_state.h"
+#include "text/status.h"
+#include "editor/search_state.h"
 
 namespace kavro {
 

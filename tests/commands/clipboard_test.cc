@@ -2,7 +2,7 @@
 #include "commands/clipboard.h"
 
 #include "commands/region_fixture.h"
-#include "core/kill_ring.h"
+#include "text/kill_ring.h"
 #include "host/posix/osc52.h"
 
 namespace kavro::testing {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "commands/text_fixture.h"
-#include "core/text_store.h"
+#include "text/text_store.h"
 #include "host/posix/process.h"
 
 namespace kavro::testing {

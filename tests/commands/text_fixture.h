@@ -3,8 +3,8 @@
 // '|' marks point, so scenarios read as before and after pictures.
 #include <string>
 
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "text/line_edit.h"
+#include "app/startup.h"
 #include "support/fixture.h"
 
 namespace kavro::testing {

@@ -1,5 +1,6 @@
 // Screen images: allocation, resizing and what happens when memory runs out.
 #include "support/fixture.h"
+#include "display/display.h"
 
 namespace kavro::testing {
 namespace {

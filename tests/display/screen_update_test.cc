@@ -2,12 +2,13 @@
 // and how little of it reaches the terminal.
 #include <map>
 
-#include "commands/column.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
+#include "text/column.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
 #include "display/screens.h"
 #include "support/fixture.h"
+#include "display/display.h"
 
 namespace kavro::testing {
 namespace {

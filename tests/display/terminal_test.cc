@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/line_edit.h"
+#include "text/line_edit.h"
 #include "display/display.h"
-#include "display/terminal.h"
+#include "editor/terminal.h"
 #include "support/fixture.h"
 
 namespace kavro::testing {

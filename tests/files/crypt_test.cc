@@ -1,7 +1,7 @@
 // The cipher of CRYPT buffers: exact, its own inverse, and used by the file layer.
 #include "files/crypt.h"
 
-#include "core/line_edit.h"
+#include "text/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_lock.h"
 

@@ -2,8 +2,8 @@
 #include "files/file_commands.h"
 #include "files/file_lock.h"
 
-#include "core/line_edit.h"
-#include "core/text_store.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 #include "display/screens.h"
 
 #include "file_test_support.h"

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/line_edit.h"
+#include "text/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "e2e/pty_harness.h"
 
 namespace kavro {

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "text/line_edit.h"
+#include "app/startup.h"
 #include "display/display.h"
 #include "macro/eval.h"
 #include "macro/exec.h"

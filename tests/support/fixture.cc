@@ -1,7 +1,8 @@
 #include "support/fixture.h"
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "files/file_lock.h"
+#include "app/command_loop.h"
 
 namespace kavro::testing {
 

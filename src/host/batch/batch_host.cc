@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "editor/bindings.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
 #include "host/tty/host_info.h"
+#include "display/display.h"
 
 namespace kavro {
 

@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
 #include "host/posix/posix_file_system.h"
+#include "display/display.h"
 
 namespace kavro {
 

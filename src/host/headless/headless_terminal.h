@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/keycode.h"
-#include "display/terminal.h"
-#include "files/file_system.h"
+#include "text/keycode.h"
+#include "editor/terminal.h"
+#include "editor/file_system.h"
 #include "host/posix/process.h"
 
 namespace kavro {

@@ -8,8 +8,8 @@
 #include <string>
 #include <termios.h>
 
-#include "display/terminal.h"
-#include "files/file_system.h"
+#include "editor/terminal.h"
+#include "editor/file_system.h"
 #include "host/posix/ini.h"
 #include "host/posix/process.h"
 #include "host/tty/host_info.h"

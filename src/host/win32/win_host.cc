@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/bindings.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/text_store.h"
+#include "editor/bindings.h"
+#include "text/line_edit.h"
+#include "editor/message_line.h"
+#include "text/text_store.h"
 #include "display/display.h"
 #include "display/screens.h"
 #include "host/win32/win_file_system.h"
