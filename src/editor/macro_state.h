@@ -45,6 +45,7 @@ struct MacroState {
     bool from_macro = false; // prompts take their answers from the macro line
     std::string exec_line;   // the macro line being executed
     size_t exec_cursor = 0;  // position of the next token in exec_line
+    bool argument_cut = false; // the last argument read was longer than a token holds
 
     int skip_level = 0; // nested !if levels whose condition was false
     bool storing_procedure = false;

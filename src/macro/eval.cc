@@ -78,7 +78,11 @@ Status read_argument(Editor& ed, std::string& value)
     MacroState& m = ed.macro;
     bool saved = m.from_macro;
     m.from_macro = true;
-    std::string token = read_raw_token(ed, TOKEN_SIZE);
+    // One character more than a token holds tells a cut token from a full one.
+    std::string token = read_raw_token(ed, TOKEN_SIZE + 1);
+    m.argument_cut = token.size() >= TOKEN_SIZE;
+    if (m.argument_cut)
+        token.resize(TOKEN_SIZE - 1);
     std::optional<std::string> v = evaluate_token(ed, token);
     m.from_macro = saved;
     if (!v) {
@@ -86,8 +90,10 @@ Status read_argument(Editor& ed, std::string& value)
         return Status::False;
     }
     value = std::move(*v);
-    if (value.size() >= TOKEN_SIZE)
+    if (value.size() >= TOKEN_SIZE) {
         value.resize(TOKEN_SIZE - 1);
+        m.argument_cut = true;
+    }
     return Status::True;
 }
 
