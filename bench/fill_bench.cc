@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/words.h"
 #include "app/command_loop.h"
-#include "editor/editor.h"
-#include "text/line_edit.h"
 #include "app/startup.h"
+#include "commands/words.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
 
 using namespace kavro;
 

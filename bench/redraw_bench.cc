@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/editor.h"
-#include "text/line_edit.h"
-#include "editor/movement.h"
 #include "app/startup.h"
-#include "host/headless/headless_terminal.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
+#include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/editor.h"
-#include "text/line_edit.h"
 #include "app/startup.h"
-#include "text/undo.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 using namespace kavro;
 

@@ -1,16 +1,15 @@
 #include "app/command_loop.h"
 #include "display/display.h"
-#include "app/command_loop.h"
 
 #include <climits>
 
 #include "commands/fences.h"
+#include "commands/words.h"
 #include "editor/editor.h"
+#include "files/file_lock.h"
+#include "macro/abbrev.h"
 #include "text/column.h"
 #include "text/line_edit.h"
-#include "files/file_lock.h"
-#include "commands/words.h"
-#include "macro/abbrev.h"
 
 namespace kavro {
 

@@ -1,8 +1,8 @@
 // The default bindings, in the order the table starts with: (key text, command name).
 #include <cstddef>
 
-#include "editor/bindings.h"
 #include "app/default_bindings.h"
+#include "editor/bindings.h"
 #include "editor/editor.h"
 
 namespace kavro {

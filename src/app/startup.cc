@@ -1,18 +1,18 @@
 #include "app/command_loop.h"
-#include "display/display.h"
 #include "app/startup.h"
+#include "display/display.h"
 
 #include "files/file_names.h"
 
 #include <cstdlib>
 
 #include "app/default_bindings.h"
-#include "editor/editor.h"
-#include "macro/startup_files.h"
 #include "display/screens.h"
+#include "editor/editor.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "macro/exec.h"
+#include "macro/startup_files.h"
 
 namespace kavro {
 

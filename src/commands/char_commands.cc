@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/column.h"
 #include "commands/command_helpers.h"
+#include "display/display.h"
 #include "editor/bindings.h"
-#include "text/kill_ring.h"
-#include "text/line_edit.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/prompt.h"
-#include "display/display.h"
+#include "text/column.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -5,11 +5,11 @@
 
 #include "commands/region.h"
 #include "commands/words.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
+#include "text/line_edit.h"
 #include "text/undo.h"
 
 namespace kavro {

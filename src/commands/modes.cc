@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
 #include "editor/editor.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
-#include "display/display.h"
 
 namespace kavro {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "text/column.h"
+#include "commands/exit_commands.h"
 #include "commands/region.h"
+#include "display/display.h"
+#include "display/screens.h"
 #include "editor/editor.h"
 #include "editor/movement.h"
-#include "display/screens.h"
-#include "display/display.h"
-#include "commands/exit_commands.h"
+#include "text/column.h"
 
 namespace kavro {
 

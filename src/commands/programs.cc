@@ -3,17 +3,17 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/file_system.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
-#include "text/text_store.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "editor/file_system.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/keys.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 
 namespace kavro {

@@ -1,11 +1,11 @@
 // The commands on the region: kill and copy, case, indentation, narrowing.
 #include "commands/region.h"
 
-#include "editor/keys.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
 #include "text/kill_ring.h"
 #include "text/line_edit.h"
-#include "editor/message_line.h"
 #include "text/undo.h"
 
 namespace kavro {

@@ -5,12 +5,12 @@
 #include "commands/char_commands.h"
 #include "commands/command_helpers.h"
 #include "commands/region.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/kill_ring.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
 #include "text/undo.h"
 
 namespace kavro {

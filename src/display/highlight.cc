@@ -1,6 +1,6 @@
 // The region highlight: the text between the marks $hilight and $hilight + 1.
-#include "editor/editor.h"
 #include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

@@ -1,8 +1,8 @@
 // The paged display of a whole buffer over the current screen.
-#include "editor/keys.h"
-#include "editor/editor.h"
-#include "editor/message_line.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
 
 namespace kavro {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/editor.h"
 #include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

@@ -2,10 +2,10 @@
 
 #include <cassert>
 
-#include "editor/editor.h"
-#include "text/line_edit.h"
-#include "editor/prompt.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/prompt.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

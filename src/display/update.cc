@@ -1,9 +1,9 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
-#include "editor/keys.h"
-#include "editor/editor.h"
-#include "editor/message_line.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
 
 namespace kavro {
 

@@ -2,9 +2,9 @@
 // bytes above 127 and the visible marks for blanks and tabs.
 #include <cassert>
 
-#include "text/column.h"
 #include "display/display.h"
 #include "editor/editor.h"
+#include "text/column.h"
 
 namespace kavro {
 

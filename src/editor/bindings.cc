@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "editor/editor.h"
-#include "text/line_edit.h"
 #include "editor/prompt.h"
 #include "editor/windows.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

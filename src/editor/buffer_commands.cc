@@ -1,11 +1,12 @@
-// The buffer commands: selecting, cycling, showing, deleting, renaming,
-// listing and unmarking buffers.
+// The buffer operations that involve the rest of the editor (hooks, files,
+// questions, bindings), and the buffer commands: selecting, cycling,
+// showing, deleting, renaming, listing and unmarking buffers.
 #include <string>
 
 #include "editor/editor.h"
-#include "text/line_edit.h"
 #include "editor/prompt.h"
 #include "editor/windows.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

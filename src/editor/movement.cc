@@ -1,10 +1,10 @@
 #include "editor/movement.h"
 
-#include "text/column.h"
-#include "text/word_chars.h"
 #include "editor/editor.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
+#include "text/column.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 

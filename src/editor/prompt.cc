@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "editor/bindings.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/file_system.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/windows.h"
-#include "editor/file_system.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -1,15 +1,15 @@
 // The file commands.
 #include "files/file_commands.h"
 
-#include "editor/keys.h"
+#include "display/display.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
-#include "text/text_store.h"
 #include "editor/windows.h"
-#include "display/display.h"
 #include "files/file_names.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 

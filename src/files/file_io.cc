@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/file_system.h"
 #include "editor/message_line.h"
 #include "files/crypt.h"
-#include "editor/file_system.h"
 
 namespace kavro {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "editor/editor.h"
+#include "editor/file_system.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
 #include "files/file_io.h"
-#include "editor/file_system.h"
 
 namespace kavro {
 

@@ -2,23 +2,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "editor/bindings.h"
-#include "editor/editor.h"
-#include "text/line_edit.h"
-#include "editor/message_line.h"
-#include "editor/prompt.h"
-#include "text/text_store.h"
-#include "text/undo.h"
-#include "editor/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
+#include "editor/windows.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_lock.h"
-#include "text/line_blocks.h"
 #include "files/file_names.h"
-#include "editor/file_system.h"
+#include "text/line_blocks.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
+#include "text/undo.h"
 
 namespace kavro {
 

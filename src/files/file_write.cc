@@ -5,12 +5,12 @@
 
 #include "editor/bindings.h"
 #include "editor/editor.h"
+#include "editor/file_system.h"
 #include "editor/message_line.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "editor/file_system.h"
 
 namespace kavro {
 

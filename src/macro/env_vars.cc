@@ -4,22 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/column.h"
 #include "commands/region.h"
-#include "editor/bindings.h"
-#include "editor/keys.h"
-#include "editor/editor.h"
-#include "text/kill_ring.h"
-#include "text/line_edit.h"
-#include "editor/message_line.h"
-#include "editor/movement.h"
-#include "text/undo.h"
-#include "editor/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "macro/eval.h"
 #include "macro/values.h"
 #include "search/search.h"
+#include "text/column.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

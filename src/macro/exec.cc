@@ -4,17 +4,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "display/display.h"
 #include "editor/bindings.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
-#include "display/display.h"
 #include "files/file_commands.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
 #include "macro/values.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -2,20 +2,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/column.h"
 #include "editor/bindings.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
-#include "macro/startup_files.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "macro/abbrev.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
+#include "macro/startup_files.h"
 #include "macro/values.h"
 #include "search/search.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -2,17 +2,17 @@
 // commands that run command lines, procedures, buffers and files.
 #include "macro/macro_commands.h"
 
+#include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
-#include "macro/startup_files.h"
-#include "text/line_edit.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
 #include "editor/windows.h"
-#include "display/display.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
+#include "macro/startup_files.h"
 #include "macro/values.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

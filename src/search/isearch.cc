@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "display/display.h"
 #include "editor/bindings.h"
-#include "editor/keys.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/prompt.h"
-#include "display/display.h"
 #include "search/pattern.h"
 #include "search/search.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "text/word_chars.h"
 #include "editor/editor.h"
 #include "editor/message_line.h"
 #include "search/search.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 

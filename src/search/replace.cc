@@ -3,15 +3,15 @@
 
 #include <climits>
 
-#include "editor/keys.h"
+#include "display/display.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
-#include "text/undo.h"
-#include "display/display.h"
 #include "search/pattern.h"
 #include "search/search.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

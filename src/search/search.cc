@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "editor/keys.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/prompt.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "text/status.h"
 #include "editor/search_state.h"
+#include "text/status.h"
 
 namespace kavro {
 

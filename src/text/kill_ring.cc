@@ -1,7 +1,7 @@
 #include "text/kill_ring.h"
 
-#include "text/text_core.h"
 #include "text/line_edit.h"
+#include "text/text_core.h"
 
 namespace kavro {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "text/text_core.h"
 #include "text/line_edit.h"
+#include "text/text_core.h"
 
 namespace kavro {
 

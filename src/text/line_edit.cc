@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "text/text_core.h"
 #include "text/kill_ring.h"
-#include "text/undo.h"
 #include "text/line_blocks.h"
+#include "text/text_core.h"
+#include "text/undo.h"
 
 namespace kavro {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "text/text_core.h"
-#include "text/line_edit.h"
-#include "text/undo.h"
 #include "text/line_blocks.h"
+#include "text/line_edit.h"
+#include "text/text_core.h"
+#include "text/undo.h"
 
 namespace kavro {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/command_loop.h"
-#include "text/line_edit.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

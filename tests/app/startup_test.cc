@@ -5,10 +5,10 @@
 #include <fstream>
 #include <set>
 
+#include "app/command_loop.h"
 #include "app/startup.h"
 #include "macro/startup_files.h"
 #include "support/fixture.h"
-#include "app/command_loop.h"
 
 namespace kavro::testing {
 namespace {

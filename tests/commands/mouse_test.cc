@@ -1,13 +1,13 @@
 // Mouse commands as the terminal reports them: clicks, drags over text and
 // mode lines, and right-button region clicks, compared as whole terminals
 // (a '|' stands before the cursor; the last row is the message line).
-#include "text/kill_ring.h"
-#include "text/line_edit.h"
-#include "editor/movement.h"
-#include "editor/windows.h"
 #include "commands/mouse.h"
 #include "display/screens.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "support/fixture.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

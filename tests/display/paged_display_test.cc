@@ -1,7 +1,7 @@
 // The paged display of a buffer over the screen ("--- more ---").
-#include "text/line_edit.h"
-#include "support/fixture.h"
 #include "display/display.h"
+#include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

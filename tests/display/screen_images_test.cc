@@ -1,6 +1,6 @@
 // Screen images: allocation, resizing and what happens when memory runs out.
-#include "support/fixture.h"
 #include "display/display.h"
+#include "support/fixture.h"
 
 namespace kavro::testing {
 namespace {

@@ -2,13 +2,13 @@
 // and how little of it reaches the terminal.
 #include <map>
 
-#include "text/column.h"
-#include "text/line_edit.h"
+#include "display/display.h"
+#include "display/screens.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
-#include "display/screens.h"
 #include "support/fixture.h"
-#include "display/display.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

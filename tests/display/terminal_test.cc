@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "text/line_edit.h"
 #include "display/display.h"
 #include "editor/terminal.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

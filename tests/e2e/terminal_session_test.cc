@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/default_bindings.h"
+#include "e2e/pty_harness.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
-#include "e2e/pty_harness.h"
 #include "host/headless/headless_terminal.h"
 
 namespace kavro::e2e {

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "app/command_loop.h"
-#include "commands/exit_commands.h"
-#include "text/line_edit.h"
-#include "macro/exec.h"
 #include "app/default_bindings.h"
+#include "commands/exit_commands.h"
+#include "macro/exec.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
 #include "display/display.h"
+#include "support/fixture.h"
 
 namespace kavro::testing {
 

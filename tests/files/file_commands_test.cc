@@ -2,9 +2,9 @@
 #include "files/file_commands.h"
 #include "files/file_lock.h"
 
+#include "display/screens.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
-#include "display/screens.h"
 
 #include "file_test_support.h"
 

@@ -1,8 +1,8 @@
 #include "support/fixture.h"
 
+#include "app/command_loop.h"
 #include "app/startup.h"
 #include "files/file_lock.h"
-#include "app/command_loop.h"
 
 namespace kavro::testing {
 

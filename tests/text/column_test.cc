@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "text/column.h"
 #include "commands/text_fixture.h"
-#include "text/line_edit.h"
 #include "display/display.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "text/line_edit.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 

@@ -2,9 +2,9 @@
 // marks and top line when the text changes under them.
 #include <random>
 
-#include "text/line_edit.h"
 #include "editor/editor.h"
 #include "text/edit_records.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "text/line_edit.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "editor/bindings.h"
 #include "app/command_loop.h"
+#include "display/display.h"
+#include "editor/bindings.h"
 #include "editor/editor.h"
 #include "host/tty/host_info.h"
-#include "display/display.h"
 
 namespace kavro {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "app/command_loop.h"
+#include "display/display.h"
 #include "editor/editor.h"
 #include "host/posix/posix_file_system.h"
-#include "display/display.h"
 
 namespace kavro {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "text/keycode.h"
-#include "editor/terminal.h"
 #include "editor/file_system.h"
+#include "editor/terminal.h"
 #include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
+#include "text/keycode.h"
 
 namespace kavro {
 

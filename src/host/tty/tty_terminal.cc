@@ -10,16 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
-#include "text/line_edit.h"
 #include "editor/message_line.h"
-#include "text/undo.h"
 #include "files/file_lock.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
-#include "display/display.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

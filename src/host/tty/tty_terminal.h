@@ -8,10 +8,10 @@
 #include <string>
 #include <termios.h>
 
-#include "editor/terminal.h"
 #include "editor/file_system.h"
-#include "host/posix/name_expansion.h"
+#include "editor/terminal.h"
 #include "host/posix/ini.h"
+#include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
 #include "host/tty/host_info.h"
 #include "host/tty/key_decoder.h"
