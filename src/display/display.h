@@ -18,6 +18,9 @@ struct TextWindow;
 // The update: force 0 only marks it pending, force 1 runs it now.
 void update_display(Editor& ed, int force);
 void mark_all_mode_lines(Editor& ed);
+// Chooses the window's new top line now, as the next update would, when
+// point has left the window or a new frame was asked for.
+void reframe_window(Editor& ed, TextWindow& w);
 void mark_all_windows(Editor& ed);
 void display_shutdown(Editor& ed);
 // Shows the buffer page by page over the current screen; a key other than a

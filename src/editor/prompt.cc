@@ -187,7 +187,7 @@ Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
     // keeps what fits.
     Status s = ed.up.read_macro_argument(ed, answer);
     if (s != Status::True)
-        return Status::False;
+        return s == Status::Abort ? s : Status::False; // ABORT: nested too deeply
     if (size > 0 && static_cast<int>(answer.size()) > size - 1) {
         answer.resize(static_cast<size_t>(size - 1));
         ed.macro.argument_cut = true;

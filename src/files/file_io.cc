@@ -184,7 +184,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
     }
     fs.line_buffer[n] = '\0';
     if (fs.crypting)
-        crypt_text(ed, fs.line_buffer, std::strlen(fs.line_buffer));
+        crypt_text(ed, fs.line_buffer, n); // the whole line: a zero byte in it is text
     length = n;
     return FIO_SUCCESS;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/nested_run.h"
 #include "text/status.h"
 
 namespace kavro {

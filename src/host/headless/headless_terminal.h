@@ -148,6 +148,10 @@ private:
     bool reverse_ = false;
     int exhausted_reads_ = 0;
     std::string last_message_;
+    // The message last handed to on_message, and whether a key was read
+    // since: a message shown again before the next key is not a new one.
+    std::string last_reported_;
+    bool key_since_report_ = false;
 };
 
 // The bytes a host sends for a key (the input shapes of the terminal interface).
