@@ -6,8 +6,10 @@
 #include "commands/fences.h"
 #include "commands/words.h"
 #include "editor/editor.h"
+#include "editor/movement.h"
 #include "files/file_lock.h"
 #include "macro/abbrev.h"
+#include "text/chars.h"
 #include "text/column.h"
 #include "text/line_edit.h"
 
@@ -156,6 +158,15 @@ static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
         if (key == '#')
             return insert_hash(ed);
     }
+    if (is_unicode_key(key)) {
+        std::string bytes = utf8_encode(key_code_point(key));
+        for (int i = 0; i < n; ++i) {
+            Status s = insert_text(ed, bytes);
+            if (s != Status::True)
+                return s;
+        }
+        return Status::True;
+    }
     return insert_chars(ed, n, key);
 }
 
@@ -190,7 +201,13 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
     if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && column_of_point(ed) > ed.vars.fillcol &&
         !(buf->modes & MODE_VIEW))
         run_hook(ed, HOOK_WRAP);
-    if (key < 0x20 || key > 0xFF) {
+    if (is_unicode_key(key) && !ed.store.utf8) {
+        ring_bell(ed);
+        message_write(ed, "[No 8-bit form for U+%x]", key_code_point(key));
+        loop.last_command_flags = 0;
+        return Status::False;
+    }
+    if (key < 0x20 || (key > 0xFF && !is_unicode_key(key))) {
         ring_bell(ed);
         message_write(ed, "[Key not bound]");
         loop.last_command_flags = 0;
@@ -212,7 +229,7 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
             }
             if (!keep_tab) {
                 undo_record(ed, UNDO_CPOS, 0, 0);
-                s = delete_chars(ed, 1, false);
+                s = delete_chars(ed, char_span(ed, 1), false);
             }
             if (s == Status::True)
                 s = self_insert(ed, buf, 1, key);

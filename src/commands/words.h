@@ -7,6 +7,7 @@
 namespace kavro {
 
 struct Editor;
+struct Line;
 
 
 // Commands.

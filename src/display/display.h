@@ -2,6 +2,9 @@
 // The virtual and physical screen images and the lazy display update.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "editor/display_state.h"
 #include "editor/message_line.h"
@@ -38,7 +41,15 @@ Status update_screen(Editor& ed, bool f, int n);
 // The virtual-image writers.
 void vt_move(Editor& ed, int row, int col);
 void vt_put(Editor& ed, int c);
-void vt_put_text(Editor& ed, const std::string& text);
+// Text of the encoding in use: a UTF-8 character goes to one cell (two when
+// wide), a byte outside UTF-8 shows escaped.
+void vt_put_text(Editor& ed, std::string_view text);
+// One UTF-8 character (a whole cluster) of a line.
+void vt_put_cluster(Editor& ed, std::string_view cluster);
+// The glyph number of a UTF-8 character drawn in width cells.
+uint32_t glyph_number(DisplayState& d, std::string_view text, int width);
+// Stores byte c in cell col of v, clearing what a wide character left there.
+void set_cell(VideoLine* v, int cols, int col, char c);
 void vt_erase_eol(Editor& ed);
 // The display column of an offset in a line, counted with the widths vt_put gives.
 int32_t display_column(const Editor& ed, const Line* lp, int32_t offset);

@@ -1,6 +1,7 @@
 #include "editor/keys.h"
 
 #include "editor/editor.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -29,6 +30,12 @@ Status refuse_restricted(Editor& ed)
 
 int get_key_raw(Editor& ed)
 {
+    if (!ed.loop.unread.empty()) {
+        int c = static_cast<unsigned char>(ed.loop.unread.front());
+        ed.loop.unread.erase(0, 1);
+        ed.vars.lastkey = c;
+        return c;
+    }
     KeyboardMacro& k = ed.kbd;
     if (k.mode == KBD_PLAY) {
         if (k.next < k.end)
@@ -70,9 +77,40 @@ void push_back_key(Editor& ed, KeyCode k)
     ed.loop.pushed_key = k;
 }
 
+// The rest of a UTF-8 character whose first byte was read: its key, or,
+// when the bytes are not UTF-8, the first byte alone (the others are read
+// again as keys of their own, so no byte is lost).
+static KeyCode read_utf8_key(Editor& ed, int lead)
+{
+    int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::string bytes(1, static_cast<char>(lead));
+    while (static_cast<int>(bytes.size()) < n) {
+        int c = get_key_raw(ed);
+        if (c < 0x80 || c > 0xBF) {
+            std::string back(1, static_cast<char>(c));
+            if (c > 0xFF) { // a key handed back: it comes again through the push-back
+                push_back_key(ed, c);
+                back.clear();
+            }
+            ed.loop.unread.insert(0, bytes.substr(1) + back);
+            return lead;
+        }
+        bytes += static_cast<char>(c);
+    }
+    int32_t cp;
+    utf8_decode(bytes, 0, cp);
+    if (cp == NOT_UTF8) {
+        ed.loop.unread.insert(0, bytes.substr(1));
+        return lead;
+    }
+    return unicode_key(cp);
+}
+
 KeyCode get_key(Editor& ed)
 {
     KeyCode k = get_key_raw(ed);
+    if (ed.store.utf8 && k >= 0xC2 && k <= 0xF4)
+        return read_utf8_key(ed, k);
     if (k == 0) {
         int modifiers = get_key_raw(ed) & 0xFF;
         if (modifiers & (KEY_MOUSE >> 8)) {

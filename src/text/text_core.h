@@ -35,6 +35,9 @@ struct CommandLoop {
     // A key stored by the paged display, returned before the terminal is read again.
     bool key_pushed = false;
     KeyCode pushed_key = 0;
+    // Input bytes read ahead and handed back (the rest of a sequence that
+    // turned out not to be UTF-8); read before anything else, never recorded again.
+    std::string unread;
     // Set when a macro error asked for the message history to be shown.
     bool macro_error_pending = false;
 };

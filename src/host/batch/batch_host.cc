@@ -9,7 +9,9 @@
 #include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "host/tty/host_info.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -33,6 +35,8 @@ void BatchTerminal::attach_batch(Editor& ed)
 {
     attach(ed);
     ed_ = &ed;
+    // Text is UTF-8 where the locale is.
+    ed.store.utf8 = locale_is_utf8() && unicode_available();
 }
 
 bool BatchTerminal::refill()
