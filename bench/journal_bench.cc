@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "../tests/e2e/pty_harness.h"
-#include "core/editor.h"
-#include "core/movement.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
 #include "files/file_commands.h"
 #include "files/journal.h"
 #include "host/headless/headless_terminal.h"

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/text_store.h"
-#include "core/windows.h"
-#include "files/journal_store.h"
+#include "editor/editor.h"
+#include "editor/journal_store.h"
+#include "editor/message_line.h"
+#include "editor/windows.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 
@@ -768,8 +768,11 @@ uint64_t journal_hash_line(uint64_t h, const char* text, size_t n) { return hash
 
 JournalState::~JournalState() = default;
 
-void JournalState::changed(Editor& ed, Buffer& b, const TextChange& change)
+void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
 {
+    if (!editor)
+        return;
+    Editor& ed = *editor;
     if (replaying)
         return;
     if (&b != last_buffer || !last_journal) {
@@ -818,8 +821,11 @@ void JournalState::changed(Editor& ed, Buffer& b, const TextChange& change)
         write_pending(ed, *st, j);
 }
 
-void JournalState::cleared(Editor& ed, Buffer& b)
+void JournalState::cleared(TextCore&, Buffer& b)
 {
+    if (!editor)
+        return;
+    Editor& ed = *editor;
     auto it = journals.find(&b);
     if (it == journals.end())
         return;
@@ -829,7 +835,7 @@ void JournalState::cleared(Editor& ed, Buffer& b)
     last_journal = nullptr;
 }
 
-void JournalState::renumbered(Editor&, Buffer& b)
+void JournalState::renumbered(TextCore&, Buffer& b)
 {
     if (BufferJournal* j = find_journal(*this, b))
         j->hidden_above = -1;

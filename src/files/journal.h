@@ -4,67 +4,13 @@
 // be replayed onto the text they started from. Changes are gathered in
 // memory and written in one piece when the editor waits for input; the
 // disk is asked to keep them at most about once a second.
-#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 
-#include "core/status.h"
-#include "core/undo.h"
+#include "editor/journal_state.h"
+#include "text/status.h"
 
 namespace kavro {
-
-class JournalStore;
-
-// The journal of one buffer.
-struct BufferJournal {
-    std::string key;       // what the journal is named after: the file's full path, or "=" and the buffer name
-    std::string name;      // the journal's name in the store; empty while none is started
-    int handle = -1;       // open journal, or -1
-    std::string pending;   // records not written yet
-    bool header_written = false;
-    bool unsynced = false; // written, but not yet asked to survive a power cut
-    bool broken = false;   // writing failed: nothing more is journaled until the next save
-    // The file whose text the buffer holds unchanged, as read or saved; empty when unknown.
-    std::string base_file;
-    // That text's hash and size, when they were taken as it was read or written.
-    bool base_hashed = false;
-    uint64_t base_hash = 0;
-    int64_t base_size = 0;
-    // Lines hidden above a narrowed buffer, -1 until counted.
-    int32_t hidden_above = -1;
-    // The deletion journaled last, while it is the last record gathered.
-    size_t deletion_at = std::string::npos; // where its record starts in `pending`
-    size_t deletion_size = 0;
-    int32_t deletion_line = 0;
-    int32_t deletion_offset = 0;
-    std::string deleted;
-};
-
-struct JournalState : ChangeObserver {
-    bool enabled = false;   // the host's choice, $journal at run time
-    bool recover_without_asking = false;
-    JournalStore* store = nullptr; // takes the place of the host's store when set (tests)
-    bool replaying = false;
-    std::chrono::steady_clock::time_point last_sync{};
-    std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
-    // The journal of the buffer changed last, found without a look-up.
-    const Buffer* last_buffer = nullptr;
-    BufferJournal* last_journal = nullptr;
-
-    void changed(Editor& ed, Buffer& b, const TextChange& change) override;
-    void cleared(Editor& ed, Buffer& b) override;
-    void renumbered(Editor& ed, Buffer& b) override;
-
-    JournalState() = default;
-    JournalState(const JournalState&) = delete;
-    JournalState& operator=(const JournalState&) = delete;
-    ~JournalState() override;
-};
-
-// Batches of more than this are written at once, without waiting for the idle point.
-constexpr size_t JOURNAL_BATCH_LIMIT = 1 << 20;
 
 JournalStore* journal_store(Editor& ed);
 // The journal's name in the store for a file's full path or a buffer name.

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/editor.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "editor/editor.h"
 #include "files/file_lock.h"
 #include "files/journal.h"
 #include "files/journal_test_support.h"

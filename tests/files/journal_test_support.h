@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/command_loop.h"
-#include "core/startup.h"
+#include "app/command_loop.h"
+#include "app/startup.h"
+#include "editor/keys.h"
 #include "files/file_lock.h"
 #include "files/file_test_support.h"
 #include "files/journal.h"

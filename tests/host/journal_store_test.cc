@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "files/file_test_support.h"
 #include "files/journal.h"
 #include "host/posix/posix_journal_store.h"

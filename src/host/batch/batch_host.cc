@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/chars.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
 #include "files/journal.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/tty/host_info.h"
+#include "text/chars.h"
 
 namespace kavro {
 

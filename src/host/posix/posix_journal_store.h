@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/journal_store.h"
+#include "editor/journal_store.h"
 
 namespace kavro {
 

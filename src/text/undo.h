@@ -1,0 +1,111 @@
+#pragma once
+// Undo: every change is recorded per buffer, newest entry first.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/records.h"
+#include "text/status.h"
+
+namespace kavro {
+
+struct UndoEntry {
+    UndoEntry* next = nullptr;   // the next older entry
+    UndoEntry* newer = nullptr;  // the next newer entry, null for the newest
+    UndoEntry* oldest = nullptr; // kept in the newest entry only: the oldest of the list
+    int32_t kind = 0;
+    int32_t line = 0;
+    int32_t offset = 0;
+    int32_t count = 0;
+    std::string data;
+    // Where an insertion entry's text ends, so that only an insertion that
+    // continues it is merged into it.
+    int32_t end_line = 0;
+    int32_t end_offset = 0;
+};
+
+enum UndoKind {
+    UNDO_CMND = 1, // a command binding ran: a group boundary
+    UNDO_DELC = 2, // a line end was deleted
+    UNDO_INSC = 3, // characters were inserted
+    UNDO_DSTR = 4, // characters were deleted
+    UNDO_ISTR = 5, // a string was inserted
+    UNDO_REPC = 6, // a character was replaced in place
+    UNDO_CPOS = 7, // a command wants its starting position restored
+};
+
+// A change of a buffer's text as the undo layer is told of it, before it is
+// made, with the position counted in the buffer as it then stands.
+struct TextChange {
+    enum Kind {
+        INSERT,  // `count` characters at line/offset: `text`, or copies of `c` when text is empty
+        NEWLINE, // a line end at line/offset
+        DELETE,  // `count` characters of line `line` from `offset` on, `text` being them
+        JOIN,    // the line end of line `line`, whose length is `offset`
+        REPLACE, // the character at line/offset becomes `c`
+        LINES,   // `count` whole lines (`first` and those after it) were linked in before line `line`
+        UNLINK,  // `count` whole lines from line `line` on are about to be unlinked
+    };
+    Kind kind = INSERT;
+    int32_t line = 0; // from 1; one more than the number of lines on the buffer's end
+    int32_t offset = 0;
+    int32_t count = 0;
+    int c = 0;
+    std::string_view text;
+    const Line* first = nullptr;
+};
+
+// Told of every change of a buffer's text, also while undo records nothing
+// ($undoflag 0, an undo being replayed). The buffer is the current one.
+class ChangeObserver {
+public:
+    virtual ~ChangeObserver() = default;
+    virtual void changed(TextCore& ed, Buffer& b, const TextChange& change) = 0;
+    // The buffer's text was emptied (cleared for a file read, a listing,
+    // or its deletion).
+    virtual void cleared(TextCore& ed, Buffer& b) = 0;
+    // The buffer was narrowed or widened: its line numbers start elsewhere.
+    virtual void renumbered(TextCore& ed, Buffer& b) = 0;
+};
+
+struct UndoState {
+    bool undo_in_progress = false; // nothing is recorded while set
+    ChangeObserver* observer = nullptr;
+};
+
+// Records an entry for the current buffer at point. For an insertion
+// (UNDO_INSC) `text` is the inserted text when it is not copies of c; for
+// a replacement (UNDO_REPC) c is the old character and `text` the new one.
+// An insertion on the buffer's end counts the line end of its new line too.
+void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text = {});
+// The same at a given line number and offset (used by the primitives, which
+// know the line number already or record a position other than point).
+// Returns the new entry, or null when nothing was recorded.
+UndoEntry* undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
+                          std::string_view text = {});
+// Records the insertion of one line end at point (line number `line`).
+void undo_record_newline(TextCore& ed, int32_t line, int32_t offset);
+// Records whole lines linked in before line number `line`, from `first` to
+// the line before `end`, as one inserted string.
+void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line* end);
+// Records that `lines` whole lines from line number `line` on are about to
+// be unlinked, as one deleted string: their text with 0x0D for each line
+// end, the buffer's last line end left out.
+void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_view text);
+// The observer's other news.
+void undo_note_cleared(TextCore& ed, Buffer* b);
+void undo_note_renumbered(TextCore& ed, Buffer* b);
+void undo_clear(TextCore& ed, Buffer* b);
+// Frees the oldest entry of the buffer's history; false when it had none.
+bool undo_drop_oldest(Buffer* b);
+// Undoes the newest entry of the current buffer.
+Status undo_one(TextCore& ed);
+// The list-undos line of one entry (without the counter column).
+std::string undo_entry_text(const UndoEntry& e);
+// The list-undos listing of a buffer's history: two heading lines, then one
+// line per entry, newest first.
+std::vector<std::string> undo_list_lines(const Buffer* b);
+
+
+} // namespace kavro
