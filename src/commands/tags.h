@@ -1,7 +1,8 @@
 #pragma once
 // Tags: jumping from the word at point to its definition through the file
-// "tags" beside the current buffer's file. A tags file is read once per
-// directory and indexed by the first character of its lines.
+// "tags" in the current buffer's folder or the nearest folder above it. A
+// tags file is read once per folder and indexed by the first character of
+// its lines.
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -33,7 +34,8 @@ struct TagsState {
     std::unique_ptr<TagsFile> tags_list; // newest first
     TagsFile* current_tags = nullptr;
     bool last_tag_ok = false;
-    bool tag_in_same_file = false;
+    bool tag_in_same_file = false; // the last jump landed in the file where the tag-word started
+    bool start_marked = false;     // mark 0 there holds the point where the tag-word started
 };
 
 // The index entry of a line's first character, or -1.
