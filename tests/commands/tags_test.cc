@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "commands/tags.h"
-#include "core/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/file_test_support.h"
 #include "search/search.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {
