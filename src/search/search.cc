@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/command_loop.h"
 #include "core/editor.h"
@@ -63,6 +64,111 @@ int next_char(const Buffer* b, SearchPos& pos, int dir)
 
 namespace {
 
+// How rare a byte is in ordinary text (higher: rarer), to choose the byte
+// a literal is looked for by.
+int rarity(unsigned char c)
+{
+    static constexpr char common[] = " etaoinshrdlcumwfgypbvkjxqz";
+    if (c >= 'A' && c <= 'Z')
+        c = static_cast<unsigned char>(c - 'A' + 'a');
+    for (int i = 0; common[i]; ++i)
+        if (common[i] == c)
+            return i;
+    return 64; // digits, punctuation, control and high bytes
+}
+
+} // namespace
+
+long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t)
+{
+    const std::string& literal = t.text;
+    const long m = static_cast<long>(literal.size());
+    if (m == 0)
+        return from <= used ? from : -1;
+    if (used - from < m)
+        return -1;
+    const Buffer* b = ed.store.current_buffer;
+    const bool fold = !b || !(b->modes & MODE_EXACT);
+    const long k = t.anchor;
+    const int a = static_cast<unsigned char>(literal[static_cast<size_t>(k)]);
+    const int other = fold ? t.anchor_other : -1;
+    if (other == -2) { // more than two bytes are equal: every place is compared
+        for (long s = from; s + m <= used; ++s) {
+            long i = 0;
+            while (i < m && chars_equal(ed, static_cast<unsigned char>(text[s + i]),
+                                        static_cast<unsigned char>(literal[static_cast<size_t>(i)])))
+                ++i;
+            if (i == m)
+                return s;
+        }
+        return -1;
+    }
+    auto matches_at = [&](const char* s) {
+        long i = 0;
+        while (i < m && chars_equal(ed, static_cast<unsigned char>(s[i]),
+                                    static_cast<unsigned char>(literal[static_cast<size_t>(i)])))
+            ++i;
+        return i == m;
+    };
+    if (other >= 0 && (a ^ other) == 0x20) {
+        // The two cases differ in one bit: eight bytes at a time are looked
+        // through for either, with that bit set in all of them.
+        const uint64_t ones = 0x0101010101010101ull;
+        const uint64_t want = ones * static_cast<uint64_t>(a | 0x20);
+        const char* p = text + from + k;
+        const char* const stop = text + used - (m - 1 - k); // candidates lie before this
+        while (p + 8 <= stop) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            uint64_t x = (w | (ones * 0x20)) ^ want;
+            if ((x - ones) & ~x & (ones * 0x80)) {
+                for (int i = 0; i < 8; ++i)
+                    if ((static_cast<unsigned char>(p[i]) | 0x20) == (a | 0x20) && matches_at(p + i - k))
+                        return p + i - k - text;
+            }
+            p += 8;
+        }
+        for (; p < stop; ++p)
+            if ((static_cast<unsigned char>(*p) | 0x20) == (a | 0x20) && matches_at(p - k))
+                return p - k - text;
+        return -1;
+    }
+    // Candidates are where the chosen byte (of either case) sits k bytes in.
+    const char* const first = text + from + k;
+    const char* const last = text + used - (m - 1 - k); // candidates lie before this
+    const char* pa = first;
+    const char* pb = first;
+    const char* na = nullptr; // the next place of each case, once known
+    const char* nb = nullptr;
+    bool a_done = false, b_done = other < 0;
+    for (;;) {
+        if (!a_done && !na) {
+            na = pa < last ? static_cast<const char*>(std::memchr(pa, a, static_cast<size_t>(last - pa))) : nullptr;
+            a_done = !na;
+        }
+        if (!b_done && !nb) {
+            nb = pb < last ? static_cast<const char*>(std::memchr(pb, other, static_cast<size_t>(last - pb))) : nullptr;
+            b_done = !nb;
+        }
+        const char* at;
+        if (na && (!nb || na < nb)) {
+            at = na;
+            pa = na + 1;
+            na = nullptr;
+        } else if (nb) {
+            at = nb;
+            pb = nb + 1;
+            nb = nullptr;
+        } else {
+            return -1;
+        }
+        if (matches_at(at - k))
+            return at - k - text;
+    }
+}
+
+namespace {
+
 // Moves n >= 0 characters in the direction; false at the edge of the text.
 bool advance(const Buffer* b, SearchPos& pos, long n, int dir)
 {
@@ -103,6 +209,28 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
     const Buffer* b = ed.store.current_buffer;
     const long m = t.last_index + 1;
     const long shift = t.jump - t.last_index;
+    if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos) {
+        // A literal without a line end lies within one line: each line is
+        // looked through whole.
+        long distance = 0;
+        Line* lp = pos.line;
+        long off = pos.offset;
+        for (long lines = 1;; ++lines) {
+            if (lp == b->header)
+                return false;
+            long found = find_literal(ed, lp->text(), off, lp->used, t);
+            if (found >= 0) {
+                out = {{lp, static_cast<int32_t>(found)}, {lp, static_cast<int32_t>(found + m)},
+                       distance + (found - off)};
+                return true;
+            }
+            distance += lp->used - off + 1;
+            lp = lp->next;
+            off = 0;
+            if (lines % 4096 == 0)
+                ed.host.busy_tick(1);
+        }
+    }
     SearchPos at = pos; // the examined character is the one read from here
     if (!advance(b, at, m - 1, dir))
         return false;
@@ -243,6 +371,22 @@ void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
     if (m == 0) {
         t.jump = 0;
         return;
+    }
+    t.anchor = 0;
+    for (int32_t i = 1; i < m; ++i)
+        if (rarity(static_cast<unsigned char>(text[static_cast<size_t>(i)])) >
+            rarity(static_cast<unsigned char>(text[static_cast<size_t>(t.anchor)])))
+            t.anchor = i;
+    // What equals the anchor when letters fold, as chars_equal has it.
+    const int a = static_cast<unsigned char>(text[static_cast<size_t>(t.anchor)]);
+    auto fold = [&ts](int c) { return (is_lower(ts, c) ? to_upper(ts, c) : c) & 0xFF; };
+    t.anchor_other = -1;
+    for (int x = 0; x < 256; ++x) {
+        if (x == a || fold(x) != fold(a))
+            continue;
+        t.anchor_other = t.anchor_other == -1 ? x : -2;
+        if (t.anchor_other == -2)
+            break;
     }
     for (int32_t i = 0; i + 1 < m; ++i) {
         int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);

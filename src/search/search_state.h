@@ -28,6 +28,10 @@ struct SkipTable {
     int32_t last_index = 0; // length - 1
     std::array<int32_t, 256> delta{};
     std::string text; // the pattern in the direction of the table
+    // The byte a literal scan looks for: its index in text, and the one
+    // other byte equal to it when letters fold (-1 none, -2 more than one).
+    int32_t anchor = 0;
+    int32_t anchor_other = -1;
 };
 
 // Element kinds of a compiled pattern; closures in the high byte.
