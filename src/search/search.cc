@@ -509,11 +509,33 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
     const bool skip = pattern[0].kind == PAT_SKIP;
     std::array<bool, 256> first_set{};
     const bool filter = !skip && matcher.first_chars(0, first_set);
+    // A pattern whose matches lie within a line, and all hold a literal:
+    // lines without the literal are passed over whole.
+    SkipTable required;
+    const bool by_line = !skip && dir == SEARCH_FORWARD && [&] {
+        std::string literal = matcher.line_literal();
+        if (literal.empty())
+            return false;
+        build_skip_table(ed, required, literal);
+        return true;
+    }();
+    const Line* checked = nullptr; // the line last found to hold the literal
     long index = 0; // characters from point to pos in the direction
     int candidates = 0;
     for (;;) {
         if (peek_char(b, pos, dir) < 0)
             return Status::False;
+        if (by_line && pos.line != checked) {
+            Line* lp = pos.line;
+            if (find_literal(ed, lp->text(), pos.offset, lp->used, required) < 0) {
+                index += lp->used - pos.offset + 1;
+                pos = {lp->next, 0};
+                if (++candidates % 4096 == 0)
+                    ed.host.busy_tick(1);
+                continue;
+            }
+            checked = lp;
+        }
         SearchPos start = pos;
         long start_index = index;
         long length = 0;
@@ -521,6 +543,8 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         if (filter) {
             if (!skip_to_first(b, first_set, dir, pos, index))
                 return Status::False;
+            if (by_line && pos.line != checked)
+                continue; // a later line: is the literal in it?
             start = pos;
             start_index = index;
         } else if (skip) {
