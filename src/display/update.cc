@@ -1,5 +1,6 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
+#include "commands/column.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/message_line.h"
@@ -257,15 +258,20 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         v->hl_end = 0;
     }
     int32_t offset = w.first_column + shift;
-    vt_move(ed, row, -offset);
     d.vt_offset = offset;
     if (lp && lp != w.buffer->header) {
+        // What lies left of the window is passed over by its columns.
+        int32_t start_col = 0;
+        int32_t from = offset > 0 ? offset_at_column(ed, lp, offset, start_col) : 0;
+        vt_move(ed, row, start_col - offset);
         int cols = ed.term.cols;
-        for (int32_t i = 0; i < lp->used; ++i) {
+        for (int32_t i = from; i < lp->used; ++i) {
             vt_put(ed, lp->at(i));
             if (d.vt_col > cols)
                 break; // the rest of the line is lost past the '$'
         }
+    } else {
+        vt_move(ed, row, -offset);
     }
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
