@@ -68,7 +68,14 @@ Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, i
 {
     Status s;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
+        bool macro = ed.macro.from_macro;
+        ed.macro.argument_cut = false;
         s = prompt_reply(ed, prompt, name, size);
+        // A name cut to fit a macro token names another file.
+        if (s == Status::True && macro && ed.macro.argument_cut) {
+            message_write(ed, "File name too long");
+            return Status::False;
+        }
     } else {
         // Typed at the keyboard: the prompt completes file names.
         std::string shown = prompt;
@@ -79,7 +86,7 @@ Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, i
             s = Status::False;
     }
     if (s == Status::True && make_full)
-        name = full_path_name(ed, name);
+        name = full_path_name(ed, ed.host.expand_file_name(name));
     return s;
 }
 

@@ -208,6 +208,8 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
 {
     const Buffer* b = ed.store.current_buffer;
     const long m = t.last_index + 1;
+    if (m <= 0)
+        return false; // an empty text has no place to be found
     const long shift = t.jump - t.last_index;
     if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos) {
         // A literal without a line end lies within one line: each line is

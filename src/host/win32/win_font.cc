@@ -2,6 +2,8 @@
 // fonts; the choice may be kept in the settings file, and every screen then
 // takes the rows and columns that fit its window.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/bindings.h"
@@ -12,6 +14,35 @@
 #include <commdlg.h>
 
 namespace kavro {
+
+void WinHost::load_screen_font()
+{
+    std::string charset = profile_string("CharSet", "");
+    font_is_oem_ = false;
+    if (!charset.empty()) {
+        LOGFONTA lf{};
+        if (charset[0] >= '0' && charset[0] <= '9')
+            lf.lfCharSet = static_cast<BYTE>(std::atoi(charset.c_str()));
+        else
+            lf.lfCharSet = lower(charset).compare(0, 3, "oem") == 0 ? OEM_CHARSET : ANSI_CHARSET;
+        lf.lfHeight = static_cast<LONG>(profile_int("FontHeight", 0));
+        lf.lfWidth = static_cast<LONG>(profile_int("FontWidth", 0));
+        lf.lfWeight = static_cast<LONG>(profile_int("FontWeight", FW_NORMAL));
+        lf.lfPitchAndFamily = FIXED_PITCH;
+        std::string name = profile_string("FontName", "").substr(0, LF_FACESIZE - 1);
+        std::strncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+        if (HFONT f = CreateFontIndirectA(&lf)) {
+            font_ = f;
+            own_font_ = true;
+            font_is_oem_ = lf.lfCharSet == OEM_CHARSET;
+        }
+    }
+    if (!font_) {
+        font_ = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+        own_font_ = false;
+    }
+    compute_metrics();
+}
 
 bool WinHost::choose_screen_font()
 {

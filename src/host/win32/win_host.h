@@ -25,6 +25,36 @@
 
 namespace kavro {
 
+// Names and window slots shared by the host's files.
+inline constexpr char SECTION[] = "Kavrowrite";
+inline constexpr char INI_FILE[] = "KAVRO.INI";
+inline constexpr char FRAME_CLASS[] = "Kavrowrite:frame";
+inline constexpr char TITLE[] = "Kavrowrite 4.00";
+inline constexpr UINT_PTR PAUSE_TIMER = 1;
+inline constexpr int MESSAGE_COLS = 128;
+inline constexpr size_t HISTORY_LINES = 7;
+
+// Screen windows keep their Screen at offset 0 and the client size last
+// seen at the next slot; every window of the host keeps the host itself.
+inline constexpr int SLOT_SCREEN = 0;
+inline constexpr int SLOT_SIZE = sizeof(LONG_PTR);
+
+class WinHost;
+inline WinHost* host_of(HWND w) { return reinterpret_cast<WinHost*>(GetWindowLongPtrA(w, GWLP_USERDATA)); }
+inline Screen* screen_of(HWND w) { return reinterpret_cast<Screen*>(GetWindowLongPtrA(w, SLOT_SCREEN)); }
+inline bool key_down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+inline std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The window procedures of the frame and the screen window classes.
+LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK screen_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
 struct CellMetrics {
     int cell_width = 8;
     int cell_height = 16;

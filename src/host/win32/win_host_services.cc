@@ -1,0 +1,107 @@
+// The host services the editor calls directly: message boxes, the time,
+// the palette, the message history, the environment and readable files.
+#include "host/win32/win_host.h"
+
+#include <algorithm>
+
+#include "core/message_line.h"
+
+namespace kavro {
+
+int WinHost::ask_yes_no(Editor&, const std::string& question)
+{
+    std::string text = question + " ?";
+    return MessageBoxA(frame_, text.c_str(), SECTION, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES ? 1 : 0;
+}
+
+void WinHost::error_box(Editor&, const std::string& message)
+{
+    size_t from = message.find_first_not_of('%');
+    std::string text = from == std::string::npos ? std::string() : message.substr(from);
+    text = (text + "\tAbort " + SECTION + " ?").substr(0, 127);
+    if (MessageBoxA(frame_, text.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONERROR) == IDYES)
+        ExitProcess(static_cast<UINT>(-1));
+}
+
+std::string WinHost::time_string()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return format_time_string(t.wDayOfWeek, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wYear);
+}
+
+void WinHost::set_palette(const std::string& text)
+{
+    unsigned rgb[16][3];
+    for (int i = 0; i < 16; ++i) {
+        rgb[i][0] = GetRValue(palette_[static_cast<size_t>(i)]);
+        rgb[i][1] = GetGValue(palette_[static_cast<size_t>(i)]);
+        rgb[i][2] = GetBValue(palette_[static_cast<size_t>(i)]);
+    }
+    int n = palette_from_text(rgb, text);
+    for (int i = 0; i < n; ++i)
+        palette_[static_cast<size_t>(i)] = RGB(rgb[i][0], rgb[i][1], rgb[i][2]);
+    for (HWND child = GetWindow(mdi_client_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        InvalidateRect(child, nullptr, FALSE);
+}
+
+void WinHost::file_message_line()
+{
+    size_t end = message_text_.find_last_not_of(' ');
+    if (end == std::string::npos)
+        return;
+    history_.push_back(message_text_.substr(0, end + 1));
+    while (history_.size() > HISTORY_LINES)
+        history_.pop_front();
+}
+
+void WinHost::message_history(Editor& ed)
+{
+    file_message_line();
+    clear_message_line_always(ed);
+    std::string text;
+    for (const std::string& line : history_)
+        text += line + "\n";
+    history_.clear();
+    std::string title = std::string(SECTION) + " - Message history";
+    MessageBoxA(frame_, text.c_str(), title.c_str(), MB_OK);
+}
+
+std::optional<std::string> WinHost::getenv(const std::string& name)
+{
+    char small[512];
+    DWORD n = GetEnvironmentVariableA(name.c_str(), small, sizeof small);
+    if (n == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
+    if (n < sizeof small)
+        return std::string(small, n);
+    std::string big(n, '\0');
+    n = GetEnvironmentVariableA(name.c_str(), big.data(), n);
+    big.resize(n);
+    return big;
+}
+
+std::vector<std::string> WinHost::fixed_search_dirs()
+{
+    std::vector<std::string> dirs;
+    std::string folder = program_folder();
+    if (!folder.empty())
+        dirs.push_back(folder);
+    dirs.push_back("");
+    return dirs;
+}
+
+bool WinHost::file_readable(const std::string& name)
+{
+    DWORD a = GetFileAttributesA(name.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+} // namespace kavro
