@@ -65,13 +65,14 @@ struct Record {
 uint32_t zigzag(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
 int32_t unzigzag(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (0u - (v & 1))); }
 
-void put_varint(std::string& out, uint32_t v)
+char* put_varint(char* out, uint32_t v)
 {
     while (v >= 0x80) {
-        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        *out++ = static_cast<char>((v & 0x7F) | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<char>(v));
+    *out++ = static_cast<char>(v);
+    return out;
 }
 
 uint32_t get_varint(const char*& p)
@@ -85,40 +86,51 @@ uint32_t get_varint(const char*& p)
     }
 }
 
-// The record's bytes, its length last (written so that it reads backwards).
-std::string encode(const Record& r)
+// The most bytes a record needs besides its text.
+constexpr size_t RECORD_FIXED = 1 + 7 * 5 + 5;
+
+// Writes the record at out (room for RECORD_FIXED bytes and its text); its
+// length. The length is written again last, so that it reads backwards.
+size_t encode_to(const Record& r, char* out)
 {
-    std::string out;
-    out.push_back(static_cast<char>(r.flags));
-    put_varint(out, zigzag(r.line));
-    put_varint(out, zigzag(r.offset));
-    put_varint(out, zigzag(r.count));
+    char* p = out;
+    *p++ = static_cast<char>(r.flags);
+    p = put_varint(p, zigzag(r.line));
+    p = put_varint(p, zigzag(r.offset));
+    p = put_varint(p, zigzag(r.count));
     if (r.flags & REC_DATA) {
+        size_t n = r.kind() == UNDO_DSTR ? r.data.size() : 1;
         if (r.kind() == UNDO_DSTR)
-            put_varint(out, static_cast<uint32_t>(r.data.size()));
-        out += r.kind() == UNDO_DSTR ? r.data : r.data.substr(0, 1);
+            p = put_varint(p, static_cast<uint32_t>(n));
+        std::memcpy(p, r.data.data(), n);
+        p += n;
     }
     if (r.flags & REC_SUBST)
-        put_varint(out, zigzag(r.inserted));
+        p = put_varint(p, zigzag(r.inserted));
     if (r.flags & REC_END) {
-        put_varint(out, zigzag(r.end_line));
-        put_varint(out, zigzag(r.end_offset));
+        p = put_varint(p, zigzag(r.end_line));
+        p = put_varint(p, zigzag(r.end_offset));
     }
-    // The length, including its own bytes: highest bits first, lowest last;
-    // read backwards, every byte but the first written says more follow.
-    size_t body = out.size();
+    // Highest bits first, lowest last; read backwards, every byte but the
+    // first written says more follow.
+    size_t body = static_cast<size_t>(p - out);
     size_t tail = 1;
     while (body + tail >= (size_t(1) << (7 * tail)))
         ++tail;
     size_t total = body + tail;
     for (size_t i = tail; i-- > 0;) {
         uint8_t b = static_cast<uint8_t>((total >> (7 * i)) & 0x7F);
-        out.push_back(static_cast<char>(i == tail - 1 ? b : (b | 0x80)));
+        *p++ = static_cast<char>(i == tail - 1 ? b : (b | 0x80));
     }
-    return out;
+    return total;
 }
 
-Record decode(const char* p, const char** end = nullptr)
+size_t encoded_room(const Record& r)
+{
+    return RECORD_FIXED + ((r.flags & REC_DATA) ? (r.kind() == UNDO_DSTR ? r.data.size() : 1) : 0);
+}
+
+Record decode(const char* p, const char** end = nullptr, bool with_data = true)
 {
     Record r;
     r.flags = static_cast<uint8_t>(*p++);
@@ -127,7 +139,8 @@ Record decode(const char* p, const char** end = nullptr)
     r.count = unzigzag(get_varint(p));
     if (r.flags & REC_DATA) {
         size_t n = r.kind() == UNDO_DSTR ? get_varint(p) : 1;
-        r.data.assign(p, n);
+        if (with_data)
+            r.data.assign(p, n);
         p += n;
     }
     if (r.flags & REC_SUBST)
@@ -205,24 +218,23 @@ bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history
 // Appends a record; false when no memory could be had for it.
 bool push_record(Buffer* b, const Record& r)
 {
-    std::string bytes = encode(r);
+    size_t room = encoded_room(r);
     if (!b->undo_history) {
         b->undo_history = new (std::nothrow) UndoHistory;
         if (!b->undo_history)
             return false;
     }
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
-    if (chunks.empty() || chunks.back().cap - chunks.back().end < bytes.size()) {
+    if (chunks.empty() || chunks.back().cap - chunks.back().end < room) {
         UndoChunk c;
-        c.cap = std::max(CHUNK_BYTES, bytes.size());
+        c.cap = std::max(CHUNK_BYTES, room);
         c.data = new (std::nothrow) char[c.cap];
         if (!c.data)
             return false;
         chunks.push_back(c);
     }
     UndoChunk& c = chunks.back();
-    std::memcpy(c.data + c.end, bytes.data(), bytes.size());
-    c.end += bytes.size();
+    c.end += encode_to(r, c.data + c.end);
     return true;
 }
 
@@ -230,6 +242,13 @@ Record newest_record(const Buffer* b)
 {
     const UndoChunk& c = b->undo_history->chunks.back();
     return decode(c.data + c.end - length_before(c.data + c.end));
+}
+
+// The newest record without its text.
+Record newest_header(const Buffer* b)
+{
+    const UndoChunk& c = b->undo_history->chunks.back();
+    return decode(c.data + c.end - length_before(c.data + c.end), nullptr, false);
 }
 
 void pop_record(Buffer* b)
@@ -319,9 +338,9 @@ bool undo_record_at(Editor& ed, int kind, int32_t line, int32_t offset, int32_t 
     if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size()))
         return false;
     // An insertion where the newest entry deleted: one record for both.
-    if (kind == UNDO_ISTR && !history_empty(b)) {
+    if (kind == UNDO_ISTR && !history_empty(b) && newest_header(b).flags == (UNDO_DSTR | REC_DATA)) {
         Record head = newest_record(b);
-        if (head.flags == (UNDO_DSTR | REC_DATA) && head.line == line && head.offset == offset) {
+        if (head.line == line && head.offset == offset) {
             Record both = head;
             both.flags |= REC_SUBST;
             both.inserted = count;
@@ -359,7 +378,9 @@ void undo_record(Editor& ed, int kind, int32_t count, int c, std::string_view te
     if (!recording(ed) || !b || !w)
         return;
     UndoEntry head;
-    bool has_head = undo_newest(b, head);
+    bool has_head = !history_empty(b);
+    if (has_head)
+        head = newer_entry(newest_header(b)); // its text is not needed here
     if (kind == UNDO_CMND && has_head && head.kind == UNDO_CMND)
         return; // boundaries do not pile up
     int32_t line = line_number(b, w->dot_line);
@@ -487,9 +508,10 @@ bool undo_drop_oldest(Buffer* b)
         rest.flags = static_cast<uint8_t>(UNDO_ISTR | (r.flags & REC_END));
         rest.count = r.inserted;
         rest.data.clear();
-        std::string bytes = encode(rest);
-        c.begin -= bytes.size();
-        std::memcpy(c.data + c.begin, bytes.data(), bytes.size());
+        char bytes[RECORD_FIXED];
+        size_t n = encode_to(rest, bytes);
+        c.begin -= n;
+        std::memcpy(c.data + c.begin, bytes, n);
     }
     if (c.begin == c.end) {
         delete[] c.data;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/command_loop.h"
@@ -103,34 +104,52 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         }
         return -1;
     }
+    // Compared as chars_equal does: a lower-case letter as its upper case.
+    const unsigned char* up = ed.store.upper_case_table;
     auto matches_at = [&](const char* s) {
-        long i = 0;
-        while (i < m && chars_equal(ed, static_cast<unsigned char>(s[i]),
-                                    static_cast<unsigned char>(literal[static_cast<size_t>(i)])))
-            ++i;
-        return i == m;
-    };
-    if (other >= 0 && (a ^ other) == 0x20) {
-        // The two cases differ in one bit: eight bytes at a time are looked
-        // through for either, with that bit set in all of them.
-        const uint64_t ones = 0x0101010101010101ull;
-        const uint64_t want = ones * static_cast<uint64_t>(a | 0x20);
-        const char* p = text + from + k;
-        const char* const stop = text + used - (m - 1 - k); // candidates lie before this
-        while (p + 8 <= stop) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            uint64_t x = (w | (ones * 0x20)) ^ want;
-            if ((x - ones) & ~x & (ones * 0x80)) {
-                for (int i = 0; i < 8; ++i)
-                    if ((static_cast<unsigned char>(p[i]) | 0x20) == (a | 0x20) && matches_at(p + i - k))
-                        return p + i - k - text;
-            }
-            p += 8;
+        if (!fold)
+            return std::memcmp(s, literal.data(), static_cast<size_t>(m)) == 0;
+        for (long i = 0; i < m; ++i) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            unsigned char p = static_cast<unsigned char>(literal[static_cast<size_t>(i)]);
+            if (c != p && (up[c] ? up[c] : c) != (up[p] ? up[p] : p))
+                return false;
         }
-        for (; p < stop; ++p)
-            if ((static_cast<unsigned char>(*p) | 0x20) == (a | 0x20) && matches_at(p - k))
-                return p - k - text;
+        return true;
+    };
+    // With the anchor and the byte next to it each of one case or of two
+    // that differ in one bit, eight places are tried at a time: where both
+    // bytes are there (with that bit set on both sides) a place is compared.
+    const long j = t.pair;
+    const int paired = j >= 0 ? static_cast<unsigned char>(literal[static_cast<size_t>(j)]) : 0;
+    const int pair_other = fold ? t.pair_other : -1;
+    auto one_bit = [](int x, int y) { return y == -1 || (y >= 0 && (x ^ y) == 0x20); };
+    if (j >= 0 && one_bit(a, other) && one_bit(paired, pair_other) && std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t highs = ones * 0x80;
+        const uint64_t bit_a = other >= 0 ? ones * 0x20 : 0;
+        const uint64_t bit_b = pair_other >= 0 ? ones * 0x20 : 0;
+        const uint64_t want_a = (ones * static_cast<uint64_t>(a)) | bit_a;
+        const uint64_t want_b = (ones * static_cast<uint64_t>(paired)) | bit_b;
+        const long reach = std::max(k, j); // the furthest byte loaded past a place
+        long s = from;
+        for (; s + 8 + reach <= used; s += 8) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, text + s + k, 8);
+            std::memcpy(&wb, text + s + j, 8);
+            uint64_t xa = (wa | bit_a) ^ want_a;
+            uint64_t xb = (wb | bit_b) ^ want_b;
+            uint64_t hits = ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
+            while (hits) {
+                long at = s + std::countr_zero(hits) / 8;
+                if (at + m <= used && matches_at(text + at))
+                    return at;
+                hits &= hits - 1;
+            }
+        }
+        for (; s + m <= used; ++s)
+            if (matches_at(text + s))
+                return s;
         return -1;
     }
     // Candidates are where the chosen byte (of either case) sits k bytes in.
@@ -382,14 +401,20 @@ void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
     // What equals the anchor when letters fold, as chars_equal has it.
     const int a = static_cast<unsigned char>(text[static_cast<size_t>(t.anchor)]);
     auto fold = [&ts](int c) { return (is_lower(ts, c) ? to_upper(ts, c) : c) & 0xFF; };
-    t.anchor_other = -1;
-    for (int x = 0; x < 256; ++x) {
-        if (x == a || fold(x) != fold(a))
-            continue;
-        t.anchor_other = t.anchor_other == -1 ? x : -2;
-        if (t.anchor_other == -2)
-            break;
-    }
+    auto other_case = [&fold](int c) {
+        int found = -1;
+        for (int x = 0; x < 256; ++x) {
+            if (x == c || fold(x) != fold(c))
+                continue;
+            if (found != -1)
+                return -2;
+            found = x;
+        }
+        return found;
+    };
+    t.anchor_other = other_case(a);
+    t.pair = m < 2 ? -1 : t.anchor + 1 < m ? t.anchor + 1 : t.anchor - 1;
+    t.pair_other = t.pair < 0 ? -1 : other_case(static_cast<unsigned char>(text[static_cast<size_t>(t.pair)]));
     for (int32_t i = 0; i + 1 < m; ++i) {
         int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
         t.delta[static_cast<size_t>(c)] = m - 1 - i;

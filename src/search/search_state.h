@@ -32,6 +32,9 @@ struct SkipTable {
     // other byte equal to it when letters fold (-1 none, -2 more than one).
     int32_t anchor = 0;
     int32_t anchor_other = -1;
+    // A byte next to the anchor, looked for with it (-1: none), and its other case.
+    int32_t pair = -1;
+    int32_t pair_other = -1;
 };
 
 // Element kinds of a compiled pattern; closures in the high byte.

@@ -87,6 +87,9 @@ TEST_F(SearchCommands, LiteralsAreFoundWhereverTheyLie)
         {0, "|abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyzZ", "^S yzz ESC",
          "abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyzZ|"},
         {0, "|abcdefghijklmnopqrstuvwxyz", "^S yzz ESC", "|abcdefghijklmnopqrstuvwxyz"},
+        {0, "|zqzqzqzqzqzqzqzqzqzQX zq", "^S zqx ESC", "zqzqzqzqzqzqzqzqzqzQX| zq"},
+        {MODE_EXACT, "|zqzqzqzqzqzqzqZQXzqzqzqx", "^S zqx ESC", "zqzqzqzqzqzqzqZQXzqzqzqx|"},
+        {0, "|----------------a_b-----a-b--", "^S a-b ESC", "----------------a_b-----a-b|--"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
