@@ -1,17 +1,14 @@
 #pragma once
 // Words and paragraphs: the word-character test, word motion, case changes
 // and deletion by words, word wrap, paragraph fill and kill, word count.
-#include "core/status.h"
+#include "text/status.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 
 struct Editor;
+struct Line;
 
-// A letter, a digit or '_'; while $wchars holds a non-empty string, exactly
-// the bytes of that string.
-bool is_word_char(const Editor& ed, int c);
-// Point is on a word character (a line end is never part of a word).
-bool in_word(const Editor& ed);
 
 // Commands.
 Status wrap_word(Editor& ed, bool f, int n);

@@ -2,8 +2,13 @@
 // The virtual and physical screen images and the lazy display update.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
-#include "core/status.h"
+#include "editor/display_state.h"
+#include "editor/message_line.h"
+#include "text/status.h"
 
 namespace kavro {
 
@@ -13,44 +18,6 @@ struct Buffer;
 struct Line;
 struct TextWindow;
 
-constexpr uint32_t VL_INVALID = 0x1;  // physical rows: the terminal's row may differ
-constexpr uint32_t VL_CHANGED = 0x2;  // virtual rows: differs from what was last written
-constexpr uint32_t VL_EXTENDED = 0x4; // virtual rows: the point line shifted sideways
-
-struct VideoLine {
-    uint32_t flags = 0;
-    int32_t fore_color = 7;
-    int32_t back_color = 0;
-    int32_t want_fore_color = 7;
-    int32_t want_back_color = 0;
-    int32_t hl_start = 999;
-    int32_t hl_end = 0;
-    char* text = nullptr; // max_cols characters, no terminator
-};
-
-struct DisplayState {
-    int32_t vt_row = 0;
-    int32_t vt_col = 0;
-    int32_t vt_offset = 0;
-    int32_t point_row = 0;
-    int32_t point_col = 0;
-    int32_t line_shift = 0;
-    // The column of an offset of one line, found once during an update (the
-    // text does not change within one); null between updates.
-    const Line* column_line = nullptr;
-    int32_t column_offset = 0;
-    int32_t column_value = 0;
-    bool update_pending = false;
-    bool full_redraw = true;
-    bool display_up = false;
-    bool font_is_oem = false; // the screen font uses the OEM glyphs for visible blanks and tabs
-    bool paging = false;      // show_buffer_paged is running: mouse movement is not reported
-    bool raw_vt_put = false;  // vt_put writes through itself: no visible-blank marks
-    Screen* selected = nullptr; // the screen whose images the display writes
-    TextWindow* last_scroll_window = nullptr;
-    std::string last_clock_text;
-};
-
 // The update: force 0 only marks it pending, force 1 runs it now.
 void update_display(Editor& ed, int force);
 void mark_all_mode_lines(Editor& ed);
@@ -58,9 +25,6 @@ void mark_all_mode_lines(Editor& ed);
 // point has left the window or a new frame was asked for.
 void reframe_window(Editor& ed, TextWindow& w);
 void mark_all_windows(Editor& ed);
-void ring_bell(Editor& ed);
-void clear_message_line(Editor& ed);
-void clear_message_line_always(Editor& ed);
 void display_shutdown(Editor& ed);
 // Shows the buffer page by page over the current screen; a key other than a
 // blank at "--- more ---" ends it and becomes the next command key.
@@ -77,7 +41,15 @@ Status update_screen(Editor& ed, bool f, int n);
 // The virtual-image writers.
 void vt_move(Editor& ed, int row, int col);
 void vt_put(Editor& ed, int c);
-void vt_put_text(Editor& ed, const std::string& text);
+// Text of the encoding in use: a UTF-8 character goes to one cell (two when
+// wide), a byte outside UTF-8 shows escaped.
+void vt_put_text(Editor& ed, std::string_view text);
+// One UTF-8 character (a whole cluster) of a line.
+void vt_put_cluster(Editor& ed, std::string_view cluster);
+// The glyph number of a UTF-8 character drawn in width cells.
+uint32_t glyph_number(DisplayState& d, std::string_view text, int width);
+// Stores byte c in cell col of v, clearing what a wide character left there.
+void set_cell(VideoLine* v, int cols, int col, char c);
 void vt_erase_eol(Editor& ed);
 // The display column of an offset in a line, counted with the widths vt_put gives.
 int32_t display_column(const Editor& ed, const Line* lp, int32_t offset);

@@ -1,9 +1,11 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
-#include "commands/column.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "text/chars.h"
+#include "text/column.h"
 
 namespace kavro {
 
@@ -141,16 +143,18 @@ int32_t point_column(Editor& ed, const TextWindow& w)
 
 // The offset a row of lp is drawn from when col is its first column, and
 // that offset's column. On point's line the walk goes back from point while
-// no tab (whose width depends on what precedes it) is in the way.
+// no tab (whose width depends on what precedes it) is in the way, nor in
+// UTF-8 text a character above 127 (or one its marks follow).
 int32_t first_shown_offset(Editor& ed, const TextWindow& w, const Line* lp, int32_t col, int32_t& start_col)
 {
     if (lp == w.dot_line && w.dot_offset <= lp->used) {
+        const bool utf8 = ed.store.utf8;
         int32_t c = point_column(ed, w);
         int32_t i = w.dot_offset;
         bool tab_free = true;
         while (c > col && i > 0) {
             int ch = lp->at(i - 1);
-            if (ch == '\t') {
+            if (ch == '\t' || (utf8 && (ch >= 0x80 || (i < lp->used && lp->at(i) >= 0x80)))) {
                 tab_free = false;
                 break;
             }
@@ -201,7 +205,7 @@ void place_point(Editor& ed, TextWindow& w)
     build_window_row(ed, w, d.point_row, w.dot_line, d.line_shift, true);
     VideoLine* v = virtual_row(ed, d.point_row);
     v->flags |= VL_CHANGED | VL_EXTENDED;
-    v->text[0] = '$';
+    set_cell(v, cols, 0, '$');
 }
 
 // Rows shifted for a point line that point has left are shown unshifted again.
@@ -314,10 +318,22 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         int32_t from = offset > 0 ? first_shown_offset(ed, w, lp, offset, start_col) : 0;
         vt_move(ed, row, start_col - offset);
         int cols = ed.term.cols;
-        for (int32_t i = from; i < lp->used; ++i) {
-            vt_put(ed, lp->at(i));
-            if (d.vt_col > cols)
-                break; // the rest of the line is lost past the '$'
+        if (!ed.store.utf8) {
+            for (int32_t i = from; i < lp->used; ++i) {
+                vt_put(ed, lp->at(i));
+                if (d.vt_col > cols)
+                    break; // the rest of the line is lost past the '$'
+            }
+        } else {
+            std::string_view text = line_view(lp);
+            for (size_t i = static_cast<size_t>(from); i < text.size() && d.vt_col <= cols;) {
+                size_t next = char_next(text, i, true);
+                if (next == i + 1 && static_cast<unsigned char>(text[i]) < 0x80)
+                    vt_put(ed, static_cast<unsigned char>(text[i]));
+                else
+                    vt_put_cluster(ed, text.substr(i, next - i));
+                i = next;
+            }
         }
     } else {
         vt_move(ed, row, -offset);

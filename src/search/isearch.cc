@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "commands/char_commands.h"
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "search/pattern.h"
 #include "search/search.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -84,7 +84,8 @@ KeyRole ISearch::role(KeyCode k)
         return ROLE_FORWARD;
     if (fn == search_reverse || fn == hunt_backward || fn == reverse_incremental_search)
         return ROLE_REVERSE;
-    if (fn == delete_previous_character)
+    // The rubout command sits in the command layer above; it is known by its name.
+    if (fn == find_command("delete-previous-character"))
         return ROLE_RUBOUT;
     return ROLE_NONE;
 }
@@ -169,6 +170,30 @@ Status ISearch::run(int dir)
                 update_display(ed_, 0);
                 set_search_pattern(ed_, s.pattern);
                 return Status::False;
+            }
+            if (is_unicode_key(k)) {
+                // A UTF-8 character: its bytes join the pattern, echoed as one.
+                std::string bytes = utf8_encode(key_code_point(k));
+                s.pattern.resize(typed_);
+                s.pattern += bytes;
+                typed_ += bytes.size();
+                if (typed_ > static_cast<size_t>(MAX_PATTERN)) {
+                    message_write(ed_, "? Search string too long");
+                    set_search_pattern(ed_, saved_);
+                    return Status::False;
+                }
+                if (!ed_.macro.from_macro) {
+                    move_cursor(ed_, ed_.term.rows, column_);
+                    message_put_text(ed_, bytes);
+                    column_ += text_width(ed_, bytes);
+                    ed_.term.ops->flush();
+                }
+                if (!succeeding)
+                    ring_bell(ed_);
+                for (char ch : bytes)
+                    if (succeeding)
+                        succeeding = extend(static_cast<unsigned char>(ch)) == Status::True;
+                continue;
             }
             if (k == ed_.loop.quote_key) {
                 k = read_key();

@@ -6,20 +6,25 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "search/pattern.h"
+#include "text/chars.h"
 
 namespace kavro {
 
 bool chars_equal(const Editor& ed, int c, int p)
 {
     const Buffer* b = ed.store.current_buffer;
-    if (!b || !(b->modes & MODE_EXACT)) {
+    // In UTF-8 text a byte above 127 is part of a character, never a letter
+    // of its own: those characters are compared whole (units_equal).
+    bool byte_letters = !ed.store.utf8 || ((c & 0xFF) < 0x80 && (p & 0xFF) < 0x80);
+    if ((!b || !(b->modes & MODE_EXACT)) && byte_letters) {
         const TextStore& ts = ed.store;
         if (is_lower(ts, c))
             c = to_upper(ts, c);
@@ -63,6 +68,23 @@ int next_char(const Buffer* b, SearchPos& pos, int dir)
     return c;
 }
 
+bool units_equal(const Editor& ed, std::string_view text, std::string_view pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    if (text == pattern)
+        return true;
+    const Buffer* b = ed.store.current_buffer;
+    if (b && (b->modes & MODE_EXACT))
+        return false;
+    int32_t a, p;
+    if (utf8_decode(text, 0, a) != static_cast<int>(text.size()) || a == NOT_UTF8 ||
+        utf8_decode(pattern, 0, p) != static_cast<int>(pattern.size()) || p == NOT_UTF8)
+        return false;
+    const TextStore& ts = ed.store;
+    return cp_to_upper(ts, a, true) == cp_to_upper(ts, p, true);
+}
+
 namespace {
 
 // How rare a byte is in ordinary text (higher: rarer), to choose the byte
@@ -76,6 +98,18 @@ int rarity(unsigned char c)
         if (common[i] == c)
             return i;
     return 64; // digits, punctuation, control and high bytes
+}
+
+// A literal whose bytes compare one by one: any in byte text, only plain
+// ASCII in UTF-8 text (where a character above 127 is compared whole).
+bool bytewise(const Editor& ed, const std::string& literal)
+{
+    if (!ed.store.utf8)
+        return true;
+    for (char c : literal)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -106,13 +140,15 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
     }
     // Compared as chars_equal does: a lower-case letter as its upper case.
     const unsigned char* up = ed.store.upper_case_table;
+    const bool utf8 = ed.store.utf8; // then a byte above 127 is no letter of its own
     auto matches_at = [&](const char* s) {
         if (!fold)
             return std::memcmp(s, literal.data(), static_cast<size_t>(m)) == 0;
         for (long i = 0; i < m; ++i) {
             unsigned char c = static_cast<unsigned char>(s[i]);
             unsigned char p = static_cast<unsigned char>(literal[static_cast<size_t>(i)]);
-            if (c != p && (up[c] ? up[c] : c) != (up[p] ? up[p] : p))
+            if (c != p && (utf8 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)) &&
+                (!utf8 || c >= 0x80 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)))
                 return false;
         }
         return true;
@@ -230,7 +266,7 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
     if (m <= 0)
         return false; // an empty text has no place to be found
     const long shift = t.jump - t.last_index;
-    if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos) {
+    if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos && bytewise(ed, t.text)) {
         // A literal without a line end lies within one line: each line is
         // looked through whole.
         long distance = 0;
@@ -301,10 +337,40 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                 return false;
             SearchPos q = start;
             long i = 0;
-            for (; i < m; ++i) {
-                int ch = next_char(b, q, dir);
-                if (ch < 0 || !chars_equal(ed, ch, static_cast<unsigned char>(t.text[static_cast<size_t>(i)])))
+            const bool utf8 = ed.store.utf8;
+            while (i < m) {
+                unsigned char pc = static_cast<unsigned char>(t.text[static_cast<size_t>(i)]);
+                if (!utf8 || pc < 0x80) {
+                    int ch = next_char(b, q, dir);
+                    if (ch < 0 || !chars_equal(ed, ch, pc))
+                        break;
+                    ++i;
+                    continue;
+                }
+                // A UTF-8 character of the pattern (its bytes reversed in a reverse search).
+                long len = 1;
+                if (dir == SEARCH_FORWARD) {
+                    while (i + len < m && (static_cast<unsigned char>(t.text[static_cast<size_t>(i + len)]) & 0xC0) == 0x80 && len < 4)
+                        ++len;
+                } else {
+                    while (i + len - 1 < m - 1 && (static_cast<unsigned char>(t.text[static_cast<size_t>(i + len - 1)]) & 0xC0) == 0x80 && len < 4)
+                        ++len;
+                }
+                std::string unit = t.text.substr(static_cast<size_t>(i), static_cast<size_t>(len));
+                std::string seen;
+                for (long k = 0; k < len; ++k) {
+                    int ch = next_char(b, q, dir);
+                    if (ch < 0)
+                        break;
+                    seen += static_cast<char>(ch);
+                }
+                if (dir != SEARCH_FORWARD) {
+                    std::reverse(unit.begin(), unit.end());
+                    std::reverse(seen.begin(), seen.end());
+                }
+                if (!units_equal(ed, seen, unit))
                     break;
+                i += len;
             }
             if (i == m) {
                 out = {start, q, distance - (m - 1)};
@@ -382,7 +448,7 @@ std::string text_from(const Buffer* b, SearchPos pos, long count)
     return s;
 }
 
-void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
+void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, bool reversed)
 {
     const TextStore& ts = ed.store;
     const int32_t m = static_cast<int32_t>(text.size());
@@ -415,17 +481,44 @@ void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
     t.anchor_other = other_case(a);
     t.pair = m < 2 ? -1 : t.anchor + 1 < m ? t.anchor + 1 : t.anchor - 1;
     t.pair_other = t.pair < 0 ? -1 : other_case(static_cast<unsigned char>(text[static_cast<size_t>(t.pair)]));
-    for (int32_t i = 0; i + 1 < m; ++i) {
-        int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
-        t.delta[static_cast<size_t>(c)] = m - 1 - i;
-        if (is_letter(ts, c))
-            t.delta[static_cast<size_t>(flip_case(ts, c))] = m - 1 - i;
+
+    // In UTF-8 text a character's other case (of the same length) stands at
+    // the same byte positions, so its bytes skip alike.
+    std::vector<std::string> other(static_cast<size_t>(m));
+    if (ts.utf8) {
+        std::string forward = text;
+        if (reversed)
+            std::reverse(forward.begin(), forward.end());
+        for (size_t at = 0; at < forward.size();) {
+            int32_t cp;
+            size_t len = static_cast<size_t>(utf8_decode(forward, at, cp));
+            if (cp != NOT_UTF8 && cp >= 0x80) {
+                for (int32_t v : {cp_to_upper(ts, cp, true), cp_to_lower(ts, cp, true)}) {
+                    std::string bytes = utf8_encode(v);
+                    if (v == cp || bytes.size() != len)
+                        continue;
+                    for (size_t k = 0; k < len; ++k) {
+                        size_t index = reversed ? forward.size() - 1 - (at + k) : at + k;
+                        other[index] += bytes[k];
+                    }
+                }
+            }
+            at += len;
+        }
     }
+    auto set = [&](int32_t i, int32_t value) {
+        int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        t.delta[static_cast<size_t>(c)] = value;
+        if ((!ts.utf8 || c < 0x80) && is_letter(ts, c))
+            t.delta[static_cast<size_t>(flip_case(ts, c))] = value;
+        for (char o : other[static_cast<size_t>(i)])
+            t.delta[static_cast<unsigned char>(o)] = value;
+    };
+    for (int32_t i = 0; i + 1 < m; ++i)
+        set(i, m - 1 - i);
     int last = static_cast<unsigned char>(text.back());
     t.jump = (m - 1) + t.delta[static_cast<size_t>(last)];
-    t.delta[static_cast<size_t>(last)] = 0;
-    if (is_letter(ts, last))
-        t.delta[static_cast<size_t>(flip_case(ts, last))] = 0;
+    set(m - 1, 0);
 }
 
 namespace {
@@ -435,7 +528,7 @@ void build_plain(Editor& ed)
     SearchState& s = ed.search;
     s.reverse_pattern.assign(s.pattern.rbegin(), s.pattern.rend());
     build_skip_table(ed, s.forward_table, s.pattern);
-    build_skip_table(ed, s.reverse_table, s.reverse_pattern);
+    build_skip_table(ed, s.reverse_table, s.reverse_pattern, true);
     s.tables_for = s.pattern;
     s.plain_forward.assign(2, PatternElement{});
     s.plain_forward[0].kind = PAT_SKIP;
@@ -541,7 +634,7 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
     SkipTable required;
     const bool by_line = !skip && dir == SEARCH_FORWARD && [&] {
         std::string literal = matcher.line_literal();
-        if (literal.empty())
+        if (literal.empty() || !bytewise(ed, literal))
             return false;
         build_skip_table(ed, required, literal);
         return true;
@@ -563,6 +656,7 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
             }
             checked = lp;
         }
+
         SearchPos start = pos;
         long start_index = index;
         long length = 0;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/status.h"
-#include "search/search_state.h"
+#include "editor/search_state.h"
+#include "text/status.h"
 
 namespace kavro {
 
@@ -33,7 +33,11 @@ int next_char(const Buffer* b, SearchPos& pos, int dir);
 long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t);
 
 // Builds the skip table of one direction from a pattern.
-void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text);
+// reversed: the text is a pattern with its bytes in reverse order.
+void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, bool reversed = false);
+// Two UTF-8 characters of the same length, equal or (unless the buffer is
+// in EXACT mode) of the same upper case.
+bool units_equal(const Editor& ed, std::string_view text, std::string_view pattern);
 // Makes the text the search pattern: rebuilds the reverse pattern and both
 // skip tables and discards the compiled MAGIC form ($search, the start-up
 // option and incremental search use this).

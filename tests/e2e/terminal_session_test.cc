@@ -1,9 +1,10 @@
 // The real kavro in a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "core/bindings.h"
-#include "core/editor.h"
+#include "app/default_bindings.h"
 #include "e2e/pty_harness.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
 
 namespace kavro::e2e {
@@ -214,7 +215,7 @@ TEST_F(TerminalSession, AClickPlacesPoint)
 TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
 {
     dir.write("notes.txt", "");
-    auto s = start({"notes.txt"});
+    auto s = start({"-i$encoding", "8BIT", "notes.txt"}); // 8-bit text on a UTF-8 terminal
     ASSERT_TRUE(s->wait_text("notes.txt")) << s->screen.text();
     s->send("\x1b[200~one\x18\x03two\r\nthr\xc3\xa9\x1b[201~");
     ASSERT_TRUE(s->wait_text("thr\xe9")) << s->screen.text();

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editor.h"
 #include "e2e/pty_harness.h"
+#include "editor/editor.h"
 
 namespace kavro {
 namespace {
@@ -27,6 +27,7 @@ protected:
         EXPECT_TRUE(tty->start(error)) << error;
         ed = std::make_unique<Editor>(*tty, *tty);
         tty->attach(*ed);
+        ed->store.utf8 = false; // 8-bit text unless a test asks for UTF-8
     }
     ~TtyTerminalTest() override
     {

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
 #include "host/tty/host_info.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -36,6 +39,8 @@ void BatchTerminal::attach_batch(Editor& ed)
 {
     attach(ed);
     ed_ = &ed;
+    // Text is UTF-8 where the locale is.
+    ed.store.utf8 = locale_is_utf8() && unicode_available();
 }
 
 bool BatchTerminal::refill()

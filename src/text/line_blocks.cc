@@ -1,0 +1,121 @@
+#include "text/line_blocks.h"
+
+#include <algorithm>
+#include <new>
+
+#include "text/line_edit.h"
+#include "text/text_core.h"
+
+namespace kavro {
+
+namespace {
+
+constexpr size_t BLOCK_BYTES = size_t(1) << 20;
+// Longer lines are allocated on their own, so no block is mostly one line.
+constexpr size_t PACK_LIMIT = 4096;
+// Lines carved between two busy ticks.
+constexpr int TICK_LINES = 4096;
+
+size_t packed_size(int32_t n)
+{
+    size_t bytes = sizeof(Line) + static_cast<size_t>(n);
+    return (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
+}
+
+bool holds(const LineBlock& b, const char* c) { return c >= b.base && c < b.base + b.size; }
+
+// The index of the block that holds p, or blocks.size(). Lines are mostly
+// released in the order they were read, so the block of the last release
+// and the one after it are tried before a search.
+size_t block_of(LineBlocks& lb, const void* p)
+{
+    const char* c = static_cast<const char*>(p);
+    size_t n = lb.blocks.size();
+    if (lb.hint < n && holds(lb.blocks[lb.hint], c))
+        return lb.hint;
+    if (lb.hint + 1 < n && holds(lb.blocks[lb.hint + 1], c))
+        return ++lb.hint;
+    auto it = std::upper_bound(lb.blocks.begin(), lb.blocks.end(), c,
+                               [](const char* v, const LineBlock& b) { return v < b.base; });
+    if (it == lb.blocks.begin())
+        return n;
+    --it;
+    if (!holds(*it, c))
+        return n;
+    lb.hint = static_cast<size_t>(it - lb.blocks.begin());
+    return lb.hint;
+}
+
+void* carve(TextCore& ed, size_t bytes)
+{
+    LineBlocks& lb = ed.line_blocks;
+    if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
+        char* base = static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
+        if (!base)
+            return nullptr;
+        LineBlock nb{base, BLOCK_BYTES, 0, 0};
+        auto it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
+                                                    [](const LineBlock& a, const LineBlock& b) {
+                                                        return a.base < b.base;
+                                                    }),
+                                   nb);
+        lb.carving = static_cast<size_t>(it - lb.blocks.begin());
+        lb.has_carving = true;
+    }
+    LineBlock& b = lb.blocks[lb.carving];
+    void* p = b.base + b.used;
+    b.used += bytes;
+    ++b.live;
+    return p;
+}
+
+} // namespace
+
+LineBlocks::~LineBlocks()
+{
+    for (LineBlock& b : blocks)
+        editor_free(b.base);
+}
+
+Line* line_alloc_packed(TextCore& ed, int32_t n)
+{
+    if (n < 0 || static_cast<size_t>(n) > PACK_LIMIT)
+        return line_alloc(ed, n);
+    if (--ed.store.alloc_countdown < 0) {
+        ed.text_busy_tick(1);
+        ed.store.alloc_countdown = TICK_LINES;
+    }
+    void* p = carve(ed, packed_size(n));
+    if (!p) {
+        ed.text_error("%%Out of memory");
+        return nullptr;
+    }
+    Line* lp = new (p) Line;
+    lp->next = lp->prev = lp;
+    lp->size = lp->used = n;
+    return lp;
+}
+
+void line_release(TextCore& ed, Line* lp)
+{
+    LineBlocks& lb = ed.line_blocks;
+    size_t i = lb.blocks.empty() ? 0 : block_of(lb, lp);
+    if (i >= lb.blocks.size()) {
+        editor_free(lp);
+        return;
+    }
+    LineBlock& b = lb.blocks[i];
+    if (--b.live > 0)
+        return;
+    if (lb.has_carving && i == lb.carving) {
+        b.used = 0; // carving starts over in the emptied block
+        return;
+    }
+    editor_free(b.base);
+    lb.blocks.erase(lb.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    if (lb.has_carving && lb.carving > i)
+        --lb.carving;
+    lb.hint = i; // the next block, now at the same index
+}
+
+} // namespace kavro
