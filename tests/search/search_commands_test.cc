@@ -99,6 +99,27 @@ TEST_F(SearchCommands, LiteralsAreFoundWhereverTheyLie)
         run(c.keys);
         EXPECT_EQ(picture(), c.after);
     }
+    // In UTF-8 text a plain literal is found among characters above 127, and
+    // a literal holding one is compared a character at a time.
+    ed.store.utf8 = true;
+    const struct {
+        const char* before;
+        const char* keys;
+        const char* after;
+    } utf8_cases[] = {
+        {"|caf\xc3\xa9 the needle\xc3\xa9x", "^S NEEDLE ESC", "caf\xc3\xa9 the needle|\xc3\xa9x"},
+        {"|\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9zq", "^S zq ESC",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9zq|"},
+        {"|x caf\xc3\x89 y", "^S caf\xc3\xa9 ESC", "x caf\xc3\x89| y"},
+    };
+    for (const auto& c : utf8_cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        set_modes(0);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+    }
 }
 
 TEST_F(SearchCommands, ExactModeKeepsCase)
