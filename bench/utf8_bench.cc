@@ -13,10 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/movement.h"
-#include "core/startup.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
+#include "app/startup.h"
+#include "display/display.h"
 #include "files/file_commands.h"
 #include "host/headless/headless_terminal.h"
 #include "search/replace.h"
