@@ -183,8 +183,9 @@ FileIoStatus read_line(Editor& ed, size_t& length)
         fs.at_eof = true;
     }
     fs.line_buffer[n] = '\0';
+    // The whole line, zero bytes and all, as write_line enciphers it.
     if (fs.crypting)
-        crypt_text(ed, fs.line_buffer, std::strlen(fs.line_buffer));
+        crypt_text(ed, fs.line_buffer, n);
     length = n;
     return FIO_SUCCESS;
 }

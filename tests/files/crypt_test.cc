@@ -73,6 +73,20 @@ TEST_F(Crypt, CryptBuffersRoundTripThroughTheirFile)
     EXPECT_EQ(text(), "Hello, World!\n\tline two ~");
 }
 
+TEST_F(Crypt, AZeroByteInALineIsCipheredLikeTheRest)
+{
+    // Reading deciphers the whole line, as writing enciphers it, so the
+    // bytes after a zero byte and the lines after it come back unchanged.
+    const std::string file = std::string("ab\0cd\n", 6) + "ef\n";
+    write_bytes(path("z"), file);
+    Buffer* b = cur();
+    b->modes |= MODE_CRYPT;
+    set_buffer_key(ed, b, "secret");
+    ASSERT_EQ(read_into_buffer(ed, path("z"), false), Status::True);
+    ASSERT_EQ(write_buffer(ed, path("z2"), "w"), Status::True);
+    EXPECT_EQ(read_bytes(path("z2")), file);
+}
+
 TEST_F(Crypt, AKeyIsAskedWithoutEchoAndNeverShown)
 {
     Buffer* b = cur();
