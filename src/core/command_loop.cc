@@ -1,11 +1,13 @@
 #include "core/command_loop.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "commands/fences.h"
 #include "core/editor.h"
 #include "commands/column.h"
 #include "core/line_edit.h"
+#include "core/prompt.h"
 #include "files/file_lock.h"
 #include "commands/words.h"
 #include "macro/abbrev.h"
@@ -89,9 +91,11 @@ KeyCode get_key(Editor& ed)
         }
         k = (modifiers << 8) | (get_key_raw(ed) & 0xFF);
     }
+    // A control byte is the key of its text form: 0 (Ctrl+@) is "^@", the
+    // control key with a blank, as char_to_key has it.
     int c = k & 0xFF;
     if (c < 0x20 || c == 0x7F)
-        k = (k ^ 0x40) | KEY_CTRL;
+        k = (k & ~0xFF) | char_to_key(c);
     return k;
 }
 
@@ -257,9 +261,16 @@ static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
     return insert_chars(ed, n, key);
 }
 
+int limit_argument(const Editor& ed, int n)
+{
+    const int limit = ed.loop.argument_limit;
+    return limit > 0 ? std::clamp(n, -limit, limit) : n;
+}
+
 Status execute_key(Editor& ed, KeyCode key, bool f, int n)
 {
     CommandLoop& loop = ed.loop;
+    n = limit_argument(ed, n);
     if ((key & KEY_MOUSE) && (key & KEY_SPEC)) { // a menu pick
         loop.this_command_flags = 0;
         Status s = ed.host.run_menu_command(ed, f, n);

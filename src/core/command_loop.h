@@ -26,6 +26,9 @@ struct CommandLoop {
     KeyCode pushed_key = 0;
     // Set when a macro error asked for the message history to be shown.
     bool macro_error_pending = false;
+    // When not 0, numeric arguments of keys and macro lines are cut to
+    // -limit .. limit, for a host that must answer every input quickly.
+    int argument_limit = 0;
 };
 
 constexpr int KBD_MAX = 4096;
@@ -44,6 +47,8 @@ int editor_main(Editor& ed, int argc, const char* const* argv);
 // Reads and executes commands until an exit is requested; returns exit_status.
 int command_loop(Editor& ed);
 Status execute_key(Editor& ed, KeyCode key, bool f, int n);
+// The numeric argument cut to argument_limit.
+int limit_argument(const Editor& ed, int n);
 void request_exit(Editor& ed, int status);
 int get_key_raw(Editor& ed);
 KeyCode get_key(Editor& ed);
