@@ -2,6 +2,7 @@
 // Start-up, the command loop, the keyboard macro and the exit commands.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/keycode.h"
 #include "core/status.h"
@@ -20,10 +21,14 @@ struct CommandLoop {
     KeyCode abort_key = KEY_CTRL | 'G';
     KeyCode quote_key = KEY_CTRL | 'Q';
     bool restricted = false;
+    bool startup_failed = false; // a start-up file stopped on a failure
     int busy_level = 1;
     // A key stored by the paged display, returned before the terminal is read again.
     bool key_pushed = false;
     KeyCode pushed_key = 0;
+    // Input bytes read ahead and handed back (the rest of a sequence that
+    // turned out not to be UTF-8); read before anything else, never recorded again.
+    std::string unread;
     // Set when a macro error asked for the message history to be shown.
     bool macro_error_pending = false;
     // When not 0, numeric arguments of keys and macro lines are cut to

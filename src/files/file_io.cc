@@ -183,9 +183,8 @@ FileIoStatus read_line(Editor& ed, size_t& length)
         fs.at_eof = true;
     }
     fs.line_buffer[n] = '\0';
-    // The whole line, zero bytes and all, as write_line enciphers it.
     if (fs.crypting)
-        crypt_text(ed, fs.line_buffer, n);
+        crypt_text(ed, fs.line_buffer, n); // the whole line: a zero byte in it is text
     length = n;
     return FIO_SUCCESS;
 }

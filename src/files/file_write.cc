@@ -45,10 +45,12 @@ std::string link_target(Editor& ed, FileSystem& sys, const std::string& name)
 }
 
 // Opens a new temporary file beside the target, exclusively and private
-// until it is complete; "" when none can be made. A signal that ends the
-// program while it exists removes it.
-std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& target)
+// until it is complete; "" when none can be made, with `refused` set when
+// the folder takes no new file. A signal that ends the program while it
+// exists removes it.
+std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& target, bool& refused)
 {
+    refused = false;
     std::string dir = dir_part(ed, target);
     for (int tries = 0; tries < 1000; ++tries) {
         std::string temp = dir + std::to_string(next_random(ed) & 0xFFFF);
@@ -61,8 +63,10 @@ std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& targe
         if (open_for_writing(ed, temp, "w", true) == FIO_SUCCESS)
             return temp;
         sys.release_temporary();
-        if (sys.last_error_kind() != FS_EXISTS)
+        if (sys.last_error_kind() != FS_EXISTS) {
+            refused = sys.last_error_kind() == FS_ACCESS;
             return "";
+        }
     }
     return "";
 }
@@ -172,8 +176,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     std::string temp;
     std::string note; // how the file was written, when not as asked
     if (safe) {
-        temp = open_temporary(ed, *sys, target);
-        if (temp.empty() && sys->last_error_kind() == FS_ACCESS) {
+        bool refused = false;
+        temp = open_temporary(ed, *sys, target, refused);
+        if (temp.empty() && refused) {
             // A writable file in a folder that takes no new file.
             safe = false;
             note = " in place: the folder is write-protected";

@@ -5,6 +5,7 @@
 #include "core/line_edit.h"
 #include "core/text_store.h"
 #include "display/screens.h"
+#include "macro/exec.h"
 
 #include "file_test_support.h"
 
@@ -266,6 +267,50 @@ TEST_F(FileCommands, ChangesOnDiskAreNotWrittenOverUnasked)
     ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
     EXPECT_TRUE(term.questions.empty()) << "the version read is not new";
     EXPECT_EQ(ed.vars.lastmesg, "[Old buffer]");
+}
+
+// Restricted, no file may be named but those the user gave: neither as
+// the buffer's file name nor as a macro file to run.
+TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
+{
+    write_bytes(path("x.cmd"), "insert-string \"ran\"\n");
+    write_bytes(path("mine.txt"), "mine\n");
+    ASSERT_EQ(find_file_buffer(ed, path("mine.txt"), false), Status::True);
+    ed.loop.restricted = true;
+    const std::string lines[] = {
+        "set $cfname \"" + path("elsewhere.txt") + "\"",
+        "execute-file \"" + path("x.cmd") + "\"",
+        "source \"" + path("x.cmd") + "\"",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run_command_line(ed, line), Status::False);
+        EXPECT_EQ(ed.vars.lastmesg, "[That command is RESTRICTED]");
+        EXPECT_EQ(cur()->file_name, path("mine.txt"));
+        EXPECT_EQ(text(), "mine");
+        EXPECT_EQ(find_buffer(ed, "x.cmd", false, 0), nullptr) << "the macro file was read";
+    }
+    // The user's own file is still saved.
+    replace_current_line(ed, "changed");
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("mine.txt")), "changed\n");
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"mine.txt", "x.cmd"}));
+}
+
+// A file name too long for a macro argument is refused, never cut to a
+// shorter name that would be another file.
+TEST_F(FileCommands, AFileNameCutShortIsNeverUsed)
+{
+    append_line(ed, cur(), "text");
+    std::string long_name = path(std::string(140, 'n'));
+    for (const char* command : {"write-file", "find-file", "change-file-name"}) {
+        SCOPED_TRACE(command);
+        std::string before = cur()->file_name;
+        EXPECT_EQ(run_command_line(ed, std::string(command) + " \"" + long_name + "\""), Status::False);
+        EXPECT_EQ(ed.vars.lastmesg, "File name too long");
+        EXPECT_EQ(cur()->file_name, before);
+        EXPECT_EQ(dir_names(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(FileCommands, KeysFindEditAndSaveAFile)

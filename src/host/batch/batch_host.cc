@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/bindings.h"
+#include "core/chars.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "host/tty/host_info.h"
@@ -32,6 +33,8 @@ void BatchTerminal::attach_batch(Editor& ed)
 {
     attach(ed);
     ed_ = &ed;
+    // Text is UTF-8 where the locale is.
+    ed.store.utf8 = locale_is_utf8() && unicode_available();
 }
 
 bool BatchTerminal::refill()
@@ -42,7 +45,14 @@ bool BatchTerminal::refill()
     for (;;) {
         ssize_t n = ::read(in_fd_, buf, sizeof buf);
         if (n > 0) {
-            raw(std::string(buf, static_cast<size_t>(n)));
+            // A NUL byte is the key ^@, in the three-code form of the terminal host.
+            std::string bytes;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\0')
+                    bytes.append(2, '\0');
+                bytes += buf[i];
+            }
+            raw(bytes);
             return true;
         }
         if (n < 0 && errno == EINTR)
@@ -127,6 +137,9 @@ int run_batch(const HostOptions& options)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     int status = editor_main(ed, static_cast<int>(argv.size()) - 1, argv.data());
+    // A script must see that its start-up file failed.
+    if (ed.loop.startup_failed && status == 0)
+        status = 1;
     if (options.dump_screen)
         for (const std::string& row : term.last_screen())
             std::printf("%s\n", row.c_str());

@@ -1,12 +1,11 @@
 #include "host/tty/host_info.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <langinfo.h>
 #include <sys/utsname.h>
 
+#include "core/chars.h"
 #include "host/posix/ini.h"
 
 namespace kavro {
@@ -39,15 +38,7 @@ std::string system_name()
 
 bool locale_is_utf8()
 {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = current ? current : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "")) {
-        std::string codeset = ::nl_langinfo(CODESET);
-        utf8 = codeset == "UTF-8" || codeset == "utf8";
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return utf8;
+    return locale_names_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 std::vector<std::string> default_search_dirs()

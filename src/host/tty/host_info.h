@@ -15,7 +15,7 @@ std::string time_string_of(std::time_t t);
 std::string local_time_string();
 // The system name in upper case ("LINUX").
 std::string system_name();
-// True when the locale's character set is UTF-8 (the C library's locale is left as it was).
+// True when the locale's character set, as LC_ALL, LC_CTYPE and LANG name it, is UTF-8.
 bool locale_is_utf8();
 std::vector<std::string> default_search_dirs();
 

@@ -246,6 +246,26 @@ void TermOutput::put(int c)
     ++col_;
 }
 
+void TermOutput::put_glyph(std::string_view utf8, int width)
+{
+    flush_span(false);
+    if (!inside(row_, col_) || col_ + width > cols_) {
+        col_ += width;
+        return;
+    }
+    place_cursor(row_, col_);
+    apply_attributes(want_);
+    out_.append(utf8);
+    // What the terminal makes of it is its own affair: the cells are not
+    // known, so nothing later relies on them.
+    for (int c = col_; c < col_ + width; ++c)
+        cell(row_, c).known = false;
+    col_ += width;
+    term_col_ = col_;
+    if (term_col_ >= cols_)
+        term_known_ = false;
+}
+
 void TermOutput::erase_eol()
 {
     bool follows_span = span_open_ && row_ == span_row_ && col_ == span_col_ + static_cast<int>(span_.size());

@@ -23,6 +23,8 @@ public:
 
     void move(int row, int col);
     void put(int c); // one cell at the output position, which advances
+    // One UTF-8 character covering width cells at the output position.
+    void put_glyph(std::string_view utf8, int width);
     void erase_eol();
     // Clears from the output position to the end of the terminal, or to the
     // end of the row above the last when the last row must be kept.

@@ -38,6 +38,7 @@ public:
     void close() override { flush(); }
     int get_char() override;
     void put_char(int c) override;
+    void put_glyph(std::string_view utf8, int width) override;
     void flush() override;
     void move(int row, int col) override;
     void erase_eol() override;
@@ -90,6 +91,7 @@ private:
     void take_mouse(const MouseReport& m);
     void update_mouse_mode();
     void insert_paste(std::string text);
+    void decode_input(bool timed_out);
     void handle_signals();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
     // locks are released and the terminal restored first.
@@ -108,6 +110,7 @@ private:
     int in_fd_, out_fd_;
     Editor* ed_ = nullptr;
     bool started_ = false;
+    bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
     termios saved_{};
     int esc_delay_ms_ = 50;
     bool input_lost_ = false;

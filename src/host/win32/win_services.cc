@@ -41,30 +41,29 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
     // the line, so that no name is read as shell syntax.
     HANDLE in = inheritable_file(p.input_file, false);
     HANDLE out = inheritable_file(p.output_file, true);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
-        if (in && in != INVALID_HANDLE_VALUE)
-            CloseHandle(in);
-        if (out && out != INVALID_HANDLE_VALUE)
-            CloseHandle(out);
+    HANDLE err = inheritable_file(p.error_file, true);
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        for (HANDLE h : {in, out, err})
+            if (h && h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
         return LAUNCH_FAILED;
     }
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    if (in || out) {
+    if (in || out || err) {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
         si.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
-        si.hStdError = out ? out : GetStdHandle(STD_ERROR_HANDLE);
+        si.hStdError = err ? err : out ? out : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION pi{};
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back('\0');
     BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr,
                              p.directory.empty() ? nullptr : p.directory.c_str(), &si, &pi);
-    if (in)
-        CloseHandle(in);
-    if (out)
-        CloseHandle(out);
+    for (HANDLE h : {in, out, err})
+        if (h)
+            CloseHandle(h);
     if (!ok)
         return LAUNCH_FAILED;
     CloseHandle(pi.hThread);
@@ -73,8 +72,12 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
         // The windows stay alive while the program runs.
         for (;;) {
             DWORD r = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT);
-            if (r == WAIT_OBJECT_0)
+            if (r == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                if (p.exit_status && GetExitCodeProcess(pi.hProcess, &code))
+                    *p.exit_status = static_cast<int>(code);
                 break;
+            }
             if (r != WAIT_OBJECT_0 + 1) {
                 result = LAUNCH_NO_WAIT;
                 break;
