@@ -7,6 +7,7 @@
 
 #include "core/chars.h"
 #include "host/posix/ini.h"
+#include "host/posix/program_path.h"
 
 namespace kavro {
 
@@ -43,12 +44,15 @@ bool locale_is_utf8()
 
 std::vector<std::string> default_search_dirs()
 {
-    // The user's own folder first, then the installed data folder.
+    // The user's own folder first, then the data folders that go with the
+    // program wherever it was installed, then the system's.
     std::vector<std::string> dirs;
     std::string user = config_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (!user.empty())
         dirs.push_back(user);
-    for (const char* dir : {KAVRO_DATA_DIR "/", "/usr/share/kavro/"})
+    std::vector<std::string> installed = data_dirs_of(executable_path());
+    installed.push_back("/usr/share/kavro/");
+    for (const std::string& dir : installed)
         if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
             dirs.push_back(dir);
     return dirs;

@@ -17,6 +17,8 @@ std::string local_time_string();
 std::string system_name();
 // True when the locale's character set, as LC_ALL, LC_CTYPE and LANG name it, is UTF-8.
 bool locale_is_utf8();
+// The fixed folders searched for start-up, macro and help files: the user's
+// folder of the editor, the data folders beside the program, /usr/share/kavro/.
 std::vector<std::string> default_search_dirs();
 
 struct Rgb {

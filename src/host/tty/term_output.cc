@@ -19,6 +19,14 @@ int sgr_color(int index, bool background)
     return background ? base + 10 : base;
 }
 
+int sgr_color_or_default(int index, bool background)
+{
+    index &= 15;
+    if (index == (background ? DEFAULT_BACK : DEFAULT_FORE))
+        return background ? 49 : 39;
+    return sgr_color(index, background);
+}
+
 bool TermOutput::same_look(const Cell& a, const Cell& b)
 {
     // The foreground colour of a blank does not show.
@@ -121,9 +129,9 @@ void TermOutput::apply_attributes(const Attributes& a)
     if (!sent_known_ || sent_.reverse != a.reverse)
         add(a.reverse ? 7 : 27);
     if (!sent_known_ || sent_.fore != a.fore)
-        add(sgr_color(a.fore, false));
+        add(sgr_color_or_default(a.fore, false));
     if (!sent_known_ || sent_.back != a.back)
-        add(sgr_color(a.back, true));
+        add(sgr_color_or_default(a.back, true));
     out_ += "\x1b[" + sgr + "m";
     sent_ = a;
     sent_known_ = true;

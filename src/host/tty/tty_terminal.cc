@@ -16,6 +16,7 @@
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/undo.h"
+#include "display/mouse.h"
 #include "files/file_lock.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
@@ -402,8 +403,12 @@ void TtyTerminal::update_mouse_mode()
 // shift and control bits, column, row, the event's letter.
 void TtyTerminal::take_mouse(const MouseReport& m)
 {
-    if (!ed_ || !ed_->vars.msflag || m.wheel)
+    if (!ed_ || !ed_->vars.msflag)
         return;
+    if (m.wheel) {
+        take_wheel(m);
+        return;
+    }
     char c;
     if (m.motion) {
         if (ed_->vars.mmove == 0 || (ed_->vars.mmove == 1 && (!button_held_ || ed_->display.paging)))
@@ -427,6 +432,20 @@ void TtyTerminal::take_mouse(const MouseReport& m)
     unsigned char f = 0x10 | (m.shift ? 0x20 : 0) | (m.ctrl ? 0x01 : 0);
     for (int b : {0, int{f}, std::min(m.col, 255), std::min(m.row, 255), int{c}})
         queue_.push_back(static_cast<unsigned char>(b));
+}
+
+// The wheel scrolls the window under the pointer while the editor waits for
+// a command; in a prompt, after a prefix or while a listing is paged it does
+// nothing. Up and down only; a sideways wheel is ignored.
+void TtyTerminal::take_wheel(const MouseReport& m)
+{
+    Editor& ed = *ed_;
+    if (m.button > 1 || ed.loop.busy_level >= 0 || ed.loop.pending_prefix != 0 || ed.kbd.mode == KBD_PLAY ||
+        ed.display.paging || !queue_.empty() || !ed.current_screen())
+        return;
+    int lines = m.button == 0 ? -WHEEL_LINES : WHEEL_LINES;
+    if (mouse_wheel(ed, m.row, m.col, lines) == Status::True)
+        update_display(ed, 0);
 }
 
 void TtyTerminal::decode_input(bool timed_out)

@@ -13,6 +13,7 @@
 #include "host/posix/name_expansion.h"
 #include "host/posix/ini.h"
 #include "host/posix/process.h"
+#include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
@@ -89,6 +90,7 @@ private:
     void read_input();
     void take_events(std::vector<InputEvent> events);
     void take_mouse(const MouseReport& m);
+    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
     void insert_paste(std::string text);
     void decode_input(bool timed_out);
@@ -134,6 +136,9 @@ private:
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     ProcessRunner programs_;
     std::optional<std::string> clipboard_; // the in-editor clipboard
+    const ClipboardPrograms* clipboard_programs();
+    bool clipboard_looked_ = false;
+    std::optional<ClipboardPrograms> clipboard_programs_;
 };
 
 // Restores the terminal modes of a file descriptor saved by start().
