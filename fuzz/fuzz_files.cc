@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/editor.h"
-#include "core/text_store.h"
+#include "editor/editor.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "text/text_store.h"
 #include "support/fuzz_editor.h"
 
 namespace {

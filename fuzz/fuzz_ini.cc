@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/bindings.h"
+#include "editor/bindings.h"
 #include "host/posix/ini.h"
+#include "macro/startup_files.h"
 #include "support/fuzz_editor.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
+#include "editor/bindings.h"
+#include "editor/keys.h"
 #include "host/tty/key_decoder.h"
 #include "support/fuzz_editor.h"
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/line_edit.h"
-#include "core/text_store.h"
 #include "macro/exec.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 #include "support/fuzz_editor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/text_store.h"
-#include "core/undo.h"
+#include "editor/editor.h"
 #include "search/pattern.h"
 #include "search/replace.h"
 #include "search/search.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
+#include "text/undo.h"
 #include "support/fuzz_editor.h"
 
 namespace {

@@ -1,9 +1,10 @@
 #include "support/fuzz_editor.h"
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/startup.h"
+#include "app/command_loop.h"
+#include "app/startup.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/keys.h"
 #include "files/file_lock.h"
 
 namespace kavro::fuzz {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
 #include "support/memory_file_system.h"
 

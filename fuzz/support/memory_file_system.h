@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "files/file_system.h"
+#include "editor/file_system.h"
 
 namespace kavro::fuzz {
 

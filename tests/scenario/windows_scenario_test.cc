@@ -1,9 +1,9 @@
 // Window and movement scenarios, compared as whole screens (a '|' stands
 // before the cursor; the last row is the message line).
-#include "core/line_edit.h"
-#include "core/movement.h"
-#include "core/windows.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/bindings.h"
-#include "core/editor.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
 #include "display/screens.h"
 #include "host/win32/win_host.h"
+#include "display/display.h"
 
 #include <commdlg.h>
 
