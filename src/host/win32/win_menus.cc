@@ -449,7 +449,7 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
                 enable = tw && std::any_of(tw->mark_lines.begin(), tw->mark_lines.begin() + 10,
                                            [](const Line* l) { return l != nullptr; });
                 break;
-            case 1134: enable = b && b->undo_list; break;
+            case 1134: enable = b && b->undo_count > 0; break;
             default: break;
             }
             if (id < 0x1000 && (id & 0x400) && view)
