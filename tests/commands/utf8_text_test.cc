@@ -193,3 +193,42 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Utf8TextTest, ::testing::Values(false, true)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// MAGIC patterns in UTF-8 text: '.', classes and their ranges take whole
+// characters, and a closure takes the whole character before it.
+TEST_F(TextTest, MagicPatternsTakeWholeUtf8Characters)
+{
+    struct MagicCase {
+        const char* pattern;
+        std::string text;
+        std::string match; // "" when nothing is found
+    } cases[] = {
+        {"[\xc3\xa9\xc3\xa8]", "caf\xc3\xa9", "\xc3\xa9"},
+        {"caf[^a]", "caf\xc3\xa9!", "caf\xc3\xa9"},
+        {"[\xc3\xa0-\xc3\xab]+", "x\xc3\xa9\xc3\xa8y", "\xc3\xa9\xc3\xa8"},
+        {"x\xc3\xa9*y", "x\xc3\xa9\xc3\xa9y", "x\xc3\xa9\xc3\xa9y"},
+        {".", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5"},
+        {"\xe6\x97\xa5.$", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"[\xc3\x89]", "caf\xc3\xa9", "\xc3\xa9"},   // folded: É finds é
+        {"[^x]\xe9", "a\xe9", "a\xe9"},            // a byte outside UTF-8 is a character too
+        {"[\xc3\xa9]", "caf\xc3\x89x", "\xc3\x89"},
+        {"[a\xc3\xa9]x", "\xc3\xa8x", ""},          // è is not é: its last byte alone never matches
+    };
+    ed.store.utf8 = true;
+    ed.current_buffer()->modes |= MODE_MAGIC;
+    for (const MagicCase& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        set_text("|" + c.text);
+        ed.search.match.clear();
+        term.keys("^S");
+        term.type(c.pattern);
+        run("ESC");
+        EXPECT_EQ(ed.search.match, c.match) << message();
+    }
+}
+
+} // namespace
+} // namespace kavro::testing
