@@ -232,3 +232,50 @@ TEST_F(TextTest, MagicPatternsTakeWholeUtf8Characters)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Typing in UTF-8 text: whole characters go in, in a keyboard macro too, and
+// overwrite and fill count characters and their widths.
+TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
+{
+    const std::string e = "\xc3\xa9", ni = "\xe6\x97\xa5", hon = "\xe6\x9c\xac", go = "\xe8\xaa\x9e";
+    struct KeyCase {
+        const char* what;
+        std::string before; // '|' is point
+        std::vector<std::pair<bool, std::string>> input; // key texts (true) or typed bytes (false)
+        std::string after;
+    } cases[] = {
+        {"typed", "|x", {{false, e + ni}}, e + ni + "|x"},
+        {"keyboard macro", "|", {{true, "^X("}, {false, e}, {true, "^X) ^XE ^XE"}}, e + e + e + "|"},
+        {"quoted", "|", {{true, "^Q"}, {false, ni}}, ni + "|"},
+        {"overwrite-string", "|" + ni + hon + "c", {{true, "M-X overwrite-string RET"}, {false, "a" + e}, {true, "ESC"}},
+         "a" + e + "|c"},
+    };
+    ed.store.utf8 = true;
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text(c.before);
+        for (size_t i = 0; i + 1 < c.input.size(); ++i)
+            c.input[i].first ? term.keys(c.input[i].second) : term.type(c.input[i].second);
+        c.input.back().first ? run(c.input.back().second) : type(c.input.back().second);
+        EXPECT_EQ(picture(), c.after);
+    }
+
+    // OVER mode: each typed character replaces one whole character.
+    set_text("|" + ni + hon + "x");
+    ed.current_buffer()->modes |= MODE_OVER;
+    type("a" + e);
+    EXPECT_EQ(picture(), "a" + e + "|x");
+    ed.current_buffer()->modes &= ~MODE_OVER;
+
+    // Fill measures by width: three wide words of 6 columns do not fit in 10 twice.
+    set_text(ni + hon + go + " " + ni + hon + go + " " + ni + hon + go + "|");
+    ed.vars.fillcol = 10;
+    fill_paragraph(ed, false, 1);
+    EXPECT_EQ(text(), ni + hon + go + "\n" + ni + hon + go + "\n" + ni + hon + go);
+}
+
+} // namespace
+} // namespace kavro::testing
