@@ -275,6 +275,13 @@ TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
     ed.vars.fillcol = 10;
     fill_paragraph(ed, false, 1);
     EXPECT_EQ(text(), ni + hon + go + "\n" + ni + hon + go + "\n" + ni + hon + go);
+
+    // count-words counts characters, not bytes.
+    set_text("|" + ni + hon + go + " caf" + e);
+    set_mark(ed, false, 1);
+    end_of_line(ed, false, 1);
+    count_words(ed, false, 1);
+    EXPECT_EQ(message(), "Words 2 Chars 8 Lines 1 Avg chars/word 4.00");
 }
 
 } // namespace
