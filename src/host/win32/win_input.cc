@@ -22,6 +22,7 @@ bool WinHost::queue_room(int n)
 
 void WinHost::queue_bytes(const std::string& bytes)
 {
+    mark_idle(false);
     for (char c : bytes)
         keys_.push_back(static_cast<unsigned char>(c));
 }
