@@ -1,6 +1,7 @@
 #include "commands/programs.h"
 
 #include <string_view>
+#include <vector>
 
 #include "core/command_loop.h"
 #include "core/editor.h"
@@ -8,7 +9,9 @@
 #include "core/message_line.h"
 #include "core/prompt.h"
 #include "core/text_store.h"
+#include "files/crypt.h"
 #include "files/file_commands.h"
+#include "files/file_io.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
 
@@ -82,17 +85,111 @@ bool make_temp(Editor& ed, std::string& name)
 
 Status launch_status(int result) { return to_status(result == LAUNCH_DONE); }
 
+// The command text: one longer than the prompt or a macro argument holds is
+// refused, never run cut short.
+Status ask_command(Editor& ed, const char* prompt, std::string& answer)
+{
+    bool macro = ed.macro.from_macro;
+    ed.macro.argument_cut = false;
+    Status s = prompt_reply(ed, prompt, answer, REPLY_SIZE + 1);
+    if (s == Status::True && ((macro && ed.macro.argument_cut) || answer.size() > REPLY_SIZE - 1)) {
+        message_write(ed, "[Command too long]");
+        return Status::False;
+    }
+    return s;
+}
+
+// The first line of what a program wrote to its error file, shortened.
+std::string first_error_line(Editor& ed, const std::string& name)
+{
+    FileSystem* fs = ed.host.file_system();
+    int fd = name.empty() || !fs ? -1 : fs->open(name, OPEN_READ);
+    if (fd < 0)
+        return "";
+    char buf[256];
+    long got = fs->read(fd, buf, sizeof buf);
+    fs->close(fd);
+    std::string line(buf, got > 0 ? static_cast<size_t>(got) : 0);
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    if (line.size() > 100)
+        line.resize(100);
+    return line;
+}
+
+// "[Exit status 4]", with the first line of the error output when there is one.
+void report_exit_status(Editor& ed, int status, const std::string& error_file)
+{
+    std::string first = first_error_line(ed, error_file);
+    message_write(ed, "%s", ("[Exit status " + std::to_string(status) + (first.empty() ? "" : ": " + first) + "]").c_str());
+}
+
+// Replaces the current buffer's text (the part not narrowed away) by the
+// lines of a file, through the line primitives, so that undo gives the old
+// text back.
+Status replace_text_from_file(Editor& ed, const std::string& name)
+{
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    Status s = prepare_encryption(ed);
+    if (s != Status::True)
+        return s;
+    if (open_for_reading(ed, name) != FIO_SUCCESS) {
+        message_write(ed, "[No such file]");
+        return Status::False;
+    }
+    std::vector<std::string> lines;
+    size_t len = 0;
+    FileIoStatus fio;
+    while ((fio = read_line(ed, len)) == FIO_SUCCESS)
+        lines.emplace_back(ed.files.line_buffer, len);
+    close_file(ed);
+    if (fio != FIO_EOF) {
+        message_write(ed, "[Cannot read filter output]");
+        return Status::False;
+    }
+    long old_size = -1;
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+        old_size += lp->used + 1;
+    w->dot_line = b->first_line();
+    w->dot_offset = 0;
+    if (old_size > 0 && (s = delete_chars(ed, old_size, false)) != Status::True)
+        return s;
+    for (size_t i = 0; i < lines.size() && s == Status::True; ++i) {
+        if (i > 0)
+            s = insert_newline(ed);
+        std::string_view rest = lines[i];
+        while (s == Status::True && !rest.empty()) {
+            size_t cr = rest.find('\r');
+            s = insert_text(ed, rest.substr(0, cr));
+            if (s != Status::True || cr == std::string_view::npos)
+                break;
+            s = insert_chars(ed, 1, '\r');
+            rest.remove_prefix(cr + 1);
+        }
+    }
+    w->dot_line = b->first_line();
+    w->dot_offset = 0;
+    w->flags |= WIN_HARD | WIN_MODE;
+    if (s == Status::True)
+        message_write(ed, "[Read %d line%s]", static_cast<int>(lines.size()), lines.size() > 1 ? "s" : "");
+    return s;
+}
+
 } // namespace
 
 int launch_program(Editor& ed, const std::optional<std::string>& command, bool use_shell,
                    const std::optional<std::string>& input, const std::optional<std::string>& output,
-                   bool* refused)
+                   bool* refused, int* exit_status, const std::string& error_file)
 {
     if (refused)
         *refused = true;
     ProgramLaunch p;
     p.wait = output.has_value();
     p.output_file = output.value_or("");
+    p.error_file = use_shell ? error_file : "";
+    p.exit_status = exit_status;
     p.directory = buffer_directory(ed);
     if (!p.directory.empty() && !directory_exists(ed, p.directory)) {
         message_write(ed, "[No such directory]");
@@ -135,13 +232,19 @@ Status shell_command(Editor& ed, bool f, int)
     if (ed.loop.restricted)
         return refuse_restricted(ed);
     std::string answer;
-    Status s = prompt_reply(ed, "!", answer, REPLY_SIZE);
+    Status s = ask_command(ed, "!", answer);
     if (s != Status::True)
         return s;
     std::optional<std::string> wait;
     if (f)
         wait = "";
-    return launch_status(launch_program(ed, answer, true, std::nullopt, wait));
+    int exit = 0;
+    int r = launch_program(ed, answer, true, std::nullopt, wait, nullptr, &exit);
+    if (r == LAUNCH_DONE && exit != 0) {
+        report_exit_status(ed, exit, "");
+        return Status::False;
+    }
+    return launch_status(r);
 }
 
 Status execute_program(Editor& ed, bool f, int)
@@ -149,7 +252,7 @@ Status execute_program(Editor& ed, bool f, int)
     if (ed.loop.restricted)
         return refuse_restricted(ed);
     std::string answer;
-    if (prompt_reply(ed, "$", answer, REPLY_SIZE) != Status::True)
+    if (ask_command(ed, "$", answer) != Status::True)
         return Status::False;
     std::optional<std::string> wait;
     if (f)
@@ -165,7 +268,7 @@ Status pipe_command(Editor& ed, bool, int)
     if (ed.loop.restricted)
         return refuse_restricted(ed);
     std::string answer;
-    if (prompt_reply(ed, "@", answer, REPLY_SIZE) != Status::True)
+    if (ask_command(ed, "@", answer) != Status::True)
         return Status::False;
     Buffer* out = find_buffer(ed, "command", false, 0);
     if (out && (out->flags & BUF_CHANGED) && !ed.host.ask_yes_no(ed, "Discard changes"))
@@ -174,15 +277,21 @@ Status pipe_command(Editor& ed, bool, int)
         message_write(ed, "Cannot create buffer");
         return Status::False;
     }
-    std::string temp;
+    std::string temp, errors;
     if (!make_temp(ed, temp))
         return Status::False;
+    if (!make_temp(ed, errors)) {
+        remove_file(ed, temp);
+        return Status::False;
+    }
     bool refused = false;
-    int r = launch_program(ed, answer, true, std::nullopt, temp, &refused);
+    int exit = 0;
+    int r = launch_program(ed, answer, true, std::nullopt, temp, &refused, &exit, errors);
     if (r == LAUNCH_FAILED || refused) {
         if (r == LAUNCH_FAILED)
             message_write(ed, "[Execution failed]");
         remove_file(ed, temp);
+        remove_file(ed, errors);
         return Status::False;
     }
     if (r != LAUNCH_DONE)
@@ -207,7 +316,12 @@ Status pipe_command(Editor& ed, bool, int)
             switch_to_buffer(ed, back);
         }
     }
+    if (s == Status::True && exit != 0) {
+        report_exit_status(ed, exit, errors);
+        s = Status::False;
+    }
     remove_file(ed, temp);
+    remove_file(ed, errors);
     return s;
 }
 
@@ -219,11 +333,11 @@ Status filter_buffer(Editor& ed, bool, int)
     if (b->modes & MODE_VIEW)
         return refuse_view_mode(ed);
     std::string answer;
-    if (prompt_reply(ed, "#", answer, REPLY_SIZE) != Status::True)
+    if (ask_command(ed, "#", answer) != Status::True)
         return Status::False;
     std::string file_name = b->file_name;
 
-    std::string in, out;
+    std::string in, out, errors;
     if (!make_temp(ed, in))
         return Status::False;
     Status s = write_buffer(ed, in, "w");
@@ -232,18 +346,25 @@ Status filter_buffer(Editor& ed, bool, int)
     bool keep = false;
     if (s != Status::True) {
         message_write(ed, "[Cannot write filter file]");
-    } else if (!make_temp(ed, out)) {
+    } else if (!make_temp(ed, out) || !make_temp(ed, errors)) {
         s = Status::False;
     } else {
         bool refused = false;
-        int r = launch_program(ed, answer, true, in, out, &refused);
+        int exit = 0;
+        int r = launch_program(ed, answer, true, in, out, &refused, &exit, errors);
         if (r == LAUNCH_FAILED) {
             message_write(ed, "[Execution failed]");
             s = Status::False;
+        } else if (r == LAUNCH_DONE && exit != 0) {
+            // A program that failed gave no text to keep: the buffer stays.
+            report_exit_status(ed, exit, errors);
+            s = Status::False;
         } else if (r == LAUNCH_DONE) {
-            s = read_into_buffer(ed, out, false);
+            s = Status::True;
+            if ((b->flags & BUF_CHANGED) && b->window_count > 0 && !ed.host.ask_yes_no(ed, "Discard changes"))
+                s = Status::False;
             if (s == Status::True)
-                mark_buffer_changed(ed, WIN_MODE);
+                s = replace_text_from_file(ed, out);
         } else {
             s = Status::False;
             keep = !refused; // the program may still be using them
@@ -251,8 +372,9 @@ Status filter_buffer(Editor& ed, bool, int)
     }
     if (!keep) {
         remove_file(ed, in);
-        if (!out.empty())
-            remove_file(ed, out);
+        for (const std::string* name : {&out, &errors})
+            if (!name->empty())
+                remove_file(ed, *name);
     }
     b->file_name = file_name;
     return s;

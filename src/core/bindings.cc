@@ -160,6 +160,12 @@ Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n)
 Status run_hook(Editor& ed, Hook h)
 {
     KeyBinding b = ed.bindings.hooks[h]; // a copy: the hook may change itself
+    if (b.kind == BIND_NONE)
+        return Status::True;
+    // A hook may run a command that fires it again.
+    NestedRun nested(ed);
+    if (nested.refused())
+        return Status::False;
     // A hook is no command key: it records no undo boundary, or $cmdhook
     // would cut every run of typed characters into single-key groups.
     if (b.kind == BIND_COMMAND)

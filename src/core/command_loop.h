@@ -20,6 +20,7 @@ struct CommandLoop {
     KeyCode abort_key = KEY_CTRL | 'G';
     KeyCode quote_key = KEY_CTRL | 'Q';
     bool restricted = false;
+    bool startup_failed = false; // a start-up file stopped on a failure
     int busy_level = 1;
     // A key stored by the paged display, returned before the terminal is read again.
     bool key_pushed = false;

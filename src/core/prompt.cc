@@ -79,7 +79,7 @@ std::vector<std::string> candidates(Editor& ed, CompleteKind kind, const std::st
     } else if (FileSystem* fs = ed.host.file_system()) {
         std::string dir = directory_part(typed);
         std::vector<std::string> entries;
-        if (fs->list_directory(dir.empty() ? "." : dir, entries) == 0) {
+        if (fs->list_directory(dir.empty() ? "." : ed.host.expand_file_name(dir), entries) == 0) {
             std::sort(entries.begin(), entries.end());
             for (const std::string& e : entries)
                 names.push_back(dir + e);
@@ -188,9 +188,11 @@ Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
     // keeps what fits.
     Status s = read_macro_argument(ed, answer);
     if (s != Status::True)
-        return Status::False;
-    if (size > 0 && static_cast<int>(answer.size()) > size - 1)
+        return s == Status::Abort ? s : Status::False; // ABORT: nested too deeply
+    if (size > 0 && static_cast<int>(answer.size()) > size - 1) {
         answer.resize(static_cast<size_t>(size - 1));
+        ed.macro.argument_cut = true;
+    }
     return Status::True;
 }
 
@@ -292,15 +294,18 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
             ed.term.ops->flush();
             continue;
         }
-        if (c == ' ' || c == '\t' || k == ed.vars.sterm || c == '?') {
+        // In a file name a blank is a character like any other, and
+        // completing never ends the prompt: only the end key gives the
+        // answer, so that a completed name is seen before it is used.
+        bool file = kind == COMPLETE_FILE;
+        if ((c == ' ' && !file) || c == '\t' || k == ed.vars.sterm || c == '?') {
             if (c != '?' && complete(ed, kind, typed)) {
-                // A directory is not an answer: the name goes on.
-                if (kind == COMPLETE_FILE && !typed.empty() && typed.back() == '/')
+                if (file)
                     continue;
                 answer = typed;
                 return Status::True;
             }
-            if (kind == COMPLETE_FILE && c != '?' && !typed.empty() && typed.back() == '/')
+            if (file && c != '?' && !typed.empty() && typed.back() == '/')
                 continue;
             if (!show_completion_list(ed, kind, typed)) {
                 abort_command(ed, false, 1);
@@ -310,7 +315,7 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
             show_complete_prompt(ed, prompt, dflt, kind, typed);
             continue;
         }
-        if (c > ' ' && c <= 0xFF && c != 127 && static_cast<int>(typed.size()) < size) {
+        if ((c > ' ' || (c == ' ' && file)) && c <= 0xFF && c != 127 && static_cast<int>(typed.size()) < size) {
             typed.push_back(static_cast<char>(c));
             if (ed.vars.discmd) // a silenced prompt shows nothing
                 message_put_char(ed, c);
@@ -357,7 +362,7 @@ Status prompt_file_name(Editor& ed, const std::string& prompt, std::string& name
             s = Status::False;
     }
     if (s == Status::True)
-        name = ed.host.full_path(name);
+        name = ed.host.full_path(ed.host.expand_file_name(name));
     return s;
 }
 

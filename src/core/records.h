@@ -63,6 +63,17 @@ struct Position {
     int32_t first_column = 0;
 };
 
+// What a buffer's file was like on disk when it was last read or written,
+// so that a change made meanwhile by another program is noticed.
+struct FileStamp {
+    bool known = false;  // the file was read or written
+    bool exists = false; // it existed then
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t mtime_ns = 0;
+    int64_t size = 0;
+};
+
 struct Buffer : Position {
     Buffer* next = nullptr;
     Line* header = nullptr;
@@ -74,6 +85,7 @@ struct Buffer : Position {
     uint8_t flags = 0;
     uint32_t modes = 0;
     std::string file_name;
+    FileStamp disk_stamp; // of file_name
     std::string buffer_name;
     std::string crypt_key;
     int32_t param_count = -1;

@@ -8,6 +8,7 @@
 #include "display/screens.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "files/file_lock.h"
 #include "macro/exec.h"
 
 namespace kavro {
@@ -30,14 +31,24 @@ struct CommandLine {
     Buffer* first_file = nullptr;
 };
 
+// Runs a start-up file, noting a failure for the exit status of a script.
+Status run_startup(Editor& ed, const std::string& name, bool trusted_only = false)
+{
+    Status s = run_startup_file(ed, name, trusted_only);
+    if (s != Status::True)
+        ed.loop.startup_failed = true;
+    return s;
+}
+
 void process_arguments(Editor& ed, int argc, const char* const* argv, CommandLine& cl)
 {
-    for (int i = 1; i < argc; ++i) {
+    // Once a start-up file has asked to leave, nothing more is run or read.
+    for (int i = 1; i < argc && !ed.loop.exit_requested; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (arg == " ")
             continue;
         if (arg.size() >= 1 && arg[0] == '@') {
-            if (run_startup_file(ed, arg.substr(1)) == Status::True)
+            if (run_startup(ed, arg.substr(1)) == Status::True)
                 cl.startup_done = true;
             continue;
         }
@@ -100,10 +111,13 @@ Status run_command(Editor& ed, const char* name, bool f, int n)
 
 void finish_start(Editor& ed, CommandLine& cl)
 {
-    if (cl.run_error_file && run_startup_file(ed, "error.cmd") == Status::True)
+    if (cl.run_error_file && !ed.loop.exit_requested && run_startup(ed, "error.cmd") == Status::True)
         cl.startup_done = true;
-    if (!cl.startup_done)
-        run_startup_file(ed, "kavro.rc", true);
+    if (!cl.startup_done && !ed.loop.exit_requested)
+        run_startup(ed, "kavro.rc", true);
+    // Leaving was asked for: the files named are not read (nor locked).
+    if (ed.loop.exit_requested)
+        return;
 
     Buffer* main_buffer = find_buffer(ed, "main", false, 0);
     if (cl.first_file && (ed.vars.gflags & GFLAG_FIRST_FILE)) {
@@ -201,6 +215,10 @@ int editor_run(Editor& ed)
         run_hook(ed, HOOK_EXIT);
         if (ed.vars.gflags & GFLAG_EXIT) {
             ed.loop.exit_requested = true;
+            // Locks taken after exit-kavro released them (by an exit hook,
+            // say) go too; one that cannot be released is a failure.
+            if (!ed.files.lock_table.empty() && release_all_locks(ed) != Status::True && status == 0)
+                status = 1;
             display_shutdown(ed);
             return status;
         }

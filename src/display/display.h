@@ -49,6 +49,9 @@ struct DisplayState {
 // The update: force 0 only marks it pending, force 1 runs it now.
 void update_display(Editor& ed, int force);
 void mark_all_mode_lines(Editor& ed);
+// Chooses the window's new top line now, as the next update would, when
+// point has left the window or a new frame was asked for.
+void reframe_window(Editor& ed, TextWindow& w);
 void mark_all_windows(Editor& ed);
 void ring_bell(Editor& ed);
 void clear_message_line(Editor& ed);

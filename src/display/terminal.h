@@ -99,6 +99,10 @@ struct ProgramLaunch {
     bool use_shell = true;
     std::string input_file;  // standard input from this file; empty: none
     std::string output_file; // standard output to this file; empty: none
+    std::string error_file;  // standard error to this file; empty: as the host decides
+    // Where a waited-for program's exit status goes (128 + the signal for
+    // one that a signal ended); untouched when it is not known.
+    int* exit_status = nullptr;
     bool wait = false;
     std::string directory; // where the program runs; empty: the editor's own
     // The whole line as a host that starts programs from one command line
@@ -135,6 +139,9 @@ public:
     virtual char path_list_separator() const { return ':'; }
     // The name expanded to a full path name; the name itself when the host cannot make one.
     virtual std::string full_path(const std::string& name) { return name; }
+    // A file name as the user typed it, with what the host's shell would
+    // expand there expanded (on POSIX a leading ~ and $NAME).
+    virtual std::string expand_file_name(const std::string& typed) { return typed; }
     // True when the file can be opened for reading.
     virtual bool file_readable(const std::string& name) = 0;
     // The host's file layer; null until the host provides one.

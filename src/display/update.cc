@@ -94,6 +94,19 @@ void reframe(Editor& ed, TextWindow& w)
     w.flags = static_cast<uint8_t>((w.flags & ~WIN_FORCE) | WIN_HARD);
 }
 
+} // namespace
+
+void reframe_window(Editor& ed, TextWindow& w)
+{
+    if (!w.buffer || !w.dot_line)
+        return;
+    if (!w.top_line)
+        w.top_line = w.dot_line;
+    reframe(ed, w);
+}
+
+namespace {
+
 void rebuild_all_rows(Editor& ed, TextWindow& w)
 {
     const Line* header = w.buffer->header;
@@ -193,9 +206,7 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
     for (TextWindow* w = s.first_window; w; w = w->next) {
         if (!w->flags || !w->buffer || !w->dot_line)
             continue;
-        if (!w->top_line)
-            w->top_line = w->dot_line;
-        reframe(ed, *w);
+        reframe_window(ed, *w);
         uint8_t f = w->flags;
         if ((f & ~WIN_MODE) == WIN_EDIT)
             rebuild_point_row(ed, *w);

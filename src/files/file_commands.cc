@@ -21,6 +21,16 @@ bool ask_name(Editor& ed, const char* prompt, std::string& name)
     return prompt_file_name(ed, prompt, name) == Status::True && !name.empty();
 }
 
+// Another program changed (or removed) the buffer's file since it was read
+// or written: only a yes writes over that version.
+bool may_write_over(Editor& ed, Buffer* b)
+{
+    if (!changed_on_disk(ed, b) || ed.host.ask_yes_no(ed, "File changed on disk; write anyway"))
+        return true;
+    message_write(ed, "[Not written: the file on disk is kept]");
+    return false;
+}
+
 } // namespace
 
 Status find_file(Editor& ed, bool, int)
@@ -84,11 +94,14 @@ Status write_file(Editor& ed, bool, int)
     std::string name;
     if (!ask_name(ed, "Write file: ", name))
         return Status::False;
+    Buffer* b = ed.current_buffer();
+    if (name == b->file_name && !may_write_over(ed, b))
+        return Status::False;
     Status s = write_buffer(ed, name, "w");
     if (s == Status::True) {
-        Buffer* b = ed.current_buffer();
         b->file_name = name;
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        remember_disk_state(ed, b);
         mark_all_mode_lines(ed);
     }
     return s;
@@ -103,7 +116,10 @@ Status append_file(Editor& ed, bool, int)
         return Status::False;
     Status s = write_buffer(ed, name, "a");
     if (s == Status::True) {
-        ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        Buffer* b = ed.current_buffer();
+        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        if (name == b->file_name)
+            remember_disk_state(ed, b);
         mark_all_mode_lines(ed);
     }
     return s;
@@ -125,9 +141,12 @@ Status save_file(Editor& ed, bool, int)
         message_write(ed, "[Aborted]");
         return Status::False;
     }
+    if (!may_write_over(ed, b))
+        return Status::False;
     Status s = write_buffer(ed, b->file_name, "w");
     if (s == Status::True) {
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        remember_disk_state(ed, b);
         mark_all_mode_lines(ed);
     }
     return s;

@@ -18,6 +18,11 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock);
 Status insert_file_here(Editor& ed, const std::string& name);
 // Writes the whole current buffer; mode "w" or "a".
 Status write_buffer(Editor& ed, const std::string& name, const char* mode);
+// Notes what the buffer's file is like on disk now (after reading or writing it).
+void remember_disk_state(Editor& ed, Buffer* b);
+// True when the buffer's file was changed, made or removed by someone else
+// since the buffer last read or wrote it.
+bool changed_on_disk(Editor& ed, const Buffer* b);
 // The buffer name for a file name, and making a buffer name unique.
 std::string make_buffer_name(Editor& ed, const std::string& file_name);
 void make_unique_buffer_name(Editor& ed, std::string& name);

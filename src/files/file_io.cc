@@ -81,7 +81,8 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     OpenMode how = exclusive ? OPEN_CREATE_EXCL : (mode[0] == 'a' ? OPEN_APPEND : OPEN_WRITE);
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
-        message_write(ed, "Cannot open file for writing");
+        if (!exclusive) // the caller of an exclusive open tries again or says why
+            message_write(ed, "Cannot open file for writing");
         return FIO_ERROR;
     }
     reset_layer(fs);
@@ -183,7 +184,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
     }
     fs.line_buffer[n] = '\0';
     if (fs.crypting)
-        crypt_text(ed, fs.line_buffer, std::strlen(fs.line_buffer));
+        crypt_text(ed, fs.line_buffer, n); // the whole line: a zero byte in it is text
     length = n;
     return FIO_SUCCESS;
 }

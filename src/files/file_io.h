@@ -16,7 +16,8 @@ class FileSystem;
 FileSystem* file_system(Editor& ed);
 
 FileIoStatus open_for_reading(Editor& ed, const std::string& name);
-// mode "w" or "a"; exclusive creates a new file only (mode 0600).
+// mode "w" or "a"; exclusive creates a new file only (mode 0600), and its
+// failure is not reported.
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive = false);
 // Opens an existing file for writing over it where it stands, with room
 // for `size` bytes reserved first; a refusal ("Write I/O error") leaves the

@@ -44,16 +44,19 @@ std::string read_lock_line(Editor& ed)
 
 // The lock directory, made when missing. A link planted in its place is not
 // followed: the lock file would land wherever it points.
-std::string make_lock_directory(FileSystem& sys, const std::string& dir)
+std::string make_lock_directory(FileSystem& sys, const std::string& dir, bool& made)
 {
+    made = false;
     FileInfo info;
     if (sys.stat(dir, info, false) == 0) {
         if (info.is_link || !info.is_dir)
             return std::string(LOCK_ERROR) + "Lock directory is not a directory";
         return "";
     }
-    if (sys.mkdir(dir, 0777) == 0)
+    if (sys.mkdir(dir, 0777) == 0) {
+        made = true;
         return "";
+    }
     std::string text = LOCK_ERROR;
     switch (sys.last_error_kind()) {
     case FS_NOT_FOUND: text += "No such file or directory"; break;
@@ -94,9 +97,15 @@ std::string write_lock_file(Editor& ed, const std::string& name)
     FileSystem* sys = file_system(ed);
     if (!sys)
         return std::string(LOCK_ERROR) + "Can not open lock file";
-    std::string text = make_lock_directory(*sys, lock_directory(ed, name));
+    bool made = false;
+    std::string text = make_lock_directory(*sys, lock_directory(ed, name), made);
     if (!text.empty())
         return text;
+    // A lock directory made for a lock that could not be written goes again.
+    auto remove_empty_lock_directory = [&] {
+        if (made)
+            sys->rmdir(lock_directory(ed, name));
+    };
     std::string lock = lock_file_name(ed, name);
     const char* end = sys->text_line_end();
     std::string content = std::string("0") + end + env_or(ed, "USER", sys->user_name()) + end +
@@ -107,12 +116,15 @@ std::string write_lock_file(Editor& ed, const std::string& name)
         bool written = sys->write(fd, content.data(), content.size()) == static_cast<long>(content.size());
         if (sys->close(fd) < 0 || !written) {
             sys->unlink(lock);
+            remove_empty_lock_directory();
             return std::string(LOCK_ERROR) + "Can not open lock file";
         }
         return "";
     }
-    if (sys->last_error_kind() != FS_EXISTS)
+    if (sys->last_error_kind() != FS_EXISTS) {
+        remove_empty_lock_directory();
         return std::string(LOCK_ERROR) + "Can not open lock file";
+    }
     FileInfo info;
     if (sys->stat(lock, info, false) < 0 || info.is_link || open_for_reading(ed, lock) != FIO_SUCCESS)
         return std::string(LOCK_ERROR) + "Can not read lock file";

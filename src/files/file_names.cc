@@ -79,7 +79,7 @@ Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, i
             s = Status::False;
     }
     if (s == Status::True && make_full)
-        name = full_path_name(ed, name);
+        name = full_path_name(ed, ed.host.expand_file_name(name));
     return s;
 }
 

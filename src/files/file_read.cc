@@ -97,6 +97,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     }
 
     ed.term.ops->key_open();
+    remember_disk_state(ed, b);
     show_from_first_line(ed, b);
     if (b->window_count == 0) {
         b->dot_line = b->first_line();
@@ -228,6 +229,10 @@ Status find_file_buffer(Editor& ed, std::string name, bool lock)
         Status s = switch_to_buffer(ed, b);
         if (s != Status::True)
             return s;
+        // Another program changed the file meanwhile: its version may be read.
+        if (b->active && changed_on_disk(ed, b) && file_exists(ed, name) &&
+            ed.host.ask_yes_no(ed, "File changed on disk; read it again"))
+            return read_into_buffer(ed, name, lock);
         TextWindow* w = ed.current_window();
         Line* top = w->dot_line;
         for (int i = w->rows / 2; i > 0 && top->prev != b->header; --i)

@@ -28,6 +28,10 @@ struct FileInfo {
     uint32_t uid = 0;
     uint32_t gid = 0;
     int64_t size = 0;
+    uint32_t links = 1;   // names the file has
+    uint64_t device = 0;  // with inode, which file this is (0 where unknown)
+    uint64_t inode = 0;
+    int64_t mtime_ns = 0; // last change of the contents
 };
 
 class FileSystem {
@@ -69,6 +73,14 @@ public:
     virtual int open_in_place(const std::string& path) { return open(path, OPEN_WRITE); }
     virtual int reserve(int fd, int64_t size) { (void)fd, (void)size; return 0; } // 0, or -1
     virtual int set_size(int fd, int64_t size) { (void)fd, (void)size; return 0; } // 0, or -1
+
+    // False when the user may not write the existing file (its permission
+    // bits, or a read-only file system, forbid it).
+    virtual bool may_write(const std::string& path) { (void)path; return true; }
+    // A temporary file that a signal ending the program must not leave
+    // behind: named before it is made, released once it is gone or renamed.
+    virtual void guard_temporary(const std::string& path) { (void)path; }
+    virtual void release_temporary() {}
 
     // The line end written in text mode.
     virtual const char* text_line_end() const { return "\n"; }

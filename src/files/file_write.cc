@@ -1,6 +1,7 @@
 // Writing the current buffer: in place, appending, or by safe save through
 // a temporary file, with an optional backup.
 #include <cstring>
+#include <vector>
 
 #include "core/bindings.h"
 #include "core/editor.h"
@@ -44,9 +45,12 @@ std::string link_target(Editor& ed, FileSystem& sys, const std::string& name)
 }
 
 // Opens a new temporary file beside the target, exclusively and private
-// until it is complete; "" when none can be made.
-std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& target)
+// until it is complete; "" when none can be made, with `refused` set when
+// the folder takes no new file. A signal that ends the program while it
+// exists removes it.
+std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& target, bool& refused)
 {
+    refused = false;
     std::string dir = dir_part(ed, target);
     for (int tries = 0; tries < 1000; ++tries) {
         std::string temp = dir + std::to_string(next_random(ed) & 0xFFFF);
@@ -55,12 +59,65 @@ std::string open_temporary(Editor& ed, FileSystem& sys, const std::string& targe
         FileInfo info;
         if (sys.stat(temp, info, false) == 0)
             continue;
+        sys.guard_temporary(temp);
         if (open_for_writing(ed, temp, "w", true) == FIO_SUCCESS)
             return temp;
-        if (sys.last_error_kind() != FS_EXISTS)
+        sys.release_temporary();
+        if (sys.last_error_kind() != FS_EXISTS) {
+            refused = sys.last_error_kind() == FS_ACCESS;
             return "";
+        }
     }
     return "";
+}
+
+// Copies what is left of one open file into another.
+bool copy_bytes(FileSystem& sys, int from, int to)
+{
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        long n = sys.read(from, block.data(), block.size());
+        if (n == 0)
+            return true;
+        if (n < 0 || sys.write(to, block.data(), static_cast<size_t>(n)) != n)
+            return false;
+    }
+}
+
+// Writes the complete temporary file into the file where it stands, so
+// that every name of a file with several links sees the new text.
+bool copy_into_place(FileSystem& sys, const std::string& temp, const std::string& target)
+{
+    FileInfo ti;
+    if (sys.stat(temp, ti, false) < 0)
+        return false;
+    int in = sys.open(temp, OPEN_READ);
+    if (in < 0)
+        return false;
+    int out = sys.open_in_place(target);
+    bool ok = out >= 0 && sys.reserve(out, ti.size) == 0 && copy_bytes(sys, in, out) &&
+              sys.set_size(out, ti.size) == 0 && sys.sync(out) == 0;
+    if (out >= 0 && sys.close(out) < 0)
+        ok = false;
+    sys.close(in);
+    return ok;
+}
+
+// A backup that is a copy of the old file, not another name for it: the
+// old file's own bytes are about to be written over.
+bool copy_to_backup(FileSystem& sys, const std::string& target, const std::string& backup)
+{
+    int in = sys.open(target, OPEN_READ);
+    if (in < 0)
+        return false;
+    int out = sys.open(backup, OPEN_CREATE_EXCL, 0600);
+    bool ok = out >= 0 && copy_bytes(sys, in, out) && sys.sync(out) == 0;
+    if (out >= 0 && sys.close(out) < 0)
+        ok = false;
+    sys.close(in);
+    if (!ok && out >= 0)
+        sys.unlink(backup);
+    return ok;
 }
 
 // Gives the complete temporary file the old file's owner and permissions.
@@ -101,6 +158,12 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     std::string target = appending ? name : link_target(ed, *sys, name);
     FileInfo old;
     bool exists = sys->stat(target, old, true) == 0 && !old.is_dir;
+    // A file the user may not write is not replaced, although its folder
+    // would let a new file take its name.
+    if (exists && !sys->may_write(target)) {
+        message_write(ed, "File is write-protected");
+        return Status::False;
+    }
     // A device or a pipe is written where it stands: renaming a new file
     // over it would put a plain file in its place.
     bool safe = ed.vars.ssave != 0 && exists && !appending && !old.is_special;
@@ -110,26 +173,33 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         return s;
     ed.term.ops->key_close();
 
+    std::string temp;
+    std::string note; // how the file was written, when not as asked
+    if (safe) {
+        bool refused = false;
+        temp = open_temporary(ed, *sys, target, refused);
+        if (temp.empty() && refused) {
+            // A writable file in a folder that takes no new file.
+            safe = false;
+            note = " in place: the folder is write-protected";
+        } else if (temp.empty()) {
+            message_write(ed, "Cannot open file for writing");
+            ed.term.ops->key_open();
+            return Status::False;
+        }
+    }
+
     // Without safe save an existing file is written where it stands, but
     // only once the room for the new text is reserved: a full disk must not
     // cost the old text.
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-
-    std::string temp;
     if (in_place) {
-        if (open_for_rewriting(ed, name, size) != FIO_SUCCESS) {
+        if (open_for_rewriting(ed, target, size) != FIO_SUCCESS) {
             ed.term.ops->key_open();
             return Status::False;
         }
-    } else if (safe) {
-        temp = open_temporary(ed, *sys, target);
-        if (temp.empty()) {
-            message_write(ed, "Cannot open file for writing");
-            ed.term.ops->key_open();
-            return Status::False;
-        }
-    } else if (open_for_writing(ed, name, mode) != FIO_SUCCESS) {
+    } else if (!safe && open_for_writing(ed, name, mode) != FIO_SUCCESS) {
         ed.term.ops->key_open();
         return Status::False;
     }
@@ -155,15 +225,35 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     if (close_file(ed) != FIO_SUCCESS)
         fio = FIO_ERROR;
     if (fio != FIO_SUCCESS) {
-        if (safe)
+        if (safe) {
             sys->unlink(temp); // the old file is untouched
+            sys->release_temporary();
+        } else if (!exists) {
+            sys->unlink(name); // a new file that could not be written is not left behind
+        }
         ed.term.ops->key_open();
         return Status::False;
     }
 
-    std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "");
+    std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "") + note;
     bool failed = false;
-    if (safe) {
+    if (safe && old.links > 1) {
+        // Renaming would give this one name a new file and leave the other
+        // names with the old text: the new text is copied into the file
+        // itself, and the complete temporary file is the safe copy meanwhile.
+        if (ed.vars.ssave == 2) {
+            std::string backup = backup_name(target);
+            FileInfo bi;
+            failed = (sys->stat(backup, bi, false) == 0 && sys->unlink(backup) < 0) ||
+                     !copy_to_backup(*sys, target, backup);
+        }
+        if (!failed)
+            failed = !copy_into_place(*sys, temp, target);
+        if (!failed)
+            sys->unlink(temp);
+        if (failed)
+            m += ", saved as " + temp;
+    } else if (safe) {
         // The rename replaces the old file in one step, so it need not be
         // removed first; a backup is a second name for the old file.
         bool moved_away = false;
@@ -187,10 +277,43 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         if (failed)
             m += ", saved as " + temp;
     }
+    if (safe)
+        sys->release_temporary();
     m += "]";
     message_write(ed, "%s", m.c_str());
     ed.term.ops->key_open();
     return to_status(!failed);
+}
+
+void remember_disk_state(Editor& ed, Buffer* b)
+{
+    FileSystem* sys = file_system(ed);
+    FileInfo info;
+    b->disk_stamp = FileStamp{};
+    if (!sys || b->file_name.empty())
+        return;
+    b->disk_stamp.known = true;
+    if (sys->stat(b->file_name, info, true) < 0)
+        return;
+    b->disk_stamp.exists = true;
+    b->disk_stamp.device = info.device;
+    b->disk_stamp.inode = info.inode;
+    b->disk_stamp.mtime_ns = info.mtime_ns;
+    b->disk_stamp.size = info.size;
+}
+
+bool changed_on_disk(Editor& ed, const Buffer* b)
+{
+    FileSystem* sys = file_system(ed);
+    const FileStamp& was = b->disk_stamp;
+    if (!sys || !was.known || b->file_name.empty())
+        return false;
+    FileInfo now;
+    bool exists = sys->stat(b->file_name, now, true) == 0;
+    if (exists != was.exists)
+        return true;
+    return exists && (now.device != was.device || now.inode != was.inode || now.mtime_ns != was.mtime_ns ||
+                      now.size != was.size);
 }
 
 } // namespace kavro

@@ -131,7 +131,9 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_CURLINE: return num(line_number(b, w->dot_line));
     case EV_CURWIDTH: return num(ed.term.cols);
     case EV_CURWIND: return num(window_number(ed));
-    case EV_CWLINE: return num(window_row_of_point(ed));
+    case EV_CWLINE:
+        reframe_window(ed, *w); // the row as the next update shows it
+        return num(window_row_of_point(ed));
     case EV_DEBUG: return truth(v.debug);
     case EV_DESKCOLOR: return v.deskcolor;
     case EV_DIAGFLAG: return truth(v.diagflag);
@@ -244,6 +246,9 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CFNAME:
+        // Restricted, no file but those the user gave may be named.
+        if (ed.loop.restricted)
+            return refuse_restricted(ed);
         b->file_name = value.substr(0, MAX_FILE_NAME);
         if (!b->file_name.empty())
             b->file_name = ed.host.full_path(b->file_name).substr(0, MAX_FILE_NAME);
@@ -269,7 +274,9 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURLINE: return run_with(ed, goto_line, n);
     case EV_CURWIDTH: return run_with(ed, change_screen_width, n);
     case EV_CURWIND: run_with(ed, next_window, n); break;
-    case EV_CWLINE: return run_with(ed, next_line, n - window_row_of_point(ed));
+    case EV_CWLINE:
+        reframe_window(ed, *ed.current_window()); // the row as the next update shows it
+        return run_with(ed, next_line, n - window_row_of_point(ed));
     case EV_DEBUG: v.debug = t; break;
     case EV_DESKCOLOR: {
         std::string upper;

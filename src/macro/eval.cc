@@ -34,9 +34,7 @@ std::string read_buffer_line(Editor& ed, Buffer* b)
     return value;
 }
 
-} // namespace
-
-std::optional<std::string> evaluate_token(Editor& ed, std::string_view token)
+std::optional<std::string> evaluate_nested(Editor& ed, std::string_view token)
 {
     switch (token_class(token)) {
     case TOK_EMPTY: return std::string();
@@ -65,6 +63,29 @@ std::optional<std::string> evaluate_token(Editor& ed, std::string_view token)
     }
 }
 
+} // namespace
+
+// Functions take their arguments from the following tokens, so one line can
+// nest evaluations as deep as it is long: past EVAL_DEPTH_MAX the innermost
+// gives none, and so does the outermost once they have all returned.
+std::optional<std::string> evaluate_token(Editor& ed, std::string_view token)
+{
+    MacroState& m = ed.macro;
+    if (m.eval_depth == 0)
+        m.eval_too_deep = false;
+    if (m.eval_depth >= EVAL_DEPTH_MAX) {
+        if (!m.eval_too_deep)
+            message_force(ed, "%Expression nested too deeply");
+        m.eval_too_deep = true;
+        return std::nullopt;
+    }
+    ++m.eval_depth;
+    std::optional<std::string> value = evaluate_nested(ed, token);
+    if (--m.eval_depth == 0 && m.eval_too_deep)
+        return std::nullopt;
+    return value;
+}
+
 std::string read_raw_token(Editor& ed, size_t capacity)
 {
     MacroState& m = ed.macro;
@@ -78,16 +99,23 @@ Status read_argument(Editor& ed, std::string& value)
     MacroState& m = ed.macro;
     bool saved = m.from_macro;
     m.from_macro = true;
-    std::string token = read_raw_token(ed, TOKEN_SIZE);
+    // One character more than a token holds tells a cut token from a full one.
+    std::string token = read_raw_token(ed, TOKEN_SIZE + 1);
+    m.argument_cut = token.size() >= TOKEN_SIZE;
+    if (m.argument_cut)
+        token.resize(TOKEN_SIZE - 1);
     std::optional<std::string> v = evaluate_token(ed, token);
     m.from_macro = saved;
     if (!v) {
         value.clear();
-        return Status::False;
+        // Nested too deeply: the line is given up, not run with a value.
+        return m.eval_depth == 0 && m.eval_too_deep ? Status::Abort : Status::False;
     }
     value = std::move(*v);
-    if (value.size() >= TOKEN_SIZE)
+    if (value.size() >= TOKEN_SIZE) {
         value.resize(TOKEN_SIZE - 1);
+        m.argument_cut = true;
+    }
     return Status::True;
 }
 

@@ -44,7 +44,7 @@ std::string evaluate_function(Editor& ed, std::string name);
 // or a missing buffer.
 std::optional<std::string> evaluate_token(Editor& ed, std::string_view token);
 // Reads the next token of the running macro line and evaluates it; FALSE
-// when the value is none.
+// when the value is none, ABORT when the evaluation nested too deeply.
 Status read_argument(Editor& ed, std::string& value);
 // Reads the next token of the running macro line without evaluating it.
 std::string read_raw_token(Editor& ed, size_t capacity);

@@ -2,6 +2,7 @@
 // macro files; the line debugger and the report of macro errors.
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/bindings.h"
@@ -242,7 +243,10 @@ Status run_command_line(Editor& ed, std::string_view text)
     MacroState& m = ed.macro;
     if (m.skip_level != 0)
         return Status::True;
-    std::string saved_line = std::move(m.exec_line);
+    // The text may lie in exec_line itself (the rest of a !force line), so
+    // it is copied before exec_line changes.
+    std::string line(text);
+    std::string saved_line = std::exchange(m.exec_line, std::move(line));
     size_t saved_cursor = m.exec_cursor;
     bool saved_from = m.from_macro;
     auto restore = [&](Status s) {
@@ -251,7 +255,6 @@ Status run_command_line(Editor& ed, std::string_view text)
         m.from_macro = saved_from;
         return s;
     };
-    m.exec_line.assign(text);
     m.exec_cursor = 0;
     ed.loop.last_command_flags = ed.loop.this_command_flags;
     ed.loop.this_command_flags = 0;
@@ -265,6 +268,8 @@ Status run_command_line(Editor& ed, std::string_view text)
     if (token_class(name) != TOK_WORD) {
         f = true;
         n = string_to_int(evaluate_token(ed, name).value_or(""));
+        if (m.eval_too_deep)
+            return restore(Status::Abort);
         s = read_argument(ed, name);
         if (s != Status::True)
             return restore(s);
@@ -288,20 +293,31 @@ Status run_command_line(Editor& ed, std::string_view text)
     return restore(s);
 }
 
+NestedRun::NestedRun(Editor& ed) : ed_(ed), refused_(ed.macro.depth >= MACRO_DEPTH_MAX)
+{
+    if (refused_)
+        message_force(ed, "%Macros nested too deeply");
+    else
+        ++ed.macro.depth;
+}
+
+NestedRun::~NestedRun()
+{
+    if (!refused_)
+        --ed_.macro.depth;
+}
+
 Status execute_macro_buffer(Editor& ed, Buffer* b)
 {
     MacroState& m = ed.macro;
-    if (m.depth >= MACRO_DEPTH_MAX) {
-        message_force(ed, "%Macros nested too deeply");
+    NestedRun nested(ed);
+    if (nested.refused())
         return Status::False;
-    }
     m.skip_level = 0;
     ++b->exec_count;
-    ++m.depth;
     auto leave = [&](Status s) {
         m.skip_level = 0;
         --b->exec_count;
-        --m.depth;
         return s;
     };
 
@@ -353,6 +369,21 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         return finish(Status::False);
     };
 
+    // The line k failed: it is shown where it stands.
+    auto macro_failure = [&](Status s, size_t k) {
+        Line* lp = line_at_number(b, static_cast<int32_t>(k + 1));
+        for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next)
+            if (w->buffer == b) {
+                w->dot_line = lp;
+                w->dot_offset = 0;
+                w->flags |= WIN_HARD;
+            }
+        b->dot_line = lp;
+        b->dot_offset = 0;
+        report_error_at(ed, "%%Macro Failed", b, static_cast<int32_t>(k + 1));
+        return finish(s);
+    };
+
     std::string line;
     for (size_t k = 0; k < count; ++k) {
         if (step_over)
@@ -391,19 +422,8 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
             continue;
         if (directive < 0) {
             Status s = run_command_line(ed, line);
-            if (s != Status::True) {
-                Line* lp = line_at_number(b, static_cast<int32_t>(k + 1));
-                for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next)
-                    if (w->buffer == b) {
-                        w->dot_line = lp;
-                        w->dot_offset = 0;
-                        w->flags |= WIN_HARD;
-                    }
-                b->dot_line = lp;
-                b->dot_offset = 0;
-                report_error_at(ed, "%%Macro Failed", b, static_cast<int32_t>(k + 1));
-                return finish(s);
-            }
+            if (s != Status::True)
+                return macro_failure(s, k);
             continue;
         }
 
@@ -418,11 +438,13 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         std::string value;
         switch (directive) {
         case DIR_IF:
-            if (!running)
+            if (!running) {
                 ++m.skip_level;
-            else if (read_argument(ed, value) != Status::True)
-                return finish(Status::True);
-            else if (!string_truth(value))
+                break;
+            }
+            if (Status s = read_argument(ed, value); s != Status::True)
+                return s == Status::Abort ? macro_failure(s, k) : finish(Status::True);
+            if (!string_truth(value))
                 m.skip_level = 1;
             break;
         case DIR_ELSE:
@@ -451,14 +473,16 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         case DIR_RETURN:
             if (!running)
                 break;
-            if (read_argument(ed, value) == Status::True)
+            if (Status s = read_argument(ed, value); s == Status::True)
                 ed.vars.rval = value;
+            else if (s == Status::Abort)
+                return macro_failure(s, k);
             return finish(Status::True);
         case DIR_WHILE: {
             LoopScan::Record* r = record(scan.by_start);
             if (running) {
-                if (read_argument(ed, value) != Status::True)
-                    return finish(Status::True);
+                if (Status s = read_argument(ed, value); s != Status::True)
+                    return s == Status::Abort ? macro_failure(s, k) : finish(Status::True);
                 if (string_truth(value))
                     break;
             }

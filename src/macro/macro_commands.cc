@@ -271,6 +271,8 @@ Status execute_buffer(Editor& ed, bool, int n)
 
 Status execute_file(Editor& ed, bool, int n)
 {
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
     std::string name;
     Status s;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP)

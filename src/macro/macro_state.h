@@ -16,7 +16,8 @@ struct Buffer;
 
 constexpr int USER_NAME_MAX = 16; // characters of a user variable name
 constexpr int GLOBAL_SLOTS = 512;
-constexpr int MACRO_DEPTH_MAX = 64; // nested buffer executions
+constexpr int MACRO_DEPTH_MAX = 64; // nested buffer executions and hooks
+constexpr int EVAL_DEPTH_MAX = 128; // nested token evaluations (function arguments)
 
 // One named string slot; a slot with a name but no value reads as "ERROR".
 struct UserVariable {
@@ -45,12 +46,15 @@ struct MacroState {
     bool from_macro = false; // prompts take their answers from the macro line
     std::string exec_line;   // the macro line being executed
     size_t exec_cursor = 0;  // position of the next token in exec_line
+    bool argument_cut = false; // the last argument read was longer than a token holds
 
     int skip_level = 0; // nested !if levels whose condition was false
     bool storing_procedure = false;
     Buffer* store_target = nullptr;
     std::string track_command; // the debugger's "set %track ..." line
-    int depth = 0;             // buffer executions running
+    int depth = 0;             // buffer executions and hooks running
+    int eval_depth = 0;        // token evaluations running
+    bool eval_too_deep = false; // one of them passed EVAL_DEPTH_MAX
     uint32_t target_flags = 0; // command flags saved by reading $target
 
     // Abbreviations in ascending byte order of their names, and the word

@@ -52,6 +52,21 @@ Status replace_at_point(Editor& ed, long count, const std::string& text, bool us
 
 namespace {
 
+// Whether the text of length characters from the position takes in the
+// line end of the buffer's last line, so that nothing follows it.
+bool reaches_buffer_end(const Buffer* b, SearchPos pos, long length)
+{
+    const Line* lp = pos.line;
+    long left = length - (lp->used - pos.offset);
+    while (left > 0 && lp != b->header) {
+        if (lp->next == b->header)
+            return true;
+        lp = lp->next;
+        left -= lp->used + 1;
+    }
+    return false;
+}
+
 // Text in its printed form from a message column, control characters in
 // caret form; cut with a '$' where it would pass the limit.
 std::string printed(const std::string& text, int column, int limit)
@@ -214,7 +229,6 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         return Status::False;
 
     PagingGuard paging(ed);
-    const bool ends_in_line_end = !s.pattern.empty() && s.pattern.back() == '\r';
     // Without asking, a plain pattern and replacement without line ends are
     // replaced a whole line at a time.
     const bool by_lines = &search_list(ed, SEARCH_FORWARD) == &s.plain_forward && !s.pattern.empty() &&
@@ -223,21 +237,34 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
     long substitutions = 0;
-    bool on_last_line = false;
+    // Set when the occurrence took in the last line end: whatever pattern
+    // found it, nothing is left after it to search, and replacing that line
+    // end must not make text that is found again and again.
+    bool at_buffer_end = false;
     LastSubstitution last;
     auto finish = [&]() {
         message_write(ed, "%D substitutions", substitutions);
         return Status::True;
     };
+    // A change that starts on the origin's line may free that line: the
+    // origin then becomes the start of the line after its predecessor.
+    auto keep_origin = [&](auto&& change) {
+        bool at_origin_line = w->dot_line == origin.line;
+        Line* before_origin = origin.line->prev;
+        Status changed = change();
+        if (at_origin_line)
+            origin = {before_origin->next, 0};
+        return changed;
+    };
     for (;;) {
-        if ((f && matches >= n) || (ends_in_line_end && on_last_line))
+        if ((f && matches >= n) || at_buffer_end)
             return finish();
         if (query)
             undo_record(ed, UNDO_CMND, 0, 0);
         if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
             return finish();
         ++matches;
-        on_last_line = w->dot_line == b->last_line();
+        at_buffer_end = reaches_buffer_end(b, s.match_start, s.match_length);
 
         int answer = 'y';
         while (query) {
@@ -253,7 +280,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             w->dot_offset = last.after.offset;
             last.valid = false;
             backward_character(ed, true, static_cast<int>(last.inserted));
-            st = replace_at_point(ed, last.inserted, last.text, false);
+            st = keep_origin([&] { return replace_at_point(ed, last.inserted, last.text, false); });
             if (st != Status::True)
                 return st;
             --substitutions;
@@ -261,6 +288,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             s.match_start = {w->dot_line, w->dot_offset};
             s.match_length = last.length;
             save_match(ed);
+            at_buffer_end = false; // it is searched for again
             break;
         }
         if (answer == 'u')
@@ -282,13 +310,9 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             query = false;
 
         // Replace this occurrence.
-        bool at_origin_line = w->dot_line == origin.line;
-        Line* before_origin = origin.line->prev;
         if (!query && by_lines) {
             long count = 0;
-            st = replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count);
-            if (at_origin_line)
-                origin = {before_origin->next, 0};
+            st = keep_origin([&] { return replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count); });
             if (st != Status::True)
                 return st;
             matches += count - 1;
@@ -297,9 +321,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         }
         std::string replaced = s.match;
         long replaced_length = s.match_length;
-        st = replace_at_point(ed, s.match_length, s.replacement, true);
-        if (at_origin_line)
-            origin = {before_origin->next, 0};
+        st = keep_origin([&] { return replace_at_point(ed, s.match_length, s.replacement, true); });
         if (st != Status::True)
             return st;
         ++substitutions;

@@ -102,6 +102,8 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
 {
     const Buffer* b = ed.store.current_buffer;
     const long m = t.last_index + 1;
+    if (m <= 0)
+        return false; // an empty text has no place to be found
     const long shift = t.jump - t.last_index;
     SearchPos at = pos; // the examined character is the one read from here
     if (!advance(b, at, m - 1, dir))

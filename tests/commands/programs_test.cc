@@ -10,6 +10,7 @@
 #include "commands/text_fixture.h"
 #include "core/text_store.h"
 #include "host/posix/process.h"
+#include "macro/exec.h"
 
 namespace kavro::testing {
 namespace {
@@ -160,6 +161,74 @@ TEST_F(Programs, ProgramsThatCannotStartFailAndLeaveTheText)
     EXPECT_EQ(text("command"), "");
     EXPECT_EQ(temp_files(), 0u);
     EXPECT_EQ(i_shell(ed, false, 1), Status::False);
+}
+
+// A program that fails is reported with its exit status and the first line
+// of its error output; the command fails and a filter keeps the text.
+TEST_F(Programs, FailingProgramsReportTheirExitStatusAndFail)
+{
+    struct Case {
+        std::string line;
+        std::string message; // the message starts with this
+        std::string also;    // and holds this
+        std::string output;  // what "command" shows afterwards
+    } cases[] = {
+        {"filter-buffer \"no-such-filter-xyz\"", "[Exit status 127: ", "no-such-filter-xyz", ""},
+        {"filter-buffer \"echo half; echo bad >&2; exit 3\"", "[Exit status 3: bad]", "", ""},
+        {"pipe-command \"exit 4\"", "[Exit status 4]", "", ""},
+        {"pipe-command \"echo out; echo why >&2; exit 2\"", "[Exit status 2: why]", "", "out"},
+        {"1 shell-command \"exit 4\"", "[Exit status 4]", "", ""},
+        {"1 shell-command \"kill -TERM $$\"", "[Exit status 143]", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Buffer* keep = ed.current_buffer();
+        set_text("keep");
+        EXPECT_EQ(run_command_line(ed, c.line), Status::False);
+        EXPECT_EQ(message().substr(0, c.message.size()), c.message) << message();
+        EXPECT_NE(message().find(c.also), std::string::npos) << message();
+        EXPECT_EQ(buffer_text(keep), "keep");
+        if (!c.output.empty()) {
+            EXPECT_EQ(text("command"), c.output);
+        }
+        EXPECT_EQ(temp_files(), 0u);
+        switch_to_buffer(ed, keep);
+    }
+    set_text("keep");
+    ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+    EXPECT_EQ(run_command_line(ed, "filter-buffer \"tr k K\""), Status::True);
+    EXPECT_EQ(text(), "Keep");
+}
+
+TEST_F(Programs, UndoAfterAFilterGivesBackTheTextBeforeIt)
+{
+    set_text("pear\napple\n\nfig");
+    ed.current_buffer()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+    run("^X# sort RET");
+    EXPECT_EQ(text(), "\napple\nfig\npear");
+    EXPECT_EQ(message(), "[Read 4 lines]");
+    run("^Z");
+    EXPECT_EQ(text(), "pear\napple\n\nfig");
+    // A carriage return inside a line is text, not a line end.
+    term.answer(true); // the undone text counts as a change
+    run("^X# printf SPC 'a\\rb\\n' RET");
+    EXPECT_EQ(text(), "a\rb");
+}
+
+// A command cut short might be another command: one too long is refused.
+TEST_F(Programs, ACommandTooLongForItsPromptIsNeverRun)
+{
+    set_text("keep");
+    term.keys("^X#");
+    type("echo " + std::string(300, 'y') + "\r");
+    EXPECT_EQ(message(), "[Command too long]");
+    std::string long_line = "echo " + std::string(130, 'z');
+    EXPECT_EQ(run_command_line(ed, "pipe-command \"" + long_line + "\""), Status::False);
+    EXPECT_EQ(message(), "[Command too long]");
+    EXPECT_TRUE(term.launches.empty());
+    EXPECT_EQ(text(), "keep");
+    EXPECT_EQ(run_command_line(ed, "pipe-command \"echo " + std::string(100, 'z') + "\""), Status::True);
+    EXPECT_EQ(text("command"), std::string(100, 'z'));
 }
 
 TEST_F(Programs, RestrictedModeRefusesEveryProgramCommand)

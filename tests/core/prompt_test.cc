@@ -173,7 +173,7 @@ TEST_F(PromptTest, FileNamesCompleteFromTheDirectory)
     std::string d = dir.string() + "/";
     std::string name;
     term.type(d + "alp");
-    term.keys("TAB h TAB");
+    term.keys("TAB h TAB RET");
     EXPECT_EQ(prompt_file_name(ed, "Find file", name), Status::True);
     EXPECT_EQ(name, d + "alphabet.txt");
 
@@ -195,6 +195,45 @@ TEST_F(PromptTest, FileNamesCompleteFromTheDirectory)
     EXPECT_EQ(prompt_file_name(ed, "Find file", name), Status::True);
     EXPECT_EQ(name, d + "alp\t");
     ed.kbd.mode = KBD_STOP;
+    std::filesystem::remove_all(dir);
+}
+
+// Only the end key gives a file name: a blank is part of it, and completing
+// or listing never ends the prompt, so that a name is seen before it is used.
+TEST_F(PromptTest, FileNamesEndOnlyAtTheEndKeyAndExpandAsInAShell)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("kavro_names_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "report.txt") << "PRECIOUS";
+    std::string d = dir.string() + "/";
+    term.environment = {{"HOME", dir.string()}, {"PLACE", dir.string() + "/sub"}};
+    struct Case {
+        std::string typed;
+        std::string keys;
+        std::string name;
+    } cases[] = {
+        {d + "report final.txt", "RET", d + "report final.txt"},
+        {d + "rep", "TAB RET", d + "report.txt"},
+        {d + "rep", "TAB SPC c RET", d + "report.txt c"},
+        {d + "rep", "? RET", d + "rep"},
+        {d + "rep", "TAB TAB ? RET", d + "report.txt"},
+        {"~", "RET", dir.string()},
+        {"~/sub/x", "RET", d + "sub/x"},
+        {"$PLACE/x", "RET", d + "sub/x"},
+        {"${PLACE}y", "RET", d + "suby"},
+        {d + "$NOT_SET_HERE/a$", "RET", d + "$NOT_SET_HERE/a$"},
+        {d + "a~b", "RET", d + "a~b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + " " + c.keys);
+        std::string name;
+        term.type(c.typed);
+        term.keys(c.keys);
+        EXPECT_EQ(prompt_file_name(ed, "Write file: ", name), Status::True);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(term.pending_input(), 0u);
+    }
     std::filesystem::remove_all(dir);
 }
 

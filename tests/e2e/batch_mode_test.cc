@@ -1,6 +1,8 @@
 // kavro --batch: scripted edits on small files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/pty_harness.h"
 
 namespace kavro::e2e {
@@ -121,6 +123,90 @@ TEST(BatchMode, ScriptedEdits)
     }
 }
 
+// What a script relies on: its typed names are taken as typed, a failure
+// shows in the exit status, every message comes once, and leaving from a
+// start-up file leaves no lock behind.
+TEST(BatchMode, ScriptsSeeWhatHappened)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> files; // before the run
+        std::string keys;
+        int status;
+        std::string err_once; // a line standard error holds exactly once
+        std::vector<std::pair<std::string, std::string>> after; // files after the run ("" name: absent)
+    } cases[] = {
+        {"a blank in a typed file name",
+         {"--batch", "draft.txt"},
+         {{"report.txt", "PRECIOUS\n"}, {"draft.txt", "draft\n"}},
+         "\x18\x17report final.txt\r",
+         0,
+         "[Wrote 1 line]",
+         {{"report.txt", "PRECIOUS\n"}, {"report final.txt", "draft\n"}}},
+        {"a start-up file that fails",
+         {"--batch", "@x.cmd", "a.txt"},
+         {{"x.cmd", "search-forward \"nothing like this\"\ninsert-string \"never\"\n"}, {"a.txt", "one\n"}},
+         "",
+         1,
+         "Not found",
+         {{"a.txt", "one\n"}}},
+        {"a start-up file that fails, then a normal exit",
+         {"--batch", "@x.cmd", "a.txt"},
+         {{"x.cmd", "search-forward \"nothing like this\"\n"}, {"a.txt", "one\n"}},
+         "\x18\x03",
+         1,
+         "",
+         {}},
+        {"a start-up file that succeeds",
+         {"--batch", "@x.cmd", "a.txt"},
+         {{"x.cmd", "!force search-forward \"nothing like this\"\n"}, {"a.txt", "one\n"}},
+         "",
+         0,
+         "",
+         {}},
+        {"each message once", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "", 0, "[Read 1 line]", {}},
+        {"leaving from a start-up file",
+         {"--batch", "@x.cmd", "a.txt"},
+         {{"x.cmd", "exit-kavro\n"}, {"a.txt", "one\n"}},
+         "",
+         0,
+         "",
+         {{"_xlk", ""}}},
+        {"a NUL byte is the key ^@",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         std::string("ab\0cd\x18\x13", 7),
+         0,
+         "[Key not bound]",
+         {{"a.txt", "abcdone\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (auto& [name, bytes] : c.files)
+            dir.write(name, bytes);
+        for (int run = 0; run < 2; ++run) { // the second run meets what the first left
+            BatchRun r = run_kavro(c.args, c.keys, dir);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_EQ(r.err.find("File in use"), std::string::npos) << r.err;
+            if (!c.err_once.empty()) {
+                size_t at = r.err.find(c.err_once + "\n");
+                EXPECT_NE(at, std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find(c.err_once + "\n", at + 1), std::string::npos) << "shown twice:\n" << r.err;
+            }
+            for (auto& [name, bytes] : c.after) {
+                if (bytes.empty())
+                    EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+                else
+                    EXPECT_EQ(dir.read(name), bytes) << name;
+            }
+            if (std::string(c.name).starts_with("a NUL"))
+                break; // the file has changed
+        }
+    }
+}
+
 TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
 {
     TempDir dir;
@@ -144,6 +230,8 @@ TEST(BatchMode, HostOptionsAndRefusals)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
     EXPECT_EQ(run_kavro({"--version"}, "", dir).status, 0);
 
     BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);

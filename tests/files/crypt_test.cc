@@ -73,6 +73,35 @@ TEST_F(Crypt, CryptBuffersRoundTripThroughTheirFile)
     EXPECT_EQ(text(), "Hello, World!\n\tline two ~");
 }
 
+// Every text round-trips, a zero byte in a line included: the line after
+// it is deciphered whole, and so are the lines after that.
+TEST_F(Crypt, LinesWithZeroBytesRoundTrip)
+{
+    const std::vector<std::string> cases[] = {
+        {std::string("ab\0cd", 5), "next line"},
+        {std::string("\0", 1), std::string("\0\0x", 3), "after"},
+        {std::string("tail\0", 5), "", "z"},
+    };
+    for (const std::vector<std::string>& lines : cases) {
+        Buffer* b = find_buffer(ed, "w" + std::to_string(lines.size()) + lines[0], true, 0);
+        ASSERT_EQ(switch_to_buffer(ed, b), Status::True);
+        b->modes |= MODE_CRYPT;
+        set_buffer_key(ed, b, "secret");
+        std::string want;
+        for (const std::string& l : lines) {
+            append_line(ed, b, l);
+            want += (want.empty() && &l == &lines[0] ? "" : "\n") + l;
+        }
+        ASSERT_EQ(write_buffer(ed, path("z"), "w"), Status::True);
+        Buffer* r = find_buffer(ed, "r" + std::to_string(lines.size()) + lines[0], true, 0);
+        ASSERT_EQ(switch_to_buffer(ed, r), Status::True);
+        r->modes |= MODE_CRYPT;
+        set_buffer_key(ed, r, "secret");
+        ASSERT_EQ(read_into_buffer(ed, path("z"), false), Status::True);
+        EXPECT_EQ(text(), want);
+    }
+}
+
 TEST_F(Crypt, AKeyIsAskedWithoutEchoAndNeverShown)
 {
     Buffer* b = cur();

@@ -5,6 +5,7 @@
 #include "core/line_edit.h"
 #include "core/text_store.h"
 #include "display/screens.h"
+#include "macro/exec.h"
 
 #include "file_test_support.h"
 
@@ -130,7 +131,9 @@ TEST_F(FileCommands, SaveFileWritesOnlyWhatChanged)
     EXPECT_EQ(term.questions.back(), "Truncated file..write it out");
     EXPECT_EQ(ed.vars.lastmesg, "[Aborted]");
     term.answer(true);
+    term.answer(true); // the file was changed outside: write anyway
     EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(term.questions.back(), "File changed on disk; write anyway");
     EXPECT_EQ(read_bytes(path("f")), "old\n");
     EXPECT_FALSE(cur()->flags & BUF_CHANGED);
 
@@ -191,11 +194,107 @@ TEST_F(FileCommands, FileNamesCompleteThroughDirectories)
     write_bytes(path("nothing/deep.txt"), "deep\n");
     ed.vars.popflag = false;
     // "not" is shared by both; a directory completes with its '/' and the name goes on.
-    run("^X^F " + path("no") + " ^I h ^I d ^I");
+    run("^X^F " + path("no") + " ^I h ^I d ^I RET");
     EXPECT_EQ(cur()->buffer_name, "deep.txt");
     EXPECT_EQ(cur()->file_name, path("nothing/deep.txt"));
     EXPECT_EQ(text(), "deep");
     release_all_locks(ed);
+}
+
+// Another program changed the file after it was read: a save asks before
+// it writes over that version, and finding the file offers to read it again.
+TEST_F(FileCommands, ChangesOnDiskAreNotWrittenOverUnasked)
+{
+    struct Case {
+        const char* what;
+        void (*outside)(const std::string& name);
+        bool asked;
+        bool yes;
+        const char* after; // the file after save-file
+    } cases[] = {
+        {"nothing changed", [](const std::string&) {}, false, false, "mine\n"},
+        {"changed, keep theirs", [](const std::string& f) { write_bytes(f, "theirs, longer\n"); }, true, false,
+         "theirs, longer\n"},
+        {"changed, write anyway", [](const std::string& f) { write_bytes(f, "theirs, longer\n"); }, true, true,
+         "mine\n"},
+        {"removed, write anyway", [](const std::string& f) { std::filesystem::remove(f); }, true, true, "mine\n"},
+        {"replaced by another file",
+         [](const std::string& f) {
+             write_bytes(f + ".new", "old\n");
+             std::filesystem::rename(f + ".new", f);
+         },
+         true, false, "old\n"},
+    };
+    ed.vars.ssave = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string f = path(std::string(c.what).substr(0, 7) + ".txt");
+        write_bytes(f, "old\n");
+        ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
+        c.outside(f);
+        ASSERT_EQ(replace_current_line(ed, "mine"), Status::True);
+        term.questions.clear();
+        if (c.asked)
+            term.answer(c.yes);
+        EXPECT_EQ(save_file(ed, false, 1), to_status(!c.asked || c.yes));
+        EXPECT_EQ(term.questions, c.asked ? std::vector<std::string>{"File changed on disk; write anyway"}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(f), c.after);
+        EXPECT_EQ((cur()->flags & BUF_CHANGED) != 0, c.asked && !c.yes);
+        if (!c.asked || c.yes) {
+            // What was written is the version on disk now: no question.
+            replace_current_line(ed, "again");
+            term.questions.clear();
+            EXPECT_EQ(save_file(ed, false, 1), Status::True);
+            EXPECT_TRUE(term.questions.empty());
+        }
+    }
+
+    // find-file of a buffer whose file changed offers to read it again.
+    std::string f = path("again.txt");
+    write_bytes(f, "first\n");
+    ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
+    write_bytes(f, "second version\n");
+    term.questions.clear();
+    term.answer(false);
+    ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
+    EXPECT_EQ(term.questions, std::vector<std::string>{"File changed on disk; read it again"});
+    EXPECT_EQ(text(), "first");
+    term.answer(true);
+    ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
+    EXPECT_EQ(text(), "second version");
+    term.questions.clear();
+    ASSERT_EQ(find_file_buffer(ed, f, false), Status::True);
+    EXPECT_TRUE(term.questions.empty()) << "the version read is not new";
+    EXPECT_EQ(ed.vars.lastmesg, "[Old buffer]");
+}
+
+// Restricted, no file may be named but those the user gave: neither as
+// the buffer's file name nor as a macro file to run.
+TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
+{
+    write_bytes(path("x.cmd"), "insert-string \"ran\"\n");
+    write_bytes(path("mine.txt"), "mine\n");
+    ASSERT_EQ(find_file_buffer(ed, path("mine.txt"), false), Status::True);
+    ed.loop.restricted = true;
+    const std::string lines[] = {
+        "set $cfname \"" + path("elsewhere.txt") + "\"",
+        "execute-file \"" + path("x.cmd") + "\"",
+        "source \"" + path("x.cmd") + "\"",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run_command_line(ed, line), Status::False);
+        EXPECT_EQ(ed.vars.lastmesg, "[That command is RESTRICTED]");
+        EXPECT_EQ(cur()->file_name, path("mine.txt"));
+        EXPECT_EQ(text(), "mine");
+        EXPECT_EQ(find_buffer(ed, "x.cmd", false, 0), nullptr) << "the macro file was read";
+    }
+    // The user's own file is still saved.
+    replace_current_line(ed, "changed");
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("mine.txt")), "changed\n");
+    EXPECT_EQ(dir_names(), (std::vector<std::string>{"mine.txt", "x.cmd"}));
 }
 
 TEST_F(FileCommands, KeysFindEditAndSaveAFile)

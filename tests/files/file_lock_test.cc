@@ -71,6 +71,22 @@ TEST_F(FileLock, APlantedLinkIsNotFollowed)
     EXPECT_TRUE(std::filesystem::is_empty(path("elsewhere")));
 }
 
+TEST_F(FileLock, ALockThatCannotBeWrittenLeavesNoLockDirectory)
+{
+    FaultFileSystem faults;
+    ed.files.file_system = &faults;
+    write_bytes(path("a.c"), "x\n");
+    for (bool full : {false, true}) {
+        faults.fail_create = !full;
+        faults.disk_full = full;
+        EXPECT_EQ(lock_file_for_editing(ed, path("a.c")), Status::True);
+        EXPECT_EQ(ed.vars.lastmesg.rfind("LOCK ERROR -- Can not open lock file - Error # ", 0), 0u) << ed.vars.lastmesg;
+        EXPECT_EQ(dir_names(), std::vector<std::string>{"a.c"});
+        EXPECT_TRUE(ed.files.lock_table.empty());
+    }
+    ed.files.file_system = nullptr;
+}
+
 TEST_F(FileLock, AMissingDirectoryIsReported)
 {
     EXPECT_EQ(lock_file_for_editing(ed, path("no/such/a.c")), Status::True);

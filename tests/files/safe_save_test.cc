@@ -10,6 +10,7 @@
 #include "files/file_names.h"
 
 #include "file_test_support.h"
+#include "support/unprivileged.h"
 
 namespace kavro::testing {
 namespace {
@@ -38,7 +39,6 @@ struct Fault {
 TEST_F(SafeSave, EveryFaultLeavesTheOldFileIntact)
 {
     const Fault faults_table[] = {
-        {"directory not writable", [](FaultFileSystem& f) { f.fail_create = true; }, "Cannot open file for writing", false},
         {"disk full", [](FaultFileSystem& f) { f.disk_full = true; }, "Write I/O error", false},
         {"a write fails", [](FaultFileSystem& f) { f.fail_write_at = 1; }, "Write I/O error", false},
         {"flush to disk fails", [](FaultFileSystem& f) { f.fail_sync = true; }, "Write I/O error", false},
@@ -182,6 +182,148 @@ TEST_F(SafeSave, TheTemporaryFileIsPrivateUntilComplete)
     ed.files.file_system = &spy;
     ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(spy.seen, 0600u);
+}
+
+// Files the user may not write are not replaced, whatever the folder
+// allows; a writable file in a folder that takes no new file is written in
+// place, and the message says so.
+TEST_F(SafeSave, ProtectedFilesAndFolders)
+{
+    struct Case {
+        const char* what;
+        mode_t file_mode;
+        mode_t dir_mode;
+        int ssave;
+        Status status;
+        const char* message; // the message holds this
+        const char* after;   // the file afterwards
+    } cases[] = {
+        {"write-protected file", 0444, 0755, 0, Status::False, "File is write-protected", "old\n"},
+        {"write-protected file", 0444, 0755, 1, Status::False, "File is write-protected", "old\n"},
+        {"write-protected file", 0444, 0755, 2, Status::False, "File is write-protected", "old\n"},
+        {"read-only folder", 0644, 0555, 1, Status::True, "[Wrote 2 lines in place: the folder is write-protected]",
+         "new\ntext\n"},
+        {"read-only folder", 0644, 0555, 2, Status::True, "[Wrote 2 lines in place: the folder is write-protected]",
+         "new\ntext\n"},
+        {"read-only folder", 0644, 0555, 0, Status::True, "[Wrote 2 lines]", "new\ntext\n"},
+    };
+    fill();
+    ed.files.file_system = nullptr;
+    std::string why;
+    bool ran = run_unprivileged(dir, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", $ssave " + std::to_string(c.ssave));
+            std::string sub = path(std::string("d") + std::to_string(c.file_mode) + std::to_string(c.ssave) + "/");
+            ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+            write_bytes(sub + "f.txt", "old\n");
+            ::chmod((sub + "f.txt").c_str(), c.file_mode);
+            ::chmod(sub.c_str(), c.dir_mode);
+            ed.vars.ssave = c.ssave;
+            EXPECT_EQ(write_buffer(ed, sub + "f.txt", "w"), c.status);
+            EXPECT_NE(ed.vars.lastmesg.find(c.message), std::string::npos) << ed.vars.lastmesg;
+            EXPECT_EQ(read_bytes(sub + "f.txt"), c.after);
+            size_t names = static_cast<size_t>(std::distance(std::filesystem::directory_iterator(sub), {}));
+            EXPECT_EQ(names, 1u) << "no temporary file or backup is left";
+            ::chmod(sub.c_str(), 0755);
+        }
+    }, why);
+    if (!ran)
+        GTEST_SKIP() << why;
+}
+
+TEST_F(SafeSave, WhatASaveKeepsAndWhatItLeavesBehind)
+{
+    fill();
+    struct Case {
+        const char* what;
+        int ssave;
+        void (*arm)(FaultFileSystem&);
+        Status status;
+        const char* message;
+    } cases[] = {
+        {"two links", 1, [](FaultFileSystem&) {}, Status::True, "[Wrote 2 lines]"},
+        {"two links, with a backup", 2, [](FaultFileSystem&) {}, Status::True, "[Wrote 2 lines]"},
+        {"two links, copying fails", 1, [](FaultFileSystem& f) { f.fail_write_at = 2; }, Status::False, ", saved as "},
+        {"folder takes no new file", 1, [](FaultFileSystem& f) { f.fail_create = true; }, Status::True,
+         "[Wrote 2 lines in place: the folder is write-protected]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        write_bytes(path("h1.txt"), "old\n");
+        bool links = std::string(c.what).starts_with("two links");
+        if (links)
+            std::filesystem::create_hard_link(path("h1.txt"), path("h2.txt"));
+        struct stat before;
+        ::stat(path("h1.txt").c_str(), &before);
+        faults = FaultFileSystem{};
+        c.arm(faults);
+        ed.vars.ssave = c.ssave;
+        EXPECT_EQ(write_buffer(ed, path("h1.txt"), "w"), c.status);
+        EXPECT_NE(ed.vars.lastmesg.find(c.message), std::string::npos) << ed.vars.lastmesg;
+        if (c.status != Status::True) {
+            // The temporary file named in the message is the safe copy.
+            std::string temp = ed.vars.lastmesg.substr(ed.vars.lastmesg.find(dir));
+            temp.pop_back();
+            EXPECT_EQ(read_bytes(temp), "new\ntext\n");
+            continue;
+        }
+        EXPECT_EQ(read_bytes(path("h1.txt")), "new\ntext\n");
+        struct stat after;
+        ::stat(path("h1.txt").c_str(), &after);
+        if (links) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file keeps its links";
+            EXPECT_EQ(read_bytes(path("h2.txt")), "new\ntext\n");
+        }
+        std::vector<std::string> want = {"h1.txt"};
+        if (c.ssave == 2)
+            want.insert(want.begin(), "h1.tx@");
+        if (links)
+            want.push_back("h2.txt");
+        EXPECT_EQ(dir_names(), want);
+        if (c.ssave == 2) {
+            EXPECT_EQ(read_bytes(path("h1.tx@")), "old\n");
+        }
+    }
+
+    // A new file that cannot be written is not left behind, empty or cut.
+    faults = FaultFileSystem{};
+    faults.disk_full = true;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(write_buffer(ed, path("fresh.txt"), "w"), Status::False);
+    EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
+    EXPECT_EQ(dir_names(), std::vector<std::string>{});
+}
+
+// A signal that ends the program in the middle of a safe save takes the
+// partial temporary file with it; the old file stays as it was.
+TEST_F(SafeSave, ASignalDuringASaveLeavesNoTemporaryFile)
+{
+    fill();
+    struct Raiser : FaultFileSystem {
+        int sig = 0;
+        long write(int fd, const char* buf, size_t n) override
+        {
+            long r = FaultFileSystem::write(fd, buf, n);
+            ::raise(sig);
+            return r;
+        }
+    } raiser;
+    ed.files.file_system = &raiser;
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        for (int mode : {1, 2}) {
+            write_bytes(path("f"), "old\n");
+            raiser.sig = sig;
+            ed.vars.ssave = mode;
+            EXPECT_EXIT(write_buffer(ed, path("f"), "w"), ::testing::KilledBySignal(sig), "");
+            EXPECT_EQ(dir_names(), std::vector<std::string>{"f"});
+            EXPECT_EQ(read_bytes(path("f")), "old\n");
+        }
+    }
+    ed.files.file_system = &faults;
 }
 
 TEST_F(SafeSave, BackupNames)

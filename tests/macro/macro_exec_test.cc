@@ -224,6 +224,15 @@ TEST_F(MacroTest, ProceduresRepeatUntilTheFirstFailure)
     EXPECT_EQ(message(), "No such procedure");
 }
 
+TEST_F(MacroTest, ForceRunsTheRestOfItsLineShortOrLong)
+{
+    // The short one fits in the line's own storage, which the run reuses.
+    ASSERT_EQ(run_macro("!force set %a 1\n!force set %b \"a value that does not fit\"\n!force nosuch-command"),
+              Status::True);
+    EXPECT_EQ(var("a"), "1");
+    EXPECT_EQ(var("b"), "a value that does not fit");
+}
+
 TEST_F(MacroTest, RedefiningARunningProcedureIsRefused)
 {
     EXPECT_EQ(run_macro("store-procedure self\n"
@@ -240,6 +249,53 @@ TEST_F(MacroTest, RecursionIsBounded)
     EXPECT_EQ(run_macro("store-procedure down\ndown\n!endm\ndown\n"), Status::False);
     EXPECT_EQ(ed.macro.depth, 0);
     EXPECT_EQ(ed.macro.tables.size(), 1u);
+}
+
+TEST_F(MacroTest, HooksThatFireThemselvesAreBounded)
+{
+    const struct {
+        const char* setup;
+        const char* keys;
+    } cases[] = {
+        {"set $bufhook next-buffer", "^XX"},
+        {"set $exbhook next-buffer", "^XX"},
+        {"set $exbhook next-buffer\nset $bufhook previous-buffer", "^XX"},
+        {"set $wraphook newline\nadd-mode WRAP\nset $fillcol 2", "abcd SPC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        find_buffer(ed, "other", true, 0);
+        term.message_history.clear();
+        ASSERT_EQ(run_macro(c.setup), Status::True);
+        run(c.keys);
+        EXPECT_TRUE(filed(term, "%Macros nested too deeply"));
+        EXPECT_EQ(ed.macro.depth, 0);
+        run_macro("set $bufhook nop\nset $exbhook nop\nset $wraphook wrap-word\ndelete-mode WRAP");
+    }
+}
+
+TEST_F(MacroTest, DeeplyNestedFunctionsFailTheLine)
+{
+    auto nested_adds = [](int depth) {
+        std::string line = "set %a";
+        for (int i = 0; i < depth; ++i)
+            line += " &add 1";
+        return line + " 1";
+    };
+    EXPECT_EQ(run_command_line(ed, nested_adds(100)), Status::True);
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(run_command_line(ed, nested_adds(20000)), Status::Abort);
+    EXPECT_TRUE(filed(term, "%Expression nested too deeply"));
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(ed.macro.eval_depth, 0);
+    // A directive's condition fails its line the same way.
+    std::string deep_if = nested_adds(20000);
+    deep_if.replace(0, 6, "!if");
+    EXPECT_EQ(run_macro(deep_if + "\nset %a 0\n!endif"), Status::Abort);
+    EXPECT_TRUE(filed(term, "%Macro Failed in < [test]> at line 1"));
+    EXPECT_EQ(var("a"), "101");
+    EXPECT_EQ(run_command_line(ed, nested_adds(3)), Status::True) << "the next line evaluates again";
+    EXPECT_EQ(var("a"), "4");
 }
 
 TEST_F(MacroTest, EditorVariablesReadAndWrite)
@@ -280,6 +336,40 @@ TEST_F(MacroTest, EditorVariablesReadAndWrite)
     run_command_line(ed, "set-mark");
     run_command_line(ed, "set $curline 2");
     EXPECT_EQ(eval("$region"), "New text\r") << "point to mark in text order";
+}
+
+TEST_F(MacroTest, WindowRowIsTheOneTheNextUpdateShows)
+{
+    for (int i = 1; i <= 100; ++i)
+        insert_string(ed, "line " + std::to_string(i) + "\r");
+    const struct {
+        const char* move; // from line 50 shown on its window
+        const char* cwline; // "" to read only
+    } cases[] = {
+        {"set $curline 90", ""},  // below the window
+        {"set $curline 5", ""},   // above it
+        {"set $curline 52", ""},  // still in it
+        {"1 redraw-display", ""}, // a frame asked for
+        {"set $curline 90", "3"},
+        {"set $curline 5", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        run_command_line(ed, "set $curline 50");
+        update_display(ed, 1);
+        ASSERT_EQ(run_command_line(ed, c.move), Status::True);
+        if (*c.cwline) {
+            ASSERT_EQ(run_command_line(ed, std::string("set $cwline ") + c.cwline), Status::True);
+        }
+        std::string before = eval("$cwline");
+        std::string line = eval("$curline");
+        update_display(ed, 1);
+        EXPECT_EQ(before, eval("$cwline"));
+        EXPECT_EQ(line, eval("$curline"));
+        if (*c.cwline) {
+            EXPECT_EQ(before, c.cwline);
+        }
+    }
 }
 
 TEST_F(MacroTest, HooksBindCommandsAndProcedures)

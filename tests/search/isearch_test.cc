@@ -64,6 +64,26 @@ TEST_F(ISearch, SearchKeyWithNothingTypedReusesThePattern)
     EXPECT_EQ(picture(), "ab |ab ab");
 }
 
+TEST_F(ISearch, SearchKeyWithNoPatternAtAllRingsAndStays)
+{
+    const Scenario cases[] = {
+        {"ab\n|", "^XR ^R ESC", "ab|\n"}, // reverse-incremental-search first steps back
+        {"|", "^XR ^R ESC", "[eob]"},
+        {"a|b", "^XS ^S ESC", "a|b"},
+        {"ab|", "^XS ^XR ESC", "ab|"},
+        {"|ab", "^XR ^XR ^XS ESC", "|ab"},
+    };
+    for (const Scenario& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        int bells = term.bells;
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+        EXPECT_GT(term.bells, bells);
+    }
+}
+
 TEST_F(ISearch, FailingCharactersRingAndOnlyEcho)
 {
     set_text("|xabd");

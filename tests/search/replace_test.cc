@@ -36,6 +36,11 @@ TEST_F(Replace, Scenarios)
         {MODE_MAGIC, "|ab ab", "M-R b ESC && ESC", "abb abb|", "2 substitutions"},
         {MODE_MAGIC, "|aB Ab\nb", "M-R b ESC <&> ESC", "a<B> A<b>\n<b>|", "3 substitutions"},
         {MODE_MAGIC, "|a\nb", "M-R ^ ESC > SPC ESC", "> |a\nb", "Empty string replaced, stopping."},
+        // any pattern that can take in the last line end stops there
+        {MODE_MAGIC, "|ab", "M-R [^b] ESC x ESC", "xbx|", "2 substitutions"},
+        {MODE_MAGIC, "|a\nc", "M-R [^b] ESC x ESC", "xxxx|", "4 substitutions"},
+        {MODE_MAGIC, "|a\nc", "M-R a[^b]* ESC x ESC", "x|", "1 substitutions"},
+        {MODE_MAGIC, "|a\nc", "M-^R [^b] ESC x ESC y n !", "x\nxx|", "3 substitutions"},
         {MODE_MAGIC, "|a.b", "M-R . ESC - ESC", "---|", "3 substitutions"},
         {MODE_VIEW, "|ab", "M-R", "|ab", "[Key illegal in VIEW mode]"},
         // query answers
@@ -47,6 +52,11 @@ TEST_F(Replace, Scenarios)
         {0, "|a a", "M-^R a ESC b ESC y u n n", "a a|", "0 substitutions"},
         {0, "|a a", "M-^R a ESC b ESC y u y y", "b b|", "2 substitutions"},
         {0, "|a a", "M-^R a ESC b ESC ? x y n", "b a|", "1 substitutions"},
+        // taken back, an occurrence is asked about again, also before one on the last line
+        {0, "|xa\nya", "M-^R a RET ESC b ESC y u n n", "xa\nya|", "0 substitutions"},
+        // taking back a substitution that split the starting line, then going back
+        {0, "|abcb", "M-^R b ESC RET X ESC y u .", "|abcb", "Aborted!"},
+        {0, "|ab\nbb", "M-^R b ESC RET X ESC y y u .", "|a\nX\nbb", "Aborted!"},
     };
     for (const Scenario& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " / " + c.keys);

@@ -42,7 +42,14 @@ bool BatchTerminal::refill()
     for (;;) {
         ssize_t n = ::read(in_fd_, buf, sizeof buf);
         if (n > 0) {
-            raw(std::string(buf, static_cast<size_t>(n)));
+            // A NUL byte is the key ^@, in the three-code form of the terminal host.
+            std::string bytes;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\0')
+                    bytes.append(2, '\0');
+                bytes += buf[i];
+            }
+            raw(bytes);
             return true;
         }
         if (n < 0 && errno == EINTR)
@@ -127,6 +134,9 @@ int run_batch(const HostOptions& options)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     int status = editor_main(ed, static_cast<int>(argv.size()) - 1, argv.data());
+    // A script must see that its start-up file failed.
+    if (ed.loop.startup_failed && status == 0)
+        status = 1;
     if (options.dump_screen)
         for (const std::string& row : term.last_screen())
             std::printf("%s\n", row.c_str());

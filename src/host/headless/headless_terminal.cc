@@ -172,6 +172,7 @@ int HeadlessTerminal::get_char()
 {
     if (!input_.empty()) {
         exhausted_reads_ = 0;
+        key_since_report_ = true;
         int c = input_.front();
         input_.pop_front();
         return c;
@@ -270,8 +271,11 @@ void HeadlessTerminal::flush()
         std::string m = message_line();
         if (m != last_message_) {
             last_message_ = m;
-            if (!m.empty())
+            if (!m.empty() && (m != last_reported_ || key_since_report_)) {
+                last_reported_ = m;
+                key_since_report_ = false;
                 on_message(m);
+            }
         }
     }
 }

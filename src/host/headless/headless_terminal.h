@@ -13,6 +13,7 @@
 #include "core/keycode.h"
 #include "display/terminal.h"
 #include "files/file_system.h"
+#include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
 
 namespace kavro {
@@ -105,6 +106,10 @@ public:
     // Files are the real POSIX file system.
     FileSystem* file_system() override { return files_.get(); }
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
+    std::string expand_file_name(const std::string& typed) override
+    {
+        return posix_expand_file_name(typed, [this](const std::string& n) { return getenv(n); });
+    }
     std::string profile_string(const std::string& key, const std::string& def) override;
     long profile_int(const std::string& key, long def) override;
     // Programs run for real, with standard input from /dev/null unless redirected.
@@ -143,6 +148,10 @@ private:
     bool reverse_ = false;
     int exhausted_reads_ = 0;
     std::string last_message_;
+    // The message last handed to on_message, and whether a key was read
+    // since: a message shown again before the next key is not a new one.
+    std::string last_reported_;
+    bool key_since_report_ = false;
 };
 
 // The bytes a host sends for a key (the input shapes of the terminal interface).

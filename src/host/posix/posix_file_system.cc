@@ -1,5 +1,7 @@
 #include "host/posix/posix_file_system.h"
 
+#include "host/posix/temp_guard.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -163,8 +165,23 @@ int PosixFileSystem::stat(const std::string& path, FileInfo& info, bool follow_l
     info.uid = static_cast<uint32_t>(st.st_uid);
     info.gid = static_cast<uint32_t>(st.st_gid);
     info.size = static_cast<int64_t>(st.st_size);
+    info.links = static_cast<uint32_t>(st.st_nlink);
+    info.device = static_cast<uint64_t>(st.st_dev);
+    info.inode = static_cast<uint64_t>(st.st_ino);
+    info.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return 0;
 }
+
+bool PosixFileSystem::may_write(const std::string& path)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    error_ = errno;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
+void PosixFileSystem::guard_temporary(const std::string& path) { guard_temporary_file(path.c_str()); }
+void PosixFileSystem::release_temporary() { release_temporary_file(); }
 
 int PosixFileSystem::readlink(const std::string& path, std::string& target)
 {

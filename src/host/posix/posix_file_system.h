@@ -29,6 +29,9 @@ public:
     std::string full_path(const std::string& name) override;
     std::string user_name() override;
     std::string host_name() override;
+    bool may_write(const std::string& path) override;
+    void guard_temporary(const std::string& path) override;
+    void release_temporary() override;
     int last_error() const override { return error_; }
     FsError last_error_kind() const override;
 

@@ -48,12 +48,17 @@ void close_fd(int& fd)
     ::_exit(127);
 }
 
+// The exit status as a shell shows it.
+int exit_code(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 0; }
+
 // Waits for the child; false when the wait was given up.
-bool wait_child(pid_t pid, const ProcessOptions& o)
+bool wait_child(pid_t pid, const ProcessOptions& o, int* exit_status)
 {
     for (;;) {
         int st = 0;
         pid_t r = ::waitpid(pid, &st, o.give_up ? WNOHANG : 0);
+        if (r == pid && exit_status)
+            *exit_status = exit_code(st);
         if (r == pid || (r < 0 && errno != EINTR))
             return true;
         if (r == 0 && o.give_up(POLL_MS))
@@ -168,9 +173,11 @@ int ProcessRunner::launch(const ProgramLaunch& p, const ProcessOptions& o)
         ready = (in = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;
     if (ready && !p.output_file.empty()) {
         ready = (out = ::open(p.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) >= 0;
-        if (ready && o.quiet_errors)
+        if (ready && o.quiet_errors && p.error_file.empty())
             ready = (err = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) >= 0;
     }
+    if (ready && !p.error_file.empty())
+        ready = (err = ::open(p.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) >= 0;
     if (ready && ::pipe(report) == 0) {
         ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
@@ -222,7 +229,7 @@ int ProcessRunner::launch(const ProgramLaunch& p, const ProcessOptions& o)
             result = LAUNCH_FAILED;
         } else if (!p.wait) {
             loose_.push_back(pid);
-        } else if (!wait_child(pid, o)) {
+        } else if (!wait_child(pid, o, p.exit_status)) {
             loose_.push_back(pid);
             result = LAUNCH_REFUSED;
         }

@@ -94,7 +94,17 @@ std::string usage_text()
            "  -kKEY              files named after it are encrypted with KEY\n"
            "  -r                 restricted: no file or program commands\n"
            "  -sTEXT             search for TEXT\n"
-           "  @FILE              run FILE as the start-up file instead of \"kavro.rc\"\n";
+           "  @FILE              run FILE as the start-up file instead of \"kavro.rc\"\n"
+           "\n"
+           "In batch mode a NUL byte on standard input is the key ^@.\n"
+           "\n"
+           "Exit status:\n"
+           "  0                  the editor was left normally\n"
+           "  N                  exit-kavro was given the argument N (^U N ^X^C)\n"
+           "  1                  a start-up file or @FILE failed, input ended with modified\n"
+           "                     buffers not saved, or a file lock could not be released\n"
+           "  2                  bad host options, or no terminal without --batch\n"
+           "  255                a severe error was answered with y (end the program)\n";
 }
 
 } // namespace kavro

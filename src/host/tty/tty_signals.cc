@@ -1,5 +1,7 @@
 #include "host/tty/tty_signals.h"
 
+#include "host/posix/temp_guard.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -43,6 +45,7 @@ void wake()
 
 void on_exit_signal(int sig)
 {
+    remove_guarded_temporary_now();
     restore_tty_now();
     ::signal(sig, SIG_DFL);
     ::raise(sig);

@@ -10,6 +10,7 @@
 
 #include "display/terminal.h"
 #include "files/file_system.h"
+#include "host/posix/name_expansion.h"
 #include "host/posix/ini.h"
 #include "host/posix/process.h"
 #include "host/tty/host_info.h"
@@ -62,6 +63,10 @@ public:
     std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(); }
     bool file_readable(const std::string& name) override;
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
+    std::string expand_file_name(const std::string& typed) override
+    {
+        return posix_expand_file_name(typed, [this](const std::string& n) { return getenv(n); });
+    }
     FileSystem* file_system() override { return files_.get(); }
     std::string profile_string(const std::string& key, const std::string& def) override
     {

@@ -101,20 +101,20 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
     // the line, so that no name is read as shell syntax.
     HANDLE in = inheritable_file(p.input_file, false);
     HANDLE out = inheritable_file(p.output_file, true);
-    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
-        if (in && in != INVALID_HANDLE_VALUE)
-            CloseHandle(in);
-        if (out && out != INVALID_HANDLE_VALUE)
-            CloseHandle(out);
+    HANDLE err = inheritable_file(p.error_file, true);
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        for (HANDLE h : {in, out, err})
+            if (h && h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
         return LAUNCH_FAILED;
     }
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    if (in || out) {
+    if (in || out || err) {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
         si.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
-        si.hStdError = out ? out : GetStdHandle(STD_ERROR_HANDLE);
+        si.hStdError = err ? err : out ? out : GetStdHandle(STD_ERROR_HANDLE);
     }
     // A shell that is waited for runs minimised; anything else is shown.
     si.dwFlags |= STARTF_USESHOWWINDOW;
@@ -123,23 +123,25 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
     if (p.use_shell)
         si.lpTitle = title.data();
     // A console program gets a console window of its own, since the editor has none.
-    DWORD flags = (in || out) ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
+    DWORD flags = (in || out || err) ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
     PROCESS_INFORMATION pi{};
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back('\0');
     bool was_active = frame_ && GetForegroundWindow() == frame_;
     BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, flags, nullptr,
                              p.directory.empty() ? nullptr : p.directory.c_str(), &si, &pi);
-    if (in)
-        CloseHandle(in);
-    if (out)
-        CloseHandle(out);
+    for (HANDLE h : {in, out, err})
+        if (h)
+            CloseHandle(h);
     if (!ok)
         return LAUNCH_FAILED;
     CloseHandle(pi.hThread);
     int result = LAUNCH_DONE;
     if (p.wait) {
         result = wait_for_program(pi.hProcess);
+        DWORD code = 0;
+        if (result == LAUNCH_DONE && p.exit_status && GetExitCodeProcess(pi.hProcess, &code))
+            *p.exit_status = static_cast<int>(code);
         CloseHandle(pi.hProcess);
         if (was_active && frame_ && !IsIconic(frame_)) {
             SetForegroundWindow(frame_);
