@@ -225,6 +225,12 @@ printf 'one\r\n' > active.txt
 drive out.txt active.txt "!178" "=sleeper.exe --sleep KavroShellTest" "^M" "." "&KavroShellTest" "@" "=ab" "^X" "^S" "^X" "^C"
 check "frame active after a shell command" 0 $? active.txt 'abone\r\n'
 
+# i-shell opens the shell in a console window of its own, titled
+# "Kavrowrite's subshell"; closing that window ends the shell.
+drive out.txt "" "!177" "wKavrowrite's subshell" "xKavrowrite's subshell" "^X" "^C"
+rc=$?
+[ $rc = 0 ] && echo "ok i-shell" || fail "i-shell: exit status $rc"
+
 # The clipboard keeps a region and gives it back; a shell command runs
 # through the command interpreter.
 printf 'abc\r\n' > clip.txt

@@ -11,6 +11,8 @@
 //   +TEXT   characters typed through the system's input, so they reach
 //           whichever window is active; each is waited for
 //   @       wait until the frame is the active window again
+//   wTEXT   wait until a visible window titled TEXT is there
+//   xTEXT   the window titled TEXT closed
 //   f       the classes of the editor's focus and active windows and of the
 //           foreground window written to standard output
 //   !N      the menu item with id N chosen, once the editor is idle
@@ -72,7 +74,8 @@ struct Driver {
 
     [[noreturn]] void fail(const std::string& why)
     {
-        std::fprintf(stderr, "kavro_send_keys: %s\n", why.c_str());
+        std::fprintf(stderr, "kavro_send_keys: %s (after %lu ms)\n", why.c_str(),
+                     static_cast<unsigned long>(GetTickCount() - start));
         std::fflush(stderr);
         if (!ended()) {
             TerminateProcess(pi.hProcess, 101);
@@ -87,9 +90,10 @@ struct Driver {
     void wait_until(F ready, const std::string& what)
     {
         for (;;) {
+            bool was_ended = ended();
             if (ready())
                 return;
-            if (ended())
+            if (was_ended)
                 fail("the editor ended while waiting for " + what);
             if (left() == 0)
                 fail("timed out waiting for " + what);
@@ -266,6 +270,19 @@ int main(int argc, char** argv)
             char fgc[64] = {};
             GetClassNameA(fg, fgc, sizeof fgc);
             std::printf("focus %s active %s foreground %s\n", focus, active, fgc);
+        } else if (a[0] == 'w' && a.size() > 1) {
+            // Waits for a visible top-level window with the title TEXT ("wTEXT").
+            d.wait_until([&] {
+                HWND found = FindWindowA(nullptr, arg.c_str());
+                return found && IsWindowVisible(found);
+            }, "a window titled " + arg);
+            std::printf("window %s\n", arg.c_str());
+        } else if (a[0] == 'x' && a.size() > 1) {
+            // Closes the window titled TEXT ("xTEXT"), as its close box does.
+            HWND found = FindWindowA(nullptr, arg.c_str());
+            if (!found)
+                d.fail("no window titled " + arg + " to close");
+            PostMessageA(found, WM_CLOSE, 0, 0);
         } else if (a == "@") {
             d.wait_until([&] { return GetForegroundWindow() == frame; }, "the frame to be active");
         } else if (a[0] == '+' && a.size() > 1) {
