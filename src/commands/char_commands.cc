@@ -6,6 +6,7 @@
 #include "commands/column.h"
 #include "commands/command_helpers.h"
 #include "core/bindings.h"
+#include "core/chars.h"
 #include "core/kill_ring.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
@@ -49,20 +50,22 @@ Status transpose_characters(Editor& ed, bool, int)
         return refuse_view_mode(ed);
     TextWindow* w = ed.current_window();
     Line* lp = w->dot_line;
+    const TextStore& ts = ed.store;
     int32_t saved = w->dot_offset;
-    int32_t o = saved == lp->used ? saved - 1 : saved;
-    if (o < 1 || lp == ed.current_buffer()->header)
+    if (lp == ed.current_buffer()->header || lp->used == 0 || saved == 0)
         return Status::False;
-    char* t = lp->text();
-    char before = t[o - 1], at = t[o];
-    // Each replaced character gets its own entry, recorded at its position.
-    w->dot_offset = o - 1;
-    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(before));
-    w->dot_offset = o;
-    undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(at));
-    w->dot_offset = saved;
-    t[o - 1] = at;
-    t[o] = before;
+    // The character at o and the one before it; at the end of the line the last two.
+    int32_t o = saved == lp->used ? prev_char_offset(ts, lp, saved) : saved;
+    if (o < 1)
+        return Status::False;
+    int32_t first = prev_char_offset(ts, lp, o);
+    int32_t end = next_char_offset(ts, lp, o);
+    std::string swapped(lp->text() + o, static_cast<size_t>(end - o));
+    swapped.append(lp->text() + first, static_cast<size_t>(o - first));
+    w->dot_offset = first;
+    replace_in_place(ed, swapped);
+    // Point stays after as many characters as before.
+    w->dot_offset = saved == lp->used ? saved : first + (end - o);
     mark_buffer_changed(ed, WIN_EDIT);
     return Status::True;
 }
@@ -76,9 +79,9 @@ Status quote_character(Editor& ed, bool, int n)
         return Status::False;
     if (n == 0)
         return Status::True;
-    if (!(k & (KEY_SPEC | KEY_MOUSE)))
+    if (!(k & (KEY_SPEC | KEY_MOUSE | KEY_UNICODE)))
         return insert_chars(ed, n, key_to_char(k));
-    std::string text = key_to_text(k);
+    std::string text = is_unicode_key(k) ? utf8_encode(key_code_point(k)) : key_to_text(k);
     for (int i = 0; i < n; ++i) {
         Status s = insert_string(ed, text);
         if (s != Status::True)
@@ -240,7 +243,7 @@ Status delete_next_character(Editor& ed, bool f, int n)
         return delete_previous_character(ed, f, negate_count(n));
     if (f)
         kill_start(ed);
-    return delete_chars(ed, n, f);
+    return delete_chars(ed, char_span(ed, n), f);
 }
 
 Status delete_previous_character(Editor& ed, bool f, int n)
@@ -259,7 +262,7 @@ Status delete_previous_character(Editor& ed, bool f, int n)
     if (s != Status::True)
         return s;
     forward_character(ed, f, n);
-    return delete_chars(ed, -static_cast<long>(n), f);
+    return delete_chars(ed, char_span(ed, -static_cast<long>(n)), f);
 }
 
 Status kill_to_end_of_line(Editor& ed, bool f, int n)

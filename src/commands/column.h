@@ -17,6 +17,11 @@ struct Editor;
 // front of its low 7 bits (a tab among those shows as ^I).
 int column_after(int col, int c, int32_t hardtab, bool disphigh);
 
+// The column after the character at offset i of lp when it starts at column
+// col; i moves on to the next character (a whole UTF-8 character, whose
+// width the character rules give).
+int column_step(const Editor& ed, const Line* lp, int32_t& i, int col);
+
 // The column of point in the current window; with leading_only the walk stops
 // at the first character that is neither a blank nor a tab (the indentation).
 int column_of_point(Editor& ed, bool leading_only = false);

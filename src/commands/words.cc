@@ -5,6 +5,7 @@
 #include "commands/char_commands.h"
 #include "commands/command_helpers.h"
 #include "commands/region.h"
+#include "core/chars.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/kill_ring.h"
@@ -18,16 +19,43 @@ namespace kavro {
 bool is_word_char(const Editor& ed, int c)
 {
     c &= 0xFF;
+    if (ed.store.utf8 && c >= 0x80)
+        return true; // a byte of a UTF-8 character: code that walks bytes keeps such words whole
     const std::string& set = ed.vars.wchars;
     if (!set.empty())
         return std::memchr(set.data(), c, set.size()) != nullptr;
     return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool is_word_code(const Editor& ed, int32_t cp)
+{
+    if (!ed.store.utf8 || (cp >= 0 && cp < 0x80))
+        return cp >= 0 && is_word_char(ed, cp);
+    if (cp == NOT_UTF8)
+        return false;
+    const std::string& set = ed.vars.wchars;
+    if (!set.empty()) {
+        for (size_t at = 0; at < set.size();) {
+            int32_t c;
+            at += static_cast<size_t>(utf8_decode(set, at, c));
+            if (c == cp)
+                return true;
+        }
+        return false;
+    }
+    return cp_is_letter(ed.store, cp, true);
+}
+
+int32_t code_at_offset(const Editor& ed, const Line* lp, int32_t offset)
+{
+    int len;
+    return code_at(line_view(lp), static_cast<size_t>(offset), ed.store.utf8, len);
+}
+
 bool in_word(const Editor& ed)
 {
     const TextWindow* w = ed.current_window();
-    return w->dot_offset < w->dot_line->used && is_word_char(ed, w->dot_line->at(w->dot_offset));
+    return w->dot_offset < w->dot_line->used && is_word_code(ed, code_at_offset(ed, w->dot_line, w->dot_offset));
 }
 
 namespace {
@@ -60,6 +88,36 @@ void replace_at_point(Editor& ed, int c)
     mark_buffer_changed(ed, WIN_HARD);
 }
 
+// The case change of one UTF-8 character at point: every code point of it
+// in the other case (the marks of an accented letter have none).
+Status change_case_utf8(Editor& ed, bool raise)
+{
+    TextWindow* w = ed.current_window();
+    const TextStore& ts = ed.store;
+    std::string_view text = line_view(w->dot_line);
+    size_t start = static_cast<size_t>(w->dot_offset);
+    size_t end = char_next(text, start, true);
+    std::string changed;
+    bool any = false;
+    for (size_t at = start; at < end;) {
+        int32_t cp;
+        int len = utf8_decode(text, at, cp);
+        if (cp == NOT_UTF8) {
+            changed.append(text.substr(at, 1));
+        } else {
+            int32_t m = cp;
+            if (raise ? cp_is_lower(ts, cp, true) : cp_is_upper(ts, cp, true))
+                m = raise ? cp_to_upper(ts, cp, true) : cp_to_lower(ts, cp, true);
+            any = any || m != cp;
+            utf8_append(changed, m);
+        }
+        at += static_cast<size_t>(len);
+    }
+    if (!any)
+        return Status::True;
+    return replace_char_at_point(ed, static_cast<int32_t>(end - start), changed);
+}
+
 void reset_first_column(Editor& ed)
 {
     TextWindow* w = ed.current_window();
@@ -85,8 +143,13 @@ Status case_words(Editor& ed, int n, CaseChange how)
         bool raise = how != CaseChange::Lower;
         while (in_word(ed)) {
             int c = char_at_point(ed);
-            if (raise ? is_lower(ts, c) : is_upper(ts, c))
+            if (ts.utf8) {
+                Status s = change_case_utf8(ed, raise);
+                if (s != Status::True)
+                    return s;
+            } else if (raise ? is_lower(ts, c) : is_upper(ts, c)) {
                 replace_at_point(ed, flip_case(ts, c));
+            }
             if (how == CaseChange::Capitalize)
                 raise = false;
             if (!forward(ed))
@@ -175,11 +238,13 @@ Status delete_next_word(Editor& ed, bool, int n)
     TextWindow* w = ed.current_window();
     Line* start_line = w->dot_line;
     int32_t start_offset = w->dot_offset;
-    long count = 0;
+    long count = 0; // bytes passed, a line end counting one
     auto step = [&](Editor&) {
+        Line* line = w->dot_line;
+        int32_t offset = w->dot_offset;
         if (!forward(ed))
             return false;
-        ++count;
+        count += w->dot_line != line ? 1 : w->dot_offset - offset;
         return true;
     };
     auto fail = [&] {
@@ -230,26 +295,34 @@ Status delete_previous_word(Editor& ed, bool, int n)
         w->dot_offset = start_offset;
         return Status::False;
     };
-    if (!backward(ed))
+    // Bytes passed, a line end counting one; `last` is the latest step's.
+    long count = 0, last = 0;
+    auto back = [&] {
+        Line* line = w->dot_line;
+        int32_t offset = w->dot_offset;
+        if (!backward(ed))
+            return false;
+        last = w->dot_line != line ? 1 : offset - w->dot_offset;
+        count += last;
+        return true;
+    };
+    if (!back())
         return Status::False;
-    long count = 1;
     bool at_start = false;
     while (n-- > 0 && !at_start) {
         while (!in_word(ed)) {
-            if (!backward(ed))
+            if (!back())
                 return fail();
-            ++count;
         }
         while (in_word(ed)) {
-            if (!backward(ed)) {
+            if (!back()) {
                 at_start = true; // the word starts the buffer
                 break;
             }
-            ++count;
         }
     }
     if (!at_start)
-        --count; // the character before the word stays
+        count -= last; // the character before the word stays
     w->dot_line = start_line;
     w->dot_offset = start_offset;
     return delete_chars(ed, -count, true);

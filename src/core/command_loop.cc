@@ -3,7 +3,9 @@
 #include <climits>
 
 #include "commands/fences.h"
+#include "core/chars.h"
 #include "core/editor.h"
+#include "core/movement.h"
 #include "commands/column.h"
 #include "core/line_edit.h"
 #include "files/file_lock.h"
@@ -37,6 +39,12 @@ Status refuse_restricted(Editor& ed)
 
 int get_key_raw(Editor& ed)
 {
+    if (!ed.loop.unread.empty()) {
+        int c = static_cast<unsigned char>(ed.loop.unread.front());
+        ed.loop.unread.erase(0, 1);
+        ed.vars.lastkey = c;
+        return c;
+    }
     KeyboardMacro& k = ed.kbd;
     if (k.mode == KBD_PLAY) {
         if (k.next < k.end)
@@ -78,9 +86,40 @@ void push_back_key(Editor& ed, KeyCode k)
     ed.loop.pushed_key = k;
 }
 
+// The rest of a UTF-8 character whose first byte was read: its key, or,
+// when the bytes are not UTF-8, the first byte alone (the others are read
+// again as keys of their own, so no byte is lost).
+static KeyCode read_utf8_key(Editor& ed, int lead)
+{
+    int n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::string bytes(1, static_cast<char>(lead));
+    while (static_cast<int>(bytes.size()) < n) {
+        int c = get_key_raw(ed);
+        if (c < 0x80 || c > 0xBF) {
+            std::string back(1, static_cast<char>(c));
+            if (c > 0xFF) { // a key handed back: it comes again through the push-back
+                push_back_key(ed, c);
+                back.clear();
+            }
+            ed.loop.unread.insert(0, bytes.substr(1) + back);
+            return lead;
+        }
+        bytes += static_cast<char>(c);
+    }
+    int32_t cp;
+    utf8_decode(bytes, 0, cp);
+    if (cp == NOT_UTF8) {
+        ed.loop.unread.insert(0, bytes.substr(1));
+        return lead;
+    }
+    return unicode_key(cp);
+}
+
 KeyCode get_key(Editor& ed)
 {
     KeyCode k = get_key_raw(ed);
+    if (ed.store.utf8 && k >= 0xC2 && k <= 0xF4)
+        return read_utf8_key(ed, k);
     if (k == 0) {
         int modifiers = get_key_raw(ed) & 0xFF;
         if (modifiers & (KEY_MOUSE >> 8)) {
@@ -254,6 +293,15 @@ static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
         if (key == '#')
             return insert_hash(ed);
     }
+    if (is_unicode_key(key)) {
+        std::string bytes = utf8_encode(key_code_point(key));
+        for (int i = 0; i < n; ++i) {
+            Status s = insert_text(ed, bytes);
+            if (s != Status::True)
+                return s;
+        }
+        return Status::True;
+    }
     return insert_chars(ed, n, key);
 }
 
@@ -288,7 +336,13 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
     if (key == ' ' && (buf->modes & MODE_WRAP) && ed.vars.fillcol > 0 && n >= 0 && column_of_point(ed) > ed.vars.fillcol &&
         !(buf->modes & MODE_VIEW))
         run_hook(ed, HOOK_WRAP);
-    if (key < 0x20 || key > 0xFF) {
+    if (is_unicode_key(key) && !ed.store.utf8) {
+        ring_bell(ed);
+        message_write(ed, "[No 8-bit form for U+%x]", key_code_point(key));
+        loop.last_command_flags = 0;
+        return Status::False;
+    }
+    if (key < 0x20 || (key > 0xFF && !is_unicode_key(key))) {
         ring_bell(ed);
         message_write(ed, "[Key not bound]");
         loop.last_command_flags = 0;
@@ -310,7 +364,7 @@ Status execute_key(Editor& ed, KeyCode key, bool f, int n)
             }
             if (!keep_tab) {
                 undo_record(ed, UNDO_CPOS, 0, 0);
-                s = delete_chars(ed, 1, false);
+                s = delete_chars(ed, char_span(ed, 1), false);
             }
             if (s == Status::True)
                 s = self_insert(ed, buf, 1, key);

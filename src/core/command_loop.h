@@ -2,6 +2,7 @@
 // Start-up, the command loop, the keyboard macro and the exit commands.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/keycode.h"
 #include "core/status.h"
@@ -25,6 +26,9 @@ struct CommandLoop {
     // A key stored by the paged display, returned before the terminal is read again.
     bool key_pushed = false;
     KeyCode pushed_key = 0;
+    // Input bytes read ahead and handed back (the rest of a sequence that
+    // turned out not to be UTF-8); read before anything else, never recorded again.
+    std::string unread;
     // Set when a macro error asked for the message history to be shown.
     bool macro_error_pending = false;
 };

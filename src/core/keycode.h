@@ -14,6 +14,14 @@ constexpr KeyCode KEY_MOUSE = 0x1000; // "MS": mouse action letter in the low by
 constexpr KeyCode KEY_SHIFT = 0x2000; // "S-"
 constexpr KeyCode KEY_ALT = 0x4000;   // "A-"
 
+// A typed character of UTF-8 text beyond ASCII. Its code point is kept in
+// the low byte and in bits 15 to 27, clear of the modifier bits, so that no
+// test of a modifier mistakes a character for a key.
+constexpr KeyCode KEY_UNICODE = 0x40000000;
+constexpr bool is_unicode_key(KeyCode k) { return (k & KEY_UNICODE) != 0; }
+constexpr KeyCode unicode_key(int32_t cp) { return KEY_UNICODE | (cp & 0xFF) | ((cp >> 8) << 15); }
+constexpr int32_t key_code_point(KeyCode k) { return (k & 0xFF) | (((k >> 15) & 0x1FFF) << 8); }
+
 constexpr KeyCode spec(char c) { return KEY_SPEC | static_cast<unsigned char>(c); }
 constexpr int key_char(KeyCode k) { return k & 0xFF; }
 

@@ -668,6 +668,38 @@ Status overwrite_char(Editor& ed, int c)
     return insert_chars(ed, 1, c);
 }
 
+void replace_in_place(Editor& ed, std::string_view text)
+{
+    TextWindow* w = ed.store.current_window;
+    int32_t start = w->dot_offset;
+    char* t = w->dot_line->text();
+    for (size_t i = 0; i < text.size(); ++i) {
+        int32_t at = start + static_cast<int32_t>(i);
+        w->dot_offset = at;
+        undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(t[at]));
+        t[at] = text[i];
+    }
+    w->dot_offset = start;
+}
+
+Status replace_char_at_point(Editor& ed, int32_t len, std::string_view text)
+{
+    TextWindow* w = ed.store.current_window;
+    if (static_cast<size_t>(len) == text.size()) {
+        replace_in_place(ed, text);
+        mark_buffer_changed(ed, WIN_HARD);
+        return Status::True;
+    }
+    Line* line = w->dot_line;
+    int32_t start = w->dot_offset;
+    Status s = delete_chars(ed, len, false);
+    if (ok(s))
+        s = insert_text(ed, text);
+    if (w->dot_line == line)
+        w->dot_offset = start;
+    return s;
+}
+
 Status overwrite_text(Editor& ed, std::string_view text)
 {
     for (char ch : text) {

@@ -22,6 +22,13 @@ Status insert_text(Editor& ed, std::string_view text);
 Status delete_chars(Editor& ed, long n, bool save);
 Status join_lines(Editor& ed);
 Status overwrite_char(Editor& ed, int c);
+// Replaces the text.size() bytes at point, on point's line, by text, each
+// byte with its replaced-character undo entry; point does not move.
+void replace_in_place(Editor& ed, std::string_view text);
+// Replaces the character at point (len bytes on point's line) by text, in
+// place when the lengths agree, else as a deletion and an insertion; point
+// stays at the start of the new text.
+Status replace_char_at_point(Editor& ed, int32_t len, std::string_view text);
 Status overwrite_text(Editor& ed, std::string_view text);
 Status append_line(Editor& ed, Buffer* b, std::string_view text);
 std::string current_line_text(Editor& ed); // at most 127 characters

@@ -1,6 +1,7 @@
 // The message writer: the format language, $lastmesg and the echo writers.
 #include "core/message_line.h"
 
+#include "core/chars.h"
 #include "core/editor.h"
 
 namespace kavro {
@@ -43,8 +44,46 @@ void message_put_char(Editor& ed, int c)
 
 void message_put_text(Editor& ed, std::string_view text)
 {
-    for (char c : text)
-        message_put_char(ed, static_cast<unsigned char>(c));
+    if (!ed.store.utf8 || all_ascii(text)) {
+        for (char c : text)
+            message_put_char(ed, static_cast<unsigned char>(c));
+        return;
+    }
+    TermDriver& t = ed.term;
+    for (size_t at = 0; at < text.size();) {
+        size_t next = char_next(text, at, true);
+        std::string_view ch = text.substr(at, next - at);
+        at = next;
+        if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+            message_put_char(ed, static_cast<unsigned char>(ch[0]));
+            continue;
+        }
+        Glyph g = glyph_of(ch);
+        if (g.escaped) {
+            for (char c : g.escape)
+                message_put_char(ed, static_cast<unsigned char>(c));
+            continue;
+        }
+        std::string& last = ed.vars.lastmesg;
+        if (last.size() + ch.size() <= 127)
+            last.append(ch);
+        if (t.cursor_col + g.width < 128)
+            t.ops->put_glyph(g.lone_mark ? " " + std::string(ch) : std::string(ch), g.width);
+        t.cursor_col += g.width;
+    }
+}
+
+int text_width(const Editor& ed, std::string_view text)
+{
+    if (!ed.store.utf8 || all_ascii(text))
+        return static_cast<int>(text.size());
+    int width = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t next = char_next(text, at, true);
+        width += next == at + 1 && static_cast<unsigned char>(text[at]) < 0x80 ? 1 : glyph_of(text.substr(at, next - at)).width;
+        at = next;
+    }
+    return width;
 }
 
 void message_put_number(Editor& ed, long long value, int radix)
@@ -86,7 +125,10 @@ void message_write_args(Editor& ed, const char* format, const MessageArg* args, 
     auto number = [](const MessageArg* a) { return a->is_text ? 0 : a->number; };
     for (const char* p = format ? format : ""; *p; ++p) {
         if (*p != '%' || p[1] == '\0') {
-            message_put_char(ed, static_cast<unsigned char>(*p));
+            const char* run = p;
+            while (p[1] && p[1] != '%')
+                ++p;
+            message_put_text(ed, std::string_view(run, static_cast<size_t>(p - run + 1)));
             continue;
         }
         ++p;
@@ -146,7 +188,7 @@ void echo_text(Editor& ed, std::string_view text)
         return;
     }
     // Nothing reaches the terminal, so its cursor stays behind: the next move must go out.
-    ed.term.cursor_col += static_cast<int32_t>(text.size());
+    ed.term.cursor_col += text_width(ed, text);
     ed.term.force_move = true;
 }
 

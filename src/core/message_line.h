@@ -49,7 +49,10 @@ void message_force(Editor& ed, const std::string& text);
 // below 127 and records it in $lastmesg (a backspace removes the last one).
 // The cursor column follows the character (a backspace moves it back).
 void message_put_char(Editor& ed, int c);
+// Text in the encoding in use: a UTF-8 character as one glyph.
 void message_put_text(Editor& ed, std::string_view text);
+// The cells that text takes on the message line.
+int text_width(const Editor& ed, std::string_view text);
 void message_put_number(Editor& ed, long long value, int radix);
 void message_put_fixed(Editor& ed, long long value);
 // Echo of typed input: shown only while $disinp is not 0, but the cursor

@@ -2,6 +2,7 @@
 
 #include "commands/column.h"
 #include "commands/words.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 #include "core/prompt.h"
@@ -41,10 +42,11 @@ int32_t offset_for_goal(Editor& ed, const Line* lp)
     // Columns are counted as the display shows them, the rule the goal was taken by.
     long goal = ed.vars.target;
     int c = 0;
-    for (int32_t i = 0; i < lp->used; ++i) {
-        c = column_after(c, lp->at(i), ed.vars.hardtab, ed.vars.disphigh);
+    for (int32_t i = 0; i < lp->used;) {
+        int32_t at = i;
+        c = column_step(ed, lp, i, c);
         if (c > goal)
-            return i;
+            return at;
     }
     return lp->used;
 }
@@ -62,7 +64,7 @@ Status forward_character(Editor& ed, bool f, int n)
             w->dot_offset = 0;
             w->flags |= WIN_MOVE;
         } else {
-            ++w->dot_offset;
+            w->dot_offset = next_char_offset(ed.store, w->dot_line, w->dot_offset);
         }
     }
     return Status::True;
@@ -82,10 +84,35 @@ Status backward_character(Editor& ed, bool f, int n)
             w->dot_offset = prev->used;
             w->flags |= WIN_MOVE;
         } else {
-            --w->dot_offset;
+            w->dot_offset = prev_char_offset(ed.store, w->dot_line, w->dot_offset);
         }
     }
     return Status::True;
+}
+
+long char_span(Editor& ed, long n)
+{
+    TextWindow* w = ed.current_window();
+    if (!ed.store.utf8)
+        return n;
+    Line* line = w->dot_line;
+    int32_t offset = w->dot_offset;
+    uint8_t flags = w->flags;
+    long bytes = 0;
+    long left = n < 0 ? -n : n;
+    for (; left > 0; --left) {
+        Line* before_line = w->dot_line;
+        int32_t before = w->dot_offset;
+        Status s = n < 0 ? backward_character(ed, false, 1) : forward_character(ed, false, 1);
+        if (s != Status::True)
+            break;
+        bytes += w->dot_line != before_line ? 1 : (n < 0 ? before - w->dot_offset : w->dot_offset - before);
+    }
+    w->dot_line = line;
+    w->dot_offset = offset;
+    w->flags = flags;
+    bytes += left;
+    return n < 0 ? -bytes : bytes;
 }
 
 Status beginning_of_line(Editor& ed, bool, int)

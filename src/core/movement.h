@@ -29,6 +29,11 @@ int mark_number(bool f, int n);
 // -n, kept representable for the most negative int.
 inline int negate_count(int n) { return n == INT32_MIN ? INT32_MAX : -n; }
 
+// The bytes (a line end counting one) of the n characters after point, or
+// of the -n before it when n < 0; point does not move. Characters beyond an
+// end of the buffer count one byte each, so a deletion of them fails there.
+long char_span(Editor& ed, long n);
+
 // Commands.
 Status forward_character(Editor& ed, bool f, int n);
 Status backward_character(Editor& ed, bool f, int n);

@@ -7,6 +7,7 @@
 
 #include "core/bindings.h"
 #include "core/command_loop.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
@@ -29,8 +30,22 @@ int echo_width(int c) { return c == '\r' ? 4 : is_control(c) ? 2 : 1; }
 void erase_last(Editor& ed, std::string& answer)
 {
     int c = static_cast<unsigned char>(answer.back());
+    int width;
+    if (ed.store.utf8 && c >= 0x80) { // a whole UTF-8 character
+        size_t start = char_prev(answer, answer.size(), true);
+        width = text_width(ed, std::string_view(answer).substr(start));
+        answer.resize(start);
+        if (!ed.vars.disinp) {
+            ed.term.cursor_col -= width;
+            ed.term.force_move = true;
+            return;
+        }
+        for (int i = 0; i < width; ++i)
+            message_put_text(ed, "\b \b");
+        return;
+    }
     answer.pop_back();
-    int width = echo_width(c);
+    width = echo_width(c);
     if (!ed.vars.disinp) {
         ed.term.cursor_col -= width;
         ed.term.force_move = true;
@@ -252,7 +267,13 @@ Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
             }
         }
         quoted = false;
-        if (k & (KEY_MOUSE | KEY_SPEC)) {
+        if (is_unicode_key(k)) {
+            std::string bytes = utf8_encode(key_code_point(k));
+            if (answer.size() + bytes.size() < static_cast<size_t>(size)) {
+                answer += bytes;
+                echo_text(ed, bytes);
+            }
+        } else if (k & (KEY_MOUSE | KEY_SPEC)) {
             for (char ch : key_to_text(k))
                 add_char(ed, answer, size, static_cast<unsigned char>(ch));
         } else {
@@ -287,9 +308,12 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
             do {
                 if (typed.empty())
                     break;
-                typed.pop_back();
+                size_t start = ed.store.utf8 ? char_prev(typed, typed.size(), true) : typed.size() - 1;
+                int width = text_width(ed, std::string_view(typed).substr(start));
+                typed.resize(start);
                 if (ed.vars.discmd)
-                    message_put_text(ed, "\b \b");
+                    for (int i = 0; i < width; ++i)
+                        message_put_text(ed, "\b \b");
             } while (k == (KEY_CTRL | 'U'));
             ed.term.ops->flush();
             continue;
@@ -313,6 +337,16 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
                 return Status::Abort;
             }
             show_complete_prompt(ed, prompt, dflt, kind, typed);
+            continue;
+        }
+        if (is_unicode_key(k)) {
+            std::string bytes = utf8_encode(key_code_point(k));
+            if (typed.size() + bytes.size() <= static_cast<size_t>(size)) {
+                typed += bytes;
+                if (ed.vars.discmd)
+                    message_put_text(ed, bytes);
+                ed.term.ops->flush();
+            }
             continue;
         }
         if ((c > ' ' || (c == ' ' && file)) && c <= 0xFF && c != 127 && static_cast<int>(typed.size()) < size) {
@@ -353,7 +387,14 @@ Status prompt_file_name(Editor& ed, const std::string& prompt, std::string& name
     Status s;
     int chosen = -1;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
+        bool macro = ed.macro.from_macro;
+        ed.macro.argument_cut = false;
         s = prompt_reply(ed, shown + ": ", name, MAX_FILE_NAME + 1);
+        // A name cut to fit a macro token names another file.
+        if (s == Status::True && macro && ed.macro.argument_cut) {
+            message_write(ed, "File name too long");
+            return Status::False;
+        }
     } else if ((chosen = ed.host.ask_file_name(ed, shown, name)) >= 0) {
         s = chosen ? Status::True : Status::False;
     } else {

@@ -23,6 +23,11 @@ struct TextStore {
     int32_t global_back_color = 0;
     int32_t buffer_use_counter = 0;
 
+    // Text is UTF-8 ($encoding "UTF-8") or 8-bit ("8BIT"); the host chooses
+    // at start-up, the user may change it at any time. Only the character
+    // rules read it; the bytes of the buffers never change with it.
+    bool utf8 = false;
+
     unsigned char upper_case_table[256] = {};
     unsigned char lower_case_table[256] = {};
 

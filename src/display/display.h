@@ -2,6 +2,9 @@
 // The virtual and physical screen images and the lazy display update.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/status.h"
 
@@ -17,6 +20,11 @@ constexpr uint32_t VL_INVALID = 0x1;  // physical rows: the terminal's row may d
 constexpr uint32_t VL_CHANGED = 0x2;  // virtual rows: differs from what was last written
 constexpr uint32_t VL_EXTENDED = 0x4; // virtual rows: the point line shifted sideways
 
+// A cell of an image holds one byte in `text`, or, in UTF-8 text, one
+// character: its glyph number in `glyphs` (0 for a plain byte), and the
+// cell to the right of a wide character holds GLYPH_RIGHT.
+constexpr uint32_t GLYPH_RIGHT = 0xFFFFFFFF;
+
 struct VideoLine {
     uint32_t flags = 0;
     int32_t fore_color = 7;
@@ -26,6 +34,15 @@ struct VideoLine {
     int32_t hl_start = 999;
     int32_t hl_end = 0;
     char* text = nullptr; // max_cols characters, no terminator
+    uint32_t* glyphs = nullptr; // max_cols glyph numbers
+};
+
+// The UTF-8 characters the images have shown, numbered from 1: each new one
+// is added once, so that a cell holds a number instead of the bytes.
+struct GlyphTable {
+    std::vector<std::string> texts; // texts[i - 1] for glyph i
+    std::vector<uint8_t> widths;
+    std::unordered_map<std::string, uint32_t> numbers;
 };
 
 struct DisplayState {
@@ -44,6 +61,7 @@ struct DisplayState {
     Screen* selected = nullptr; // the screen whose images the display writes
     TextWindow* last_scroll_window = nullptr;
     std::string last_clock_text;
+    GlyphTable glyph_table;
 };
 
 // The update: force 0 only marks it pending, force 1 runs it now.
@@ -72,7 +90,15 @@ Status update_screen(Editor& ed, bool f, int n);
 // The virtual-image writers.
 void vt_move(Editor& ed, int row, int col);
 void vt_put(Editor& ed, int c);
-void vt_put_text(Editor& ed, const std::string& text);
+// Text of the encoding in use: a UTF-8 character goes to one cell (two when
+// wide), a byte outside UTF-8 shows escaped.
+void vt_put_text(Editor& ed, std::string_view text);
+// One UTF-8 character (a whole cluster) of a line.
+void vt_put_cluster(Editor& ed, std::string_view cluster);
+// The glyph number of a UTF-8 character drawn in width cells.
+uint32_t glyph_number(DisplayState& d, std::string_view text, int width);
+// Stores byte c in cell col of v, clearing what a wide character left there.
+void set_cell(VideoLine* v, int cols, int col, char c);
 void vt_erase_eol(Editor& ed);
 // The display column of an offset in a line, counted with the widths vt_put gives.
 int32_t display_column(const Editor& ed, const Line* lp, int32_t offset);

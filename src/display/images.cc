@@ -19,16 +19,18 @@ void free_image(Image& image)
     image.shrink_to_fit();
 }
 
-// One block per row: the record, then max_cols characters of text.
+// One block per row: the record, max_cols glyph numbers, then max_cols characters of text.
 VideoLine* new_row(Editor& ed, uint32_t flags)
 {
     size_t cols = static_cast<size_t>(ed.term.max_cols > 0 ? ed.term.max_cols : 1);
-    void* block = editor_alloc(ed, sizeof(VideoLine) + cols);
+    void* block = editor_alloc(ed, sizeof(VideoLine) + cols * sizeof(uint32_t) + cols);
     if (!block)
         return nullptr;
     VideoLine* v = new (block) VideoLine();
     v->flags = flags;
-    v->text = reinterpret_cast<char*>(v + 1);
+    v->glyphs = reinterpret_cast<uint32_t*>(v + 1);
+    std::memset(v->glyphs, 0, cols * sizeof(uint32_t));
+    v->text = reinterpret_cast<char*>(v->glyphs + cols);
     std::memset(v->text, ' ', cols);
     return v;
 }

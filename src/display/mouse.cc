@@ -104,6 +104,21 @@ int highlight_pair(const Editor& ed)
 
 } // namespace
 
+Status mouse_wheel(Editor& ed, int row, int col, int lines)
+{
+    const Screen* s = ed.current_screen();
+    if (!s || col < s->col_origin || col >= s->col_origin + s->cols)
+        return Status::False;
+    TextWindow* w = window_at_row(ed, row - s->row_origin);
+    if (!w)
+        return Status::False;
+    TextWindow* was = ed.current_window();
+    make_current(ed, w);
+    Status status = move_window_down(ed, true, lines);
+    make_current(ed, was);
+    return status;
+}
+
 TextWindow* window_at_row(Editor& ed, int r)
 {
     if (r < 0)

@@ -37,6 +37,13 @@ int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c);
 // True when r is w's mode line and mode lines are shown.
 bool is_mode_line_row(Editor& ed, const TextWindow* w, int r);
 
+// The mouse wheel at a cell of the terminal: the window under it scrolls by
+// lines (later lines come into view when positive) as move-window-down
+// scrolls the current one, and the current window stays current. FALSE
+// when no window holds the cell.
+constexpr int WHEEL_LINES = 3;
+Status mouse_wheel(Editor& ed, int row, int col, int lines);
+
 // Commands.
 Status mouse_move(Editor& ed, bool f, int n);
 Status mouse_move_down(Editor& ed, bool f, int n);

@@ -1,5 +1,6 @@
 // The paged display of a whole buffer over the current screen.
 #include "core/command_loop.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 
@@ -22,8 +23,12 @@ struct Pager {
         v->hl_end = 0;
         vt_move(ed, row, 0);
         d.vt_offset = 0;
-        for (int32_t i = 0; i < n && d.vt_col <= ed.term.cols; ++i)
-            vt_put(ed, static_cast<unsigned char>(text[i]));
+        std::string_view line(text, static_cast<size_t>(n));
+        for (size_t i = 0; i < line.size() && d.vt_col <= ed.term.cols;) {
+            size_t next = char_next(line, i, ed.store.utf8);
+            vt_put_cluster(ed, line.substr(i, next - i));
+            i = next;
+        }
         v->want_fore_color = ed.store.global_fore_color;
         v->want_back_color = ed.store.global_back_color;
         vt_erase_eol(ed);

@@ -15,12 +15,21 @@ void write_row(Editor& ed, int r)
     VideoLine* p = physical_row(ed, r);
     int cols = t.cols;
     bool invalid = (p->flags & VL_INVALID) != 0;
+    auto same = [&](int c) { return v->text[c] == p->text[c] && v->glyphs[c] == p->glyphs[c]; };
     int start = 0, end = cols;
     if (!invalid) {
-        while (start < cols && v->text[start] == p->text[start])
+        while (start < cols && same(start))
             ++start;
-        while (end > start && v->text[end - 1] == p->text[end - 1])
+        while (end > start && same(end - 1))
             --end;
+    }
+    // A wide character is written whole: never from its right half, never cut.
+    auto right_half = [&](int c) { return c < cols && (v->glyphs[c] == GLYPH_RIGHT || p->glyphs[c] == GLYPH_RIGHT); };
+    if (start < end) {
+        while (start > 0 && right_half(start))
+            --start;
+        while (end < cols && right_half(end))
+            ++end;
     }
     if (v->want_fore_color != v->fore_color || v->want_back_color != v->back_color) {
         v->fore_color = v->want_fore_color;
@@ -55,9 +64,9 @@ void write_row(Editor& ed, int r)
     if (t.has_erase_eol) {
         bool tail_blank = true;
         for (int c = end; c < cols && tail_blank; ++c)
-            tail_blank = v->text[c] == ' ';
+            tail_blank = v->text[c] == ' ' && v->glyphs[c] == 0;
         int k = end;
-        while (k > start && v->text[k - 1] == ' ')
+        while (k > start && v->text[k - 1] == ' ' && v->glyphs[k - 1] == 0)
             --k;
         bool lit = p->hl_start < p->hl_end && p->hl_end > k;
         if (tail_blank && end - k > 3 && !lit)
@@ -71,9 +80,20 @@ void write_row(Editor& ed, int r)
             term.reverse(in ? 1 : 0);
             rev = in;
         }
+        p->text[c] = v->text[c];
+        p->glyphs[c] = v->glyphs[c];
+        uint32_t g = v->glyphs[c];
+        if (g == GLYPH_RIGHT)
+            continue; // drawn with its left half
+        if (g != 0) {
+            const GlyphTable& table = ed.display.glyph_table;
+            int width = table.widths[g - 1];
+            term.put_glyph(table.texts[g - 1], width);
+            t.cursor_col += width;
+            continue;
+        }
         term.put_char(static_cast<unsigned char>(v->text[c]));
         ++t.cursor_col;
-        p->text[c] = v->text[c];
     }
     if (write_end < end) {
         bool in = write_end >= p->hl_start && write_end < p->hl_end;
@@ -83,6 +103,7 @@ void write_row(Editor& ed, int r)
         }
         term.erase_eol();
         std::memcpy(p->text + write_end, v->text + write_end, static_cast<size_t>(end - write_end));
+        std::memset(p->glyphs + write_end, 0, static_cast<size_t>(end - write_end) * sizeof(uint32_t));
     }
     v->flags &= ~VL_CHANGED;
     if (rev)
@@ -101,6 +122,7 @@ void clear_screen_images(Editor& ed)
         p->hl_start = 999;
         p->hl_end = 0;
         std::memset(p->text, ' ', static_cast<size_t>(t.cols));
+        std::memset(p->glyphs, 0, static_cast<size_t>(t.cols) * sizeof(uint32_t));
         p->flags &= ~VL_INVALID;
     }
     move_cursor(ed, 0, 0);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/status.h"
@@ -27,6 +28,14 @@ public:
     virtual void key_close() {}
     virtual int get_char() = 0; // next input byte 0..255, waiting as long as needed
     virtual void put_char(int c) = 0;
+    // One character of UTF-8 text (its whole cluster, as bytes) covering
+    // width cells (1 or 2) from the output position. A host that shows bytes
+    // as they come gets them one by one.
+    virtual void put_glyph(std::string_view utf8, int /*width*/)
+    {
+        for (char c : utf8)
+            put_char(static_cast<unsigned char>(c));
+    }
     virtual void flush() {}
     virtual void move(int row, int col) = 0;
     virtual void erase_eol() = 0;

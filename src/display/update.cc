@@ -1,6 +1,7 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
 #include "core/command_loop.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 
@@ -162,7 +163,7 @@ void place_point(Editor& ed, TextWindow& w)
     build_window_row(ed, w, d.point_row, w.dot_line, d.line_shift, true);
     VideoLine* v = virtual_row(ed, d.point_row);
     v->flags |= VL_CHANGED | VL_EXTENDED;
-    v->text[0] = '$';
+    set_cell(v, cols, 0, '$');
 }
 
 // Rows shifted for a point line that point has left are shown unshifted again.
@@ -272,10 +273,22 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
     d.vt_offset = offset;
     if (lp && lp != w.buffer->header) {
         int cols = ed.term.cols;
-        for (int32_t i = 0; i < lp->used; ++i) {
-            vt_put(ed, lp->at(i));
-            if (d.vt_col > cols)
-                break; // the rest of the line is lost past the '$'
+        if (!ed.store.utf8) {
+            for (int32_t i = 0; i < lp->used; ++i) {
+                vt_put(ed, lp->at(i));
+                if (d.vt_col > cols)
+                    break; // the rest of the line is lost past the '$'
+            }
+        } else {
+            std::string_view text = line_view(lp);
+            for (size_t i = 0; i < text.size() && d.vt_col <= cols;) {
+                size_t next = char_next(text, i, true);
+                if (next == i + 1 && static_cast<unsigned char>(text[i]) < 0x80)
+                    vt_put(ed, static_cast<unsigned char>(text[i]));
+                else
+                    vt_put_cluster(ed, text.substr(i, next - i));
+                i = next;
+            }
         }
     }
     v->want_fore_color = w.fore_color;

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "commands/column.h"
+#include "core/chars.h"
 #include "core/editor.h"
 
 namespace kavro {
@@ -21,9 +22,9 @@ void vt_store(Editor& ed, int c)
     int cols = ed.term.cols;
     VideoLine* v = virtual_row(ed, d.vt_row);
     if (d.vt_col >= cols) {
-        v->text[cols - 1] = '$';
+        set_cell(v, cols, cols - 1, '$');
     } else if (d.vt_col >= 0) {
-        v->text[d.vt_col] = static_cast<char>(c);
+        set_cell(v, cols, d.vt_col, static_cast<char>(c));
     }
     ++d.vt_col;
 }
@@ -36,6 +37,76 @@ void vt_control(Editor& ed, int c)
 }
 
 } // namespace
+
+void set_cell(VideoLine* v, int cols, int col, char c)
+{
+    if (v->glyphs[col] == GLYPH_RIGHT && col > 0) {
+        v->text[col - 1] = ' ';
+        v->glyphs[col - 1] = 0;
+    } else if (v->glyphs[col] != 0 && col + 1 < cols && v->glyphs[col + 1] == GLYPH_RIGHT) {
+        v->text[col + 1] = ' ';
+        v->glyphs[col + 1] = 0;
+    }
+    v->text[col] = c;
+    v->glyphs[col] = 0;
+}
+
+uint32_t glyph_number(DisplayState& d, std::string_view text, int width)
+{
+    GlyphTable& t = d.glyph_table;
+    std::string key(text);
+    auto it = t.numbers.find(key);
+    if (it != t.numbers.end())
+        return it->second;
+    t.texts.push_back(key);
+    t.widths.push_back(static_cast<uint8_t>(width));
+    uint32_t n = static_cast<uint32_t>(t.texts.size());
+    t.numbers.emplace(std::move(key), n);
+    return n;
+}
+
+void vt_put_cluster(Editor& ed, std::string_view cluster)
+{
+    DisplayState& d = ed.display;
+    if (cluster.size() == 1 && static_cast<unsigned char>(cluster[0]) < 0x80) {
+        vt_put(ed, static_cast<unsigned char>(cluster[0]));
+        return;
+    }
+    Glyph g = glyph_of(cluster);
+    if (g.escaped) {
+        for (char c : g.escape)
+            vt_store(ed, static_cast<unsigned char>(c));
+        return;
+    }
+    int cols = ed.term.cols;
+    if (d.vt_col >= cols || (d.vt_col < 0 && d.vt_col + g.width <= 0)) {
+        for (int i = 0; i < g.width; ++i)
+            vt_store(ed, ' '); // counted, not shown ('$' past the right edge)
+        return;
+    }
+    VideoLine* v = virtual_row(ed, d.vt_row);
+    if (d.vt_col < 0 || d.vt_col + g.width > cols) {
+        // Half of a wide character at an edge: the continuation mark at the
+        // right edge, a blank at the left.
+        if (d.vt_col < 0) {
+            d.vt_col = 0;
+            vt_store(ed, ' ');
+        } else {
+            set_cell(v, cols, cols - 1, '$');
+            d.vt_col += g.width;
+        }
+        return;
+    }
+    std::string shown = g.lone_mark ? " " + std::string(cluster) : std::string(cluster);
+    uint32_t n = glyph_number(d, shown, g.width);
+    if (g.width == 2)
+        set_cell(v, cols, d.vt_col + 1, '\0');
+    set_cell(v, cols, d.vt_col, '\0');
+    v->glyphs[d.vt_col] = n;
+    if (g.width == 2)
+        v->glyphs[d.vt_col + 1] = GLYPH_RIGHT;
+    d.vt_col += g.width;
+}
 
 VideoLine* virtual_row(Editor& ed, int row)
 {
@@ -91,18 +162,27 @@ void vt_put(Editor& ed, int c)
     vt_store(ed, c);
 }
 
-void vt_put_text(Editor& ed, const std::string& text)
+void vt_put_text(Editor& ed, std::string_view text)
 {
-    for (char c : text)
-        vt_put(ed, static_cast<unsigned char>(c));
+    if (!ed.store.utf8) {
+        for (char c : text)
+            vt_put(ed, static_cast<unsigned char>(c));
+        return;
+    }
+    for (size_t at = 0; at < text.size();) {
+        size_t next = char_next(text, at, true);
+        vt_put_cluster(ed, text.substr(at, next - at));
+        at = next;
+    }
 }
 
 void vt_erase_eol(Editor& ed)
 {
     DisplayState& d = ed.display;
     VideoLine* v = virtual_row(ed, d.vt_row);
-    for (int c = d.vt_col < 0 ? 0 : d.vt_col; c < ed.term.cols; ++c)
-        v->text[c] = ' ';
+    int cols = ed.term.cols;
+    for (int c = d.vt_col < 0 ? 0 : d.vt_col; c < cols; ++c)
+        set_cell(v, cols, c, ' ');
     d.vt_col = ed.term.cols;
 }
 

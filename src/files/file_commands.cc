@@ -160,6 +160,8 @@ Status change_file_name(Editor& ed, bool, int)
     Status s = ask_file_name(ed, "Name: ", name, MAX_FILE_NAME + 1, true);
     if (s == Status::Abort)
         return s;
+    if (s != Status::True && ed.macro.from_macro && ed.macro.argument_cut)
+        return Status::False; // a name too long is not an empty one
     if (s != Status::True)
         name.clear();
     if (!file_name_fits(ed, name))

@@ -68,7 +68,14 @@ Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, i
 {
     Status s;
     if (ed.macro.from_macro || ed.kbd.mode != KBD_STOP) {
+        bool macro = ed.macro.from_macro;
+        ed.macro.argument_cut = false;
         s = prompt_reply(ed, prompt, name, size);
+        // A name cut to fit a macro token names another file.
+        if (s == Status::True && macro && ed.macro.argument_cut) {
+            message_write(ed, "File name too long");
+            return Status::False;
+        }
     } else {
         // Typed at the keyboard: the prompt completes file names.
         std::string shown = prompt;

@@ -7,6 +7,7 @@
 #include "commands/column.h"
 #include "commands/region.h"
 #include "core/bindings.h"
+#include "core/chars.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/kill_ring.h"
@@ -29,7 +30,7 @@ const char* const env_names[] = {
     "abbell",   "abcap",    "abquick",  "acount",    "asave",     "bufhook",   "cbflags",  "cbufname",
     "cfname",   "cmdhook",  "cmode",    "curchar",   "curcol",    "curline",   "curwidth", "curwind",
     "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
-    "dispwhite", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
+    "dispwhite", "encoding", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
     "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "kill",
     "language", "lastkey",  "lastmesg", "line",      "lterm",     "lwidth",    "match",    "mmove",
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
@@ -44,7 +45,7 @@ enum Env {
     EV_ABBELL, EV_ABCAP, EV_ABQUICK, EV_ACOUNT, EV_ASAVE, EV_BUFHOOK, EV_CBFLAGS, EV_CBUFNAME,
     EV_CFNAME, EV_CMDHOOK, EV_CMODE, EV_CURCHAR, EV_CURCOL, EV_CURLINE, EV_CURWIDTH, EV_CURWIND,
     EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
-    EV_DISPWHITE, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
+    EV_DISPWHITE, EV_ENCODING, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
     EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_KILL,
     EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
@@ -54,7 +55,7 @@ enum Env {
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 94 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 95 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -86,6 +87,34 @@ void flag_current_window(Editor& ed, uint8_t flags)
 }
 
 Status run_with(Editor& ed, CommandFunction fn, int n) { return fn(ed, true, n); }
+
+// "UTF-8" (also "utf8") or "8BIT" (also "8-bit"); the text is shown anew.
+Status set_encoding(Editor& ed, const std::string& value)
+{
+    std::string name;
+    for (char c : value)
+        if (c != '-' && c != '_')
+            name.push_back(static_cast<char>(to_upper(ed.store, static_cast<unsigned char>(c))));
+    bool utf8;
+    if (name == "UTF8") {
+        utf8 = true;
+    } else if (name == "8BIT") {
+        utf8 = false;
+    } else {
+        message_write(ed, "%%Encoding is UTF-8 or 8BIT");
+        return Status::False;
+    }
+    if (utf8 && !unicode_available()) {
+        message_write(ed, "%%No UTF-8 text in this build");
+        return Status::False;
+    }
+    if (utf8 != ed.store.utf8) {
+        ed.store.utf8 = utf8;
+        flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        ed.display.full_redraw = true;
+    }
+    return Status::True;
+}
 
 } // namespace
 
@@ -142,6 +171,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_DISPHIGH: return truth(v.disphigh);
     case EV_DISPUNDO: return truth(v.dispundo);
     case EV_DISPWHITE: return truth(v.dispwhite);
+    case EV_ENCODING: return ed.store.utf8 ? "UTF-8" : "8BIT";
     case EV_FCOL: return num(w->first_column);
     case EV_FILLCOL: return num(v.fillcol);
     case EV_FLICKER: return truth(v.flicker);
@@ -299,6 +329,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         break;
     }
     case EV_DISPUNDO: v.dispundo = t; break;
+    case EV_ENCODING: return set_encoding(ed, value);
     case EV_FCOL:
         w->first_column = std::max(0, n);
         w->flags |= WIN_HARD | WIN_MODE;

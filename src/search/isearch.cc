@@ -7,6 +7,7 @@
 #include "commands/char_commands.h"
 #include "core/bindings.h"
 #include "core/command_loop.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/message_line.h"
 #include "core/movement.h"
@@ -169,6 +170,30 @@ Status ISearch::run(int dir)
                 update_display(ed_, 0);
                 set_search_pattern(ed_, s.pattern);
                 return Status::False;
+            }
+            if (is_unicode_key(k)) {
+                // A UTF-8 character: its bytes join the pattern, echoed as one.
+                std::string bytes = utf8_encode(key_code_point(k));
+                s.pattern.resize(typed_);
+                s.pattern += bytes;
+                typed_ += bytes.size();
+                if (typed_ > static_cast<size_t>(MAX_PATTERN)) {
+                    message_write(ed_, "? Search string too long");
+                    set_search_pattern(ed_, saved_);
+                    return Status::False;
+                }
+                if (!ed_.macro.from_macro) {
+                    move_cursor(ed_, ed_.term.rows, column_);
+                    message_put_text(ed_, bytes);
+                    column_ += text_width(ed_, bytes);
+                    ed_.term.ops->flush();
+                }
+                if (!succeeding)
+                    ring_bell(ed_);
+                for (char ch : bytes)
+                    if (succeeding)
+                        succeeding = extend(static_cast<unsigned char>(ch)) == Status::True;
+                continue;
             }
             if (k == ed_.loop.quote_key) {
                 k = read_key();

@@ -234,7 +234,7 @@ Status compile_search(Editor& ed)
         list[0].table = &s.magic_forward_table;
     }
     if (rev[0].kind == PAT_STRING) {
-        build_skip_table(ed, s.magic_reverse_table, rev[0].text);
+        build_skip_table(ed, s.magic_reverse_table, rev[0].text, true);
         rev[0].kind = PAT_SKIP;
         rev[0].table = &s.magic_reverse_table;
     }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
+#include "core/chars.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "core/message_line.h"
@@ -17,7 +19,10 @@ namespace kavro {
 bool chars_equal(const Editor& ed, int c, int p)
 {
     const Buffer* b = ed.store.current_buffer;
-    if (!b || !(b->modes & MODE_EXACT)) {
+    // In UTF-8 text a byte above 127 is part of a character, never a letter
+    // of its own: those characters are compared whole (units_equal).
+    bool byte_letters = !ed.store.utf8 || ((c & 0xFF) < 0x80 && (p & 0xFF) < 0x80);
+    if ((!b || !(b->modes & MODE_EXACT)) && byte_letters) {
         const TextStore& ts = ed.store;
         if (is_lower(ts, c))
             c = to_upper(ts, c);
@@ -59,6 +64,23 @@ int next_char(const Buffer* b, SearchPos& pos, int dir)
         pos.offset = pos.line->used;
     }
     return c;
+}
+
+bool units_equal(const Editor& ed, std::string_view text, std::string_view pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    if (text == pattern)
+        return true;
+    const Buffer* b = ed.store.current_buffer;
+    if (b && (b->modes & MODE_EXACT))
+        return false;
+    int32_t a, p;
+    if (utf8_decode(text, 0, a) != static_cast<int>(text.size()) || a == NOT_UTF8 ||
+        utf8_decode(pattern, 0, p) != static_cast<int>(pattern.size()) || p == NOT_UTF8)
+        return false;
+    const TextStore& ts = ed.store;
+    return cp_to_upper(ts, a, true) == cp_to_upper(ts, p, true);
 }
 
 namespace {
@@ -154,10 +176,40 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                 return false;
             SearchPos q = start;
             long i = 0;
-            for (; i < m; ++i) {
-                int ch = next_char(b, q, dir);
-                if (ch < 0 || !chars_equal(ed, ch, static_cast<unsigned char>(t.text[static_cast<size_t>(i)])))
+            const bool utf8 = ed.store.utf8;
+            while (i < m) {
+                unsigned char pc = static_cast<unsigned char>(t.text[static_cast<size_t>(i)]);
+                if (!utf8 || pc < 0x80) {
+                    int ch = next_char(b, q, dir);
+                    if (ch < 0 || !chars_equal(ed, ch, pc))
+                        break;
+                    ++i;
+                    continue;
+                }
+                // A UTF-8 character of the pattern (its bytes reversed in a reverse search).
+                long len = 1;
+                if (dir == SEARCH_FORWARD) {
+                    while (i + len < m && (static_cast<unsigned char>(t.text[static_cast<size_t>(i + len)]) & 0xC0) == 0x80 && len < 4)
+                        ++len;
+                } else {
+                    while (i + len - 1 < m - 1 && (static_cast<unsigned char>(t.text[static_cast<size_t>(i + len - 1)]) & 0xC0) == 0x80 && len < 4)
+                        ++len;
+                }
+                std::string unit = t.text.substr(static_cast<size_t>(i), static_cast<size_t>(len));
+                std::string seen;
+                for (long k = 0; k < len; ++k) {
+                    int ch = next_char(b, q, dir);
+                    if (ch < 0)
+                        break;
+                    seen += static_cast<char>(ch);
+                }
+                if (dir != SEARCH_FORWARD) {
+                    std::reverse(unit.begin(), unit.end());
+                    std::reverse(seen.begin(), seen.end());
+                }
+                if (!units_equal(ed, seen, unit))
                     break;
+                i += len;
             }
             if (i == m) {
                 out = {start, q, distance - (m - 1)};
@@ -235,7 +287,7 @@ std::string text_from(const Buffer* b, SearchPos pos, long count)
     return s;
 }
 
-void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
+void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, bool reversed)
 {
     const TextStore& ts = ed.store;
     const int32_t m = static_cast<int32_t>(text.size());
@@ -246,17 +298,43 @@ void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text)
         t.jump = 0;
         return;
     }
-    for (int32_t i = 0; i + 1 < m; ++i) {
-        int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
-        t.delta[static_cast<size_t>(c)] = m - 1 - i;
-        if (is_letter(ts, c))
-            t.delta[static_cast<size_t>(flip_case(ts, c))] = m - 1 - i;
+    // In UTF-8 text a character's other case (of the same length) stands at
+    // the same byte positions, so its bytes skip alike.
+    std::vector<std::string> other(static_cast<size_t>(m));
+    if (ts.utf8) {
+        std::string forward = text;
+        if (reversed)
+            std::reverse(forward.begin(), forward.end());
+        for (size_t at = 0; at < forward.size();) {
+            int32_t cp;
+            size_t len = static_cast<size_t>(utf8_decode(forward, at, cp));
+            if (cp != NOT_UTF8 && cp >= 0x80) {
+                for (int32_t v : {cp_to_upper(ts, cp, true), cp_to_lower(ts, cp, true)}) {
+                    std::string bytes = utf8_encode(v);
+                    if (v == cp || bytes.size() != len)
+                        continue;
+                    for (size_t k = 0; k < len; ++k) {
+                        size_t index = reversed ? forward.size() - 1 - (at + k) : at + k;
+                        other[index] += bytes[k];
+                    }
+                }
+            }
+            at += len;
+        }
     }
+    auto set = [&](int32_t i, int32_t value) {
+        int c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        t.delta[static_cast<size_t>(c)] = value;
+        if ((!ts.utf8 || c < 0x80) && is_letter(ts, c))
+            t.delta[static_cast<size_t>(flip_case(ts, c))] = value;
+        for (char o : other[static_cast<size_t>(i)])
+            t.delta[static_cast<unsigned char>(o)] = value;
+    };
+    for (int32_t i = 0; i + 1 < m; ++i)
+        set(i, m - 1 - i);
     int last = static_cast<unsigned char>(text.back());
     t.jump = (m - 1) + t.delta[static_cast<size_t>(last)];
-    t.delta[static_cast<size_t>(last)] = 0;
-    if (is_letter(ts, last))
-        t.delta[static_cast<size_t>(flip_case(ts, last))] = 0;
+    set(m - 1, 0);
 }
 
 namespace {
@@ -266,7 +344,7 @@ void build_plain(Editor& ed)
     SearchState& s = ed.search;
     s.reverse_pattern.assign(s.pattern.rbegin(), s.pattern.rend());
     build_skip_table(ed, s.forward_table, s.pattern);
-    build_skip_table(ed, s.reverse_table, s.reverse_pattern);
+    build_skip_table(ed, s.reverse_table, s.reverse_pattern, true);
     s.tables_for = s.pattern;
     s.plain_forward.assign(2, PatternElement{});
     s.plain_forward[0].kind = PAT_SKIP;

@@ -5,6 +5,7 @@
 // The search reads a buffer as its lines, each followed by one line end
 // (character 13); no match runs through the header line.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/status.h"
@@ -27,7 +28,11 @@ int peek_char(const Buffer* b, const SearchPos& pos, int dir);
 int next_char(const Buffer* b, SearchPos& pos, int dir);
 
 // Builds the skip table of one direction from a pattern.
-void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text);
+// reversed: the text is a pattern with its bytes in reverse order.
+void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, bool reversed = false);
+// Two UTF-8 characters of the same length, equal or (unless the buffer is
+// in EXACT mode) of the same upper case.
+bool units_equal(const Editor& ed, std::string_view text, std::string_view pattern);
 // Makes the text the search pattern: rebuilds the reverse pattern and both
 // skip tables and discards the compiled MAGIC form ($search, the start-up
 // option and incremental search use this).

@@ -37,6 +37,9 @@ public:
         grid_.resize(static_cast<size_t>(rows));
         for (std::string& r : grid_)
             r.resize(static_cast<size_t>(cols), ' ');
+        cells_.resize(static_cast<size_t>(rows));
+        for (auto& r : cells_)
+            r.resize(static_cast<size_t>(cols), " ");
         row_ = std::min(row_, rows - 1);
         col_ = std::min(col_, cols - 1);
     }
@@ -60,6 +63,24 @@ public:
             out += row(r) + "\n";
         return out;
     }
+    // The row as UTF-8 text, a wide character once (row() shows characters
+    // beyond Latin-1 as '?').
+    std::string utf8_row(int r) const
+    {
+        std::string out;
+        for (const std::string& c : cells_[static_cast<size_t>(r)])
+            out += c;
+        size_t end = out.find_last_not_of(' ');
+        return end == std::string::npos ? std::string() : out.substr(0, end + 1);
+    }
+    // The cell texts of a row up to its last non-blank one; "" for the right half of a wide character.
+    std::vector<std::string> utf8_cells(int r) const
+    {
+        std::vector<std::string> out = cells_[static_cast<size_t>(r)];
+        while (!out.empty() && out.back() == " ")
+            out.pop_back();
+        return out;
+    }
     bool contains(const std::string& s) const { return text().find(s) != std::string::npos; }
     // The first row holding s, or -1.
     int find_row(const std::string& s) const
@@ -73,12 +94,44 @@ public:
     int cursor_col() const { return col_; }
 
 private:
-    void put(unsigned char c)
+    // The cells a character takes, as a terminal of today draws it: 2 for
+    // East Asian wide characters and emoji, 0 for combining accents and joiners.
+    static int cell_width(long cp)
     {
-        if (col_ < cols_)
+        if ((cp >= 0x300 && cp <= 0x36f) || cp == 0x200d || (cp >= 0xfe00 && cp <= 0xfe0f) ||
+            (cp >= 0x1f3fb && cp <= 0x1f3ff))
+            return 0;
+        if ((cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0xa4cf) || (cp >= 0xac00 && cp <= 0xd7a3) ||
+            (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff00 && cp <= 0xff60) || (cp >= 0x1f1e6 && cp <= 0x1f64f) ||
+            (cp >= 0x1f900 && cp <= 0x1f9ff) || (cp >= 0x20000 && cp <= 0x3fffd))
+            return 2;
+        return 1;
+    }
+    void put(unsigned char c) { put_cell(c, std::string(1, static_cast<char>(c)), 1); }
+    void put_code(long cp, const std::string& bytes)
+    {
+        int width = cell_width(cp);
+        if (width == 0) { // joins the character before
+            if (last_col_ >= 0)
+                cells_[static_cast<size_t>(row_)][static_cast<size_t>(last_col_)] += bytes;
+            return;
+        }
+        put_cell(cp <= 0xff ? static_cast<unsigned char>(cp) : '?', bytes, width);
+    }
+    void put_cell(unsigned char c, const std::string& bytes, int width)
+    {
+        if (col_ < cols_) {
             grid_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = static_cast<char>(c);
-        if (col_ < cols_ - 1)
-            ++col_; // auto-wrap is off
+            cells_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = bytes;
+            last_col_ = col_;
+            if (width == 2 && col_ + 1 < cols_) {
+                grid_[static_cast<size_t>(row_)][static_cast<size_t>(col_ + 1)] = static_cast<char>(c);
+                cells_[static_cast<size_t>(row_)][static_cast<size_t>(col_ + 1)] = "";
+            }
+        }
+        for (int i = 0; i < width; ++i)
+            if (col_ < cols_ - 1)
+                ++col_; // auto-wrap is off
     }
     std::vector<int> params() const
     {
@@ -94,6 +147,8 @@ private:
         std::vector<int> p = params();
         auto arg = [&p](size_t i, int def) { return i < p.size() && p[i] > 0 ? p[i] : def; };
         auto& line = grid_[static_cast<size_t>(row_)];
+        auto& cells = cells_[static_cast<size_t>(row_)];
+        last_col_ = -1;
         switch (final) {
         case 'H': case 'f':
             row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1);
@@ -108,28 +163,40 @@ private:
             int n = std::min(arg(0, 1), cols_ - col_);
             line.insert(static_cast<size_t>(col_), static_cast<size_t>(n), ' ');
             line.resize(static_cast<size_t>(cols_));
+            cells.insert(cells.begin() + col_, static_cast<size_t>(n), " ");
+            cells.resize(static_cast<size_t>(cols_));
             break;
         }
         case 'P': { // delete cells at the cursor
             int n = std::min(arg(0, 1), cols_ - col_);
             line.erase(static_cast<size_t>(col_), static_cast<size_t>(n));
             line.resize(static_cast<size_t>(cols_), ' ');
+            cells.erase(cells.begin() + col_, cells.begin() + col_ + n);
+            cells.resize(static_cast<size_t>(cols_), " ");
             break;
         }
         case 'K':
-            if (p.empty() || p[0] == 0)
+            if (p.empty() || p[0] == 0) {
                 std::fill(line.begin() + col_, line.end(), ' ');
-            else if (p[0] == 2)
+                std::fill(cells.begin() + col_, cells.end(), " ");
+            } else if (p[0] == 2) {
                 std::fill(line.begin(), line.end(), ' ');
+                std::fill(cells.begin(), cells.end(), " ");
+            }
             break;
         case 'J':
             if (p.empty() || p[0] == 0) {
                 std::fill(line.begin() + col_, line.end(), ' ');
-                for (int r = row_ + 1; r < rows_; ++r)
+                std::fill(cells.begin() + col_, cells.end(), " ");
+                for (int r = row_ + 1; r < rows_; ++r) {
                     std::fill(grid_[static_cast<size_t>(r)].begin(), grid_[static_cast<size_t>(r)].end(), ' ');
+                    std::fill(cells_[static_cast<size_t>(r)].begin(), cells_[static_cast<size_t>(r)].end(), " ");
+                }
             } else if (p[0] == 2) {
                 for (std::string& r : grid_)
                     std::fill(r.begin(), r.end(), ' ');
+                for (auto& r : cells_)
+                    std::fill(r.begin(), r.end(), " ");
             }
             break;
         default: break; // SGR, modes
@@ -141,8 +208,9 @@ private:
         case State::Text:
             if (utf8_left_ > 0) {
                 cp_ = (cp_ << 6) | (c & 0x3f);
+                utf8_bytes_ += static_cast<char>(c);
                 if (--utf8_left_ == 0)
-                    put(cp_ <= 0xff ? static_cast<unsigned char>(cp_) : '?');
+                    put_code(cp_, utf8_bytes_);
                 return;
             }
             if (c == 0x1b) {
@@ -156,6 +224,7 @@ private:
             } else if (c >= 0xc0) {
                 utf8_left_ = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
                 cp_ = c & (0x3f >> utf8_left_);
+                utf8_bytes_.assign(1, static_cast<char>(c));
             } else if (c >= 0x20) {
                 put(c);
             }
@@ -192,8 +261,11 @@ private:
     std::string seq_;
     int utf8_left_ = 0;
     long cp_ = 0;
+    std::string utf8_bytes_;
+    int last_col_ = -1; // the cell last written, which a combining character joins
     int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
     std::vector<std::string> grid_;
+    std::vector<std::vector<std::string>> cells_;
 };
 
 inline std::string kavro_binary() { return std::string(KAVRO_BINARY_DIR) + "/kavro"; }

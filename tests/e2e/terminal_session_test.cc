@@ -214,7 +214,7 @@ TEST_F(TerminalSession, AClickPlacesPoint)
 TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
 {
     dir.write("notes.txt", "");
-    auto s = start({"notes.txt"});
+    auto s = start({"-i$encoding", "8BIT", "notes.txt"}); // 8-bit text on a UTF-8 terminal
     ASSERT_TRUE(s->wait_text("notes.txt")) << s->screen.text();
     s->send("\x1b[200~one\x18\x03two\r\nthr\xc3\xa9\x1b[201~");
     ASSERT_TRUE(s->wait_text("thr\xe9")) << s->screen.text();

@@ -297,6 +297,22 @@ TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
     EXPECT_EQ(dir_names(), (std::vector<std::string>{"mine.txt", "x.cmd"}));
 }
 
+// A file name too long for a macro argument is refused, never cut to a
+// shorter name that would be another file.
+TEST_F(FileCommands, AFileNameCutShortIsNeverUsed)
+{
+    append_line(ed, cur(), "text");
+    std::string long_name = path(std::string(140, 'n'));
+    for (const char* command : {"write-file", "find-file", "change-file-name"}) {
+        SCOPED_TRACE(command);
+        std::string before = cur()->file_name;
+        EXPECT_EQ(run_command_line(ed, std::string(command) + " \"" + long_name + "\""), Status::False);
+        EXPECT_EQ(ed.vars.lastmesg, "File name too long");
+        EXPECT_EQ(cur()->file_name, before);
+        EXPECT_EQ(dir_names(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(FileCommands, KeysFindEditAndSaveAFile)
 {
     write_bytes(path("k.txt"), "hello\n");

@@ -94,7 +94,8 @@ TEST(KeyDecoder, Utf8InputOfLatin1)
 {
     KeyDecoder d(true);
     EXPECT_EQ(decode_all(d, "caf\xc3\xa9 \xc2\xa0"), "caf\xe9 \xa0");
-    EXPECT_EQ(decode_all(d, "\xe2\x82\xac"), "?"); // beyond Latin-1
+    EXPECT_EQ(decode_all(d, "\xe2\x82\xac"), ""); // beyond Latin-1: refused, not replaced
+    EXPECT_EQ(d.take_refused(), std::vector<long>{0x20ac});
     EXPECT_EQ(decode_all(d, "\xe9x"), "\xe9x");     // not UTF-8: the byte itself
     EXPECT_EQ(decode_all(d, "\xc3"), "");
     EXPECT_TRUE(d.incomplete());

@@ -12,6 +12,21 @@ TEST(TermOutput, ColourIndicesMapToAnsiColours)
         EXPECT_EQ(sgr_color(i, false), fore[i]);
         EXPECT_EQ(sgr_color(i, true), fore[i] + 10);
     }
+    // The default colours are the terminal's own; every other one shows as set.
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(sgr_color_or_default(i, false), i == 7 ? 39 : fore[i]) << i;
+        EXPECT_EQ(sgr_color_or_default(i, true), i == 0 ? 49 : fore[i] + 10) << i;
+    }
+    TermOutput t(24, 80);
+    t.move(0, 0);
+    t.put('a');
+    t.set_fore(2);
+    t.set_back(4);
+    t.put('b');
+    t.set_fore(7);
+    t.set_back(0);
+    t.put('c');
+    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;39;49ma\x1b[32;44mb\x1b[39;49mc");
 }
 
 TEST(TermOutput, WritesOnlyWhatChanges)
@@ -20,7 +35,7 @@ TEST(TermOutput, WritesOnlyWhatChanges)
     t.move(2, 5);
     t.put('a');
     t.put('b');
-    EXPECT_EQ(t.take(), "\x1b[3;6H\x1b[27;37;40mab");
+    EXPECT_EQ(t.take(), "\x1b[3;6H\x1b[27;39;49mab");
     EXPECT_EQ(t.take(), ""); // nothing new: nothing sent
 
     t.move(2, 10); // same row: column only
@@ -44,7 +59,7 @@ TEST(TermOutput, CharactersKeepOneColumn)
     t.move(0, 0);
     for (int c : {int{'x'}, 0xe9, 0xff, 0x1b, 0x9b, 0x7f})
         t.put(c);
-    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;37;40mx\xc3\xa9\xc3\xbf???");
+    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;39;49mx\xc3\xa9\xc3\xbf???");
 
     t.set_utf8(false);
     t.move(0, 0);
@@ -62,7 +77,7 @@ TEST(TermOutput, ClipsToTheTerminal)
     t.put('z');
     t.move(1, 0);
     // After the last column the cursor's place is not trusted: a full move follows.
-    EXPECT_EQ(t.take(), "\x1b[1;3H\x1b[27;37;40mab\x1b[2H");
+    EXPECT_EQ(t.take(), "\x1b[1;3H\x1b[27;39;49mab\x1b[2H");
 
     t.move(0, 1);
     t.erase_eop(true); // the last row keeps its message

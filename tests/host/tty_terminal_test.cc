@@ -27,6 +27,7 @@ protected:
         EXPECT_TRUE(tty->start(error)) << error;
         ed = std::make_unique<Editor>(*tty, *tty);
         tty->attach(*ed);
+        ed->store.utf8 = false; // 8-bit text unless a test asks for UTF-8
     }
     ~TtyTerminalTest() override
     {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/bindings.h"
+#include "core/chars.h"
 #include "core/command_loop.h"
 #include "core/editor.h"
 #include "host/tty/host_info.h"
@@ -32,6 +33,8 @@ void BatchTerminal::attach_batch(Editor& ed)
 {
     attach(ed);
     ed_ = &ed;
+    // Text is UTF-8 where the locale is.
+    ed.store.utf8 = locale_is_utf8() && unicode_available();
 }
 
 bool BatchTerminal::refill()

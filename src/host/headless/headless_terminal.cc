@@ -232,13 +232,43 @@ void HeadlessTerminal::put_char(int c)
         ++col_;
         return;
     }
-    Cell next{static_cast<char>(c), fore_, back_, reverse_};
-    Cell& cur = at(row_, col_);
-    if (cur.ch != next.ch || cur.fore != next.fore || cur.back != next.back || cur.reverse != next.reverse) {
-        ++counters.cells_changed;
-        cur = next;
-    }
+    store(row_, col_, Cell{static_cast<char>(c), fore_, back_, reverse_, {}, false, false});
     ++col_;
+}
+
+void HeadlessTerminal::break_wide(int row, int col)
+{
+    Cell& cur = at(row, col);
+    if (cur.right && col > 0)
+        at(row, col - 1) = Cell{' ', cur.fore, cur.back, false, {}, false, false};
+    else if (cur.wide && col + 1 < cols_)
+        at(row, col + 1) = Cell{' ', cur.fore, cur.back, false, {}, false, false};
+}
+
+void HeadlessTerminal::store(int row, int col, Cell next)
+{
+    break_wide(row, col);
+    Cell& cur = at(row, col);
+    if (cur.ch != next.ch || cur.fore != next.fore || cur.back != next.back || cur.reverse != next.reverse ||
+        cur.glyph != next.glyph || cur.wide != next.wide || cur.right != next.right) {
+        ++counters.cells_changed;
+        cur = std::move(next);
+    }
+}
+
+void HeadlessTerminal::put_glyph(std::string_view utf8, int width)
+{
+    ++counters.put_chars;
+    if (col_ < 0 || col_ + width > cols_ || row_ < 0 || row_ >= rows_ || hidden_output()) {
+        col_ += width;
+        return;
+    }
+    if (width == 2)
+        break_wide(row_, col_ + 1);
+    store(row_, col_, Cell{0, fore_, back_, reverse_, std::string(utf8), width == 2, false});
+    if (width == 2)
+        at(row_, col_ + 1) = Cell{0, fore_, back_, reverse_, {}, false, true};
+    col_ += width;
 }
 
 void HeadlessTerminal::erase_eol()
@@ -246,8 +276,10 @@ void HeadlessTerminal::erase_eol()
     ++counters.erases;
     if (hidden_output())
         return;
+    if (col_ > 0 && col_ < cols_)
+        break_wide(row_, col_);
     for (int c = col_; c < cols_; ++c)
-        at(row_, c) = Cell{' ', fore_, back_, false};
+        at(row_, c) = Cell{' ', fore_, back_, false, {}, false, false};
 }
 
 void HeadlessTerminal::erase_eop()
@@ -261,7 +293,7 @@ void HeadlessTerminal::erase_eop()
     }
     for (int r = row_; r < rows_ - 1; ++r)
         for (int c = (r == row_ ? col_ : 0); c < cols_; ++c)
-            at(r, c) = Cell{' ', fore_, back_, false};
+            at(r, c) = Cell{' ', fore_, back_, false, {}, false, false};
 }
 
 void HeadlessTerminal::flush()
@@ -378,7 +410,7 @@ std::string HeadlessTerminal::row_text(int row) const
 {
     std::string s;
     for (int c = 0; c < cols_; ++c)
-        s += cell(row, c).ch;
+        s += cell(row, c).text();
     size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
@@ -408,12 +440,20 @@ std::string HeadlessTerminal::screen_text_with_cursor() const
     for (int r = 0; r < rows_; ++r) {
         if (r)
             out += '\n';
-        std::string t = row_text(r);
-        if (r == row_) {
-            if (static_cast<int>(t.size()) < col_)
-                t.resize(static_cast<size_t>(col_), ' ');
-            t.insert(static_cast<size_t>(col_), 1, '|');
+        std::string t;
+        int last = cols_ - 1;
+        while (last >= 0 && cell(r, last).text() == " ")
+            --last;
+        int limit = last + 1;
+        if (r == row_ && col_ > limit)
+            limit = col_;
+        for (int c = 0; c < limit; ++c) {
+            if (r == row_ && c == col_)
+                t += '|';
+            t += c <= last ? cell(r, c).text() : " ";
         }
+        if (r == row_ && col_ >= limit)
+            t += '|';
         out += t;
     }
     return out;

@@ -23,6 +23,11 @@ struct Cell {
     int8_t fore = 7;
     int8_t back = 0;
     bool reverse = false;
+    std::string glyph; // a UTF-8 character shown in this cell (ch is then 0)
+    bool wide = false; // the glyph covers this cell and the next
+    bool right = false; // the right half of the wide glyph in the cell before
+    // What the cell shows as text: the glyph, ch, or nothing for a right half.
+    std::string text() const { return right ? std::string() : glyph.empty() ? std::string(1, ch) : glyph; }
 };
 
 class HeadlessTerminal : public Terminal, public HostServices {
@@ -82,6 +87,7 @@ public:
     void open(Editor&) override;
     int get_char() override;
     void put_char(int c) override;
+    void put_glyph(std::string_view utf8, int width) override;
     void flush() override;
     void move(int row, int col) override;
     void erase_eol() override;
@@ -133,6 +139,9 @@ public:
 
 private:
     Cell& at(int row, int col) { return grid_[static_cast<size_t>(row * cols_ + col)]; }
+    // As a terminal does: writing over either half of a wide glyph blanks the other half.
+    void break_wide(int row, int col);
+    void store(int row, int col, Cell next);
     int grid_row(int row) const;
     bool hidden_output() const; // the display writes a screen that is not in front
 

@@ -1,13 +1,13 @@
 #include "host/tty/host_info.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <langinfo.h>
 #include <sys/utsname.h>
 
+#include "core/chars.h"
 #include "host/posix/ini.h"
+#include "host/posix/program_path.h"
 
 namespace kavro {
 
@@ -39,25 +39,20 @@ std::string system_name()
 
 bool locale_is_utf8()
 {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = current ? current : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "")) {
-        std::string codeset = ::nl_langinfo(CODESET);
-        utf8 = codeset == "UTF-8" || codeset == "utf8";
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return utf8;
+    return locale_names_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 std::vector<std::string> default_search_dirs()
 {
-    // The user's own folder first, then the installed data folder.
+    // The user's own folder first, then the data folders that go with the
+    // program wherever it was installed, then the system's.
     std::vector<std::string> dirs;
     std::string user = config_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (!user.empty())
         dirs.push_back(user);
-    for (const char* dir : {KAVRO_DATA_DIR "/", "/usr/share/kavro/"})
+    std::vector<std::string> installed = data_dirs_of(executable_path());
+    installed.push_back("/usr/share/kavro/");
+    for (const std::string& dir : installed)
         if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
             dirs.push_back(dir);
     return dirs;

@@ -15,8 +15,10 @@ std::string time_string_of(std::time_t t);
 std::string local_time_string();
 // The system name in upper case ("LINUX").
 std::string system_name();
-// True when the locale's character set is UTF-8 (the C library's locale is left as it was).
+// True when the locale's character set, as LC_ALL, LC_CTYPE and LANG name it, is UTF-8.
 bool locale_is_utf8();
+// The fixed folders searched for start-up, macro and help files: the user's
+// folder of the editor, the data folders beside the program, /usr/share/kavro/.
 std::vector<std::string> default_search_dirs();
 
 struct Rgb {

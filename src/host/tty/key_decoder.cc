@@ -291,8 +291,14 @@ KeyDecoder::Step KeyDecoder::decode_one(std::string& keys, std::vector<InputEven
         if (n == 0 || cp < 0) {
             n = 1; // not UTF-8: the byte itself
             cp = c;
+            keys += static_cast<char>(c);
+        } else if (text_utf8_) {
+            keys.append(pending_, 0, n);
+        } else if (cp <= 0xff) {
+            keys += static_cast<char>(cp);
+        } else {
+            refused_.push_back(cp);
         }
-        keys += cp <= 0xff ? static_cast<char>(cp) : '?';
         pending_.erase(0, n);
         return Step::Done;
     }
@@ -307,9 +313,9 @@ std::vector<InputEvent> KeyDecoder::decode(bool timed_out)
     std::string keys;
     while (!pending_.empty() || (!in_paste_ && !paste_.empty())) {
         if (!in_paste_ && !paste_.empty()) {
-            // A finished paste: the text in Latin-1, as typed keys would be.
+            // A finished paste: the text in the editor's encoding, as typed keys would be.
             std::string text;
-            if (utf8_) {
+            if (utf8_ && !text_utf8_) {
                 std::string saved = std::move(pending_);
                 pending_ = std::move(paste_);
                 size_t i = 0;
@@ -320,15 +326,20 @@ std::vector<InputEvent> KeyDecoder::decode(bool timed_out)
                         n = 1;
                         cp = static_cast<unsigned char>(pending_[i]);
                     }
-                    text += cp <= 0xff ? static_cast<char>(cp) : '?';
+                    if (cp > 0xff)
+                        refused_.push_back(cp);
+                    text += static_cast<char>(cp);
                     i += n;
                 }
                 pending_ = std::move(saved);
+                if (!refused_.empty())
+                    text.clear(); // nothing of it is taken, so nothing is changed
             } else {
                 text = std::move(paste_);
             }
             paste_.clear();
-            out.push_back({true, false, std::move(text), {}});
+            if (!text.empty())
+                out.push_back({true, false, std::move(text), {}});
             continue;
         }
         if (in_paste_) {

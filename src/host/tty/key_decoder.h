@@ -30,9 +30,16 @@ struct InputEvent {
 
 class KeyDecoder {
 public:
-    // When the locale is UTF-8, UTF-8 input of a Latin-1 character becomes that byte.
+    // utf8: the terminal sends UTF-8. While the editor's text is UTF-8 too
+    // (set_text_utf8), its characters pass as their bytes; while the text
+    // is 8-bit, a character of Latin-1 becomes that byte and any other is
+    // refused: it is dropped from the input and listed in refused().
     explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
     void set_utf8(bool on) { utf8_ = on; }
+    void set_text_utf8(bool on) { text_utf8_ = on; }
+    // Code points refused since the last call, typed or pasted (a paste
+    // that holds one is refused whole).
+    std::vector<long> take_refused() { return std::move(refused_); }
 
     void feed(std::string_view bytes) { pending_.append(bytes); }
     // Decodes everything complete. With timed_out, the delay after an ESC has
@@ -52,6 +59,8 @@ private:
     void paste_bytes();
 
     bool utf8_;
+    bool text_utf8_ = false;
+    std::vector<long> refused_;
     bool in_paste_ = false;
     std::string pending_;
     std::string paste_;

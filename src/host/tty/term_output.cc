@@ -19,6 +19,14 @@ int sgr_color(int index, bool background)
     return background ? base + 10 : base;
 }
 
+int sgr_color_or_default(int index, bool background)
+{
+    index &= 15;
+    if (index == (background ? DEFAULT_BACK : DEFAULT_FORE))
+        return background ? 49 : 39;
+    return sgr_color(index, background);
+}
+
 bool TermOutput::same_look(const Cell& a, const Cell& b)
 {
     // The foreground colour of a blank does not show.
@@ -121,9 +129,9 @@ void TermOutput::apply_attributes(const Attributes& a)
     if (!sent_known_ || sent_.reverse != a.reverse)
         add(a.reverse ? 7 : 27);
     if (!sent_known_ || sent_.fore != a.fore)
-        add(sgr_color(a.fore, false));
+        add(sgr_color_or_default(a.fore, false));
     if (!sent_known_ || sent_.back != a.back)
-        add(sgr_color(a.back, true));
+        add(sgr_color_or_default(a.back, true));
     out_ += "\x1b[" + sgr + "m";
     sent_ = a;
     sent_known_ = true;
@@ -244,6 +252,26 @@ void TermOutput::put(int c)
     }
     span_ += static_cast<char>(c & 0xff);
     ++col_;
+}
+
+void TermOutput::put_glyph(std::string_view utf8, int width)
+{
+    flush_span(false);
+    if (!inside(row_, col_) || col_ + width > cols_) {
+        col_ += width;
+        return;
+    }
+    place_cursor(row_, col_);
+    apply_attributes(want_);
+    out_.append(utf8);
+    // What the terminal makes of it is its own affair: the cells are not
+    // known, so nothing later relies on them.
+    for (int c = col_; c < col_ + width; ++c)
+        cell(row_, c).known = false;
+    col_ += width;
+    term_col_ = col_;
+    if (term_col_ >= cols_)
+        term_known_ = false;
 }
 
 void TermOutput::erase_eol()

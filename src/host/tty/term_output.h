@@ -23,6 +23,8 @@ public:
 
     void move(int row, int col);
     void put(int c); // one cell at the output position, which advances
+    // One UTF-8 character covering width cells at the output position.
+    void put_glyph(std::string_view utf8, int width);
     void erase_eol();
     // Clears from the output position to the end of the terminal, or to the
     // end of the row above the last when the last row must be kept.
@@ -86,5 +88,11 @@ private:
 // The SGR colour number of a colour index: 30 to 37 and 90 to 97 in front,
 // 40 to 47 and 100 to 107 behind.
 int sgr_color(int index, bool background);
+// The editor's default colours, GREY text on BLACK, are drawn in the
+// terminal's own foreground and background (SGR 39 and 49), so that a light
+// theme stays light; any other colour is the SGR colour of its index.
+constexpr int DEFAULT_FORE = 7;
+constexpr int DEFAULT_BACK = 0;
+int sgr_color_or_default(int index, bool background);
 
 } // namespace kavro

@@ -7,6 +7,7 @@
 #include "core/message_line.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/osc52.h"
+#include "host/posix/system_clipboard.h"
 #include "host/tty/tty_signals.h"
 #include "host/tty/tty_terminal.h"
 
@@ -93,9 +94,24 @@ int TtyTerminal::launch_program(Editor& ed, const ProgramLaunch& p)
     return r;
 }
 
+// The desktop's clipboard programs, looked for once.
+const ClipboardPrograms* TtyTerminal::clipboard_programs()
+{
+    if (!clipboard_looked_) {
+        clipboard_looked_ = true;
+        clipboard_programs_ = find_clipboard_programs([this](const std::string& name) { return getenv(name); });
+    }
+    return clipboard_programs_ ? &*clipboard_programs_ : nullptr;
+}
+
+// The clipboard: the desktop's through its programs; without them the
+// terminal's through OSC 52 when the settings ask for it; and always the
+// editor's own copy, which a paste falls back on.
 bool TtyTerminal::clipboard_put(Editor&, const std::string& text)
 {
     clipboard_ = text;
+    if (const ClipboardPrograms* p = clipboard_programs(); p && clipboard_copy(*p, text))
+        return true;
     if (started_ && profile_int("Osc52Clipboard", 0) != 0)
         write_all(osc52_sequence(text));
     return true;
@@ -103,6 +119,8 @@ bool TtyTerminal::clipboard_put(Editor&, const std::string& text)
 
 bool TtyTerminal::clipboard_get(Editor&, std::string& text)
 {
+    if (const ClipboardPrograms* p = clipboard_programs(); p && clipboard_paste(*p, text))
+        return true;
     if (!clipboard_)
         return false;
     text = *clipboard_;

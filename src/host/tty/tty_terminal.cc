@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include "core/bindings.h"
+#include "core/chars.h"
 #include "core/editor.h"
 #include "core/line_edit.h"
 #include "core/message_line.h"
 #include "core/undo.h"
+#include "display/mouse.h"
 #include "files/file_lock.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
@@ -101,6 +103,7 @@ bool TtyTerminal::start(std::string& error)
     }
     started_ = true;
     bool utf8 = locale_is_utf8();
+    terminal_utf8_ = utf8;
     decoder_.set_utf8(utf8);
     out_.set_utf8(utf8);
     const char* term = std::getenv("TERM");
@@ -142,6 +145,8 @@ void TtyTerminal::attach(Editor& ed)
     ed.term.margin = cols / 10;
     ed.term.scroll_size = cols - 2 * (cols / 10);
     ed.vars.os = system_name();
+    // Text is UTF-8 where the terminal is.
+    ed.store.utf8 = terminal_utf8_ && unicode_available();
 }
 
 void TtyTerminal::open(Editor& ed)
@@ -214,6 +219,26 @@ void TtyTerminal::put_char(int c)
         message_text_[static_cast<size_t>(col)] = static_cast<char>(c);
     }
     out_.put(c);
+}
+
+void TtyTerminal::put_glyph(std::string_view utf8, int width)
+{
+    int row = out_.row(), col = out_.col();
+    if (!on_message_line_ && row >= out_.rows() - 1) {
+        out_.move(row, col + width);
+        return;
+    }
+    if (on_message_line_) {
+        // The message history keeps one byte per cell: the character is
+        // kept as a '?' there, never on the screen.
+        message_filed_ = false;
+        if (col >= 0 && col < 1000) {
+            if (message_text_.size() < static_cast<size_t>(col + width))
+                message_text_.resize(static_cast<size_t>(col + width), ' ');
+            message_text_[static_cast<size_t>(col)] = '?';
+        }
+    }
+    out_.put_glyph(utf8, width);
 }
 
 void TtyTerminal::erase_eol()
@@ -348,7 +373,7 @@ void TtyTerminal::read_input()
     ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n > 0) {
         decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
-        take_events(decoder_.decode(false));
+        decode_input(false);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         input_lost_ = true;
     }
@@ -378,8 +403,12 @@ void TtyTerminal::update_mouse_mode()
 // shift and control bits, column, row, the event's letter.
 void TtyTerminal::take_mouse(const MouseReport& m)
 {
-    if (!ed_ || !ed_->vars.msflag || m.wheel)
+    if (!ed_ || !ed_->vars.msflag)
         return;
+    if (m.wheel) {
+        take_wheel(m);
+        return;
+    }
     char c;
     if (m.motion) {
         if (ed_->vars.mmove == 0 || (ed_->vars.mmove == 1 && (!button_held_ || ed_->display.paging)))
@@ -403,6 +432,32 @@ void TtyTerminal::take_mouse(const MouseReport& m)
     unsigned char f = 0x10 | (m.shift ? 0x20 : 0) | (m.ctrl ? 0x01 : 0);
     for (int b : {0, int{f}, std::min(m.col, 255), std::min(m.row, 255), int{c}})
         queue_.push_back(static_cast<unsigned char>(b));
+}
+
+// The wheel scrolls the window under the pointer while the editor waits for
+// a command; in a prompt, after a prefix or while a listing is paged it does
+// nothing. Up and down only; a sideways wheel is ignored.
+void TtyTerminal::take_wheel(const MouseReport& m)
+{
+    Editor& ed = *ed_;
+    if (m.button > 1 || ed.loop.busy_level >= 0 || ed.loop.pending_prefix != 0 || ed.kbd.mode == KBD_PLAY ||
+        ed.display.paging || !queue_.empty() || !ed.current_screen())
+        return;
+    int lines = m.button == 0 ? -WHEEL_LINES : WHEEL_LINES;
+    if (mouse_wheel(ed, m.row, m.col, lines) == Status::True)
+        update_display(ed, 0);
+}
+
+void TtyTerminal::decode_input(bool timed_out)
+{
+    decoder_.set_text_utf8(ed_ && ed_->store.utf8);
+    take_events(decoder_.decode(timed_out));
+    std::vector<long> refused = decoder_.take_refused();
+    if (!refused.empty() && ed_) {
+        // 8-bit text cannot hold it: say so rather than put in something else.
+        message_write(*ed_, "[No 8-bit form for U+%x: set $encoding to UTF-8]", refused.front());
+        ring_bell(*ed_);
+    }
 }
 
 void TtyTerminal::take_events(std::vector<InputEvent> events)
@@ -483,7 +538,7 @@ bool TtyTerminal::wait_input(int timeout_ms)
         }
         if (r == 0) {
             if (partial)
-                take_events(decoder_.decode(true)); // the ESC delay passed: take what came as it is
+                decode_input(true); // the ESC delay passed: take what came as it is
             continue;
         }
         if (fds[1].fd >= 0 && fds[1].revents)

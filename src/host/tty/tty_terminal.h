@@ -13,6 +13,7 @@
 #include "host/posix/name_expansion.h"
 #include "host/posix/ini.h"
 #include "host/posix/process.h"
+#include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
@@ -38,6 +39,7 @@ public:
     void close() override { flush(); }
     int get_char() override;
     void put_char(int c) override;
+    void put_glyph(std::string_view utf8, int width) override;
     void flush() override;
     void move(int row, int col) override;
     void erase_eol() override;
@@ -88,8 +90,10 @@ private:
     void read_input();
     void take_events(std::vector<InputEvent> events);
     void take_mouse(const MouseReport& m);
+    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
     void insert_paste(std::string text);
+    void decode_input(bool timed_out);
     void handle_signals();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
     // locks are released and the terminal restored first.
@@ -108,6 +112,7 @@ private:
     int in_fd_, out_fd_;
     Editor* ed_ = nullptr;
     bool started_ = false;
+    bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
     termios saved_{};
     int esc_delay_ms_ = 50;
     bool input_lost_ = false;
@@ -131,6 +136,9 @@ private:
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     ProcessRunner programs_;
     std::optional<std::string> clipboard_; // the in-editor clipboard
+    const ClipboardPrograms* clipboard_programs();
+    bool clipboard_looked_ = false;
+    std::optional<ClipboardPrograms> clipboard_programs_;
 };
 
 // Restores the terminal modes of a file descriptor saved by start().

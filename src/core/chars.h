@@ -1,0 +1,78 @@
+#pragma once
+// Character rules. Text is always kept as bytes; these rules say what a
+// character is in it. In 8-bit text every byte is a character. In UTF-8 text
+// a character is a grapheme cluster (a letter with its accents, a flag, an
+// emoji with its modifiers and joined parts), and a byte that is not part of
+// valid UTF-8 is a character of its own that shows escaped (\xE9). This is
+// the only code that knows Unicode; it takes its data from libutf8proc when
+// the build has it (KAVRO_UNICODE), and otherwise knows code points only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavro {
+
+struct TextStore;
+struct Line;
+
+// Whether this build carries the Unicode data that UTF-8 text needs.
+bool unicode_available();
+
+// Code points.
+constexpr int32_t NOT_UTF8 = -1;
+// Decodes the code point at s[at] (at < s.size()); returns its length in
+// bytes. A byte that does not begin a valid sequence (a stray continuation,
+// a cut sequence, an overlong form, an encoded surrogate, a value above
+// U+10FFFF) has length 1 and gives cp = NOT_UTF8.
+int utf8_decode(std::string_view s, size_t at, int32_t& cp);
+void utf8_append(std::string& out, int32_t cp);
+std::string utf8_encode(int32_t cp);
+// Whether every byte of s is ASCII, so that each byte is one character of width 1 or a control.
+bool all_ascii(std::string_view s);
+
+// Character boundaries: the start of the character after the one at `at`
+// (at < s.size()), and the start of the character that ends at `at` (at > 0).
+// In 8-bit text these are at + 1 and at - 1.
+size_t char_next(std::string_view s, size_t at, bool utf8);
+size_t char_prev(std::string_view s, size_t at, bool utf8);
+// Characters of s from `at` to `to` (counted, not bytes).
+size_t char_count(std::string_view s, size_t at, size_t to, bool utf8);
+// The same within a line, in the encoding of the text store: the offset of
+// the next character after `offset` (< used), and of the one before it (> 0).
+std::string_view line_view(const Line* lp);
+int32_t next_char_offset(const TextStore& ts, const Line* lp, int32_t offset);
+int32_t prev_char_offset(const TextStore& ts, const Line* lp, int32_t offset);
+
+// How one character of UTF-8 text (a whole cluster, as char_next gives it)
+// shows. Plain ASCII and 8-bit text never come here: callers treat a byte
+// below 0x80 themselves (tabs and control characters).
+struct Glyph {
+    int width = 1;      // cells: 1 or 2
+    bool escaped = false; // shown as the ASCII text in `escape` instead
+    std::string escape;   // "\xE9" for a byte outside UTF-8, "\u200B" for an invisible character
+    bool lone_mark = false; // begins with a combining mark: drawn on a blank
+};
+Glyph glyph_of(std::string_view cluster);
+
+// Letters and case. In 8-bit text, and for ASCII in UTF-8 text, the case
+// tables of the text store decide (so "slower" and "supper" still work);
+// code points beyond ASCII take the Unicode data.
+bool cp_is_letter(const TextStore& ts, int32_t cp, bool utf8);
+bool cp_is_lower(const TextStore& ts, int32_t cp, bool utf8);
+bool cp_is_upper(const TextStore& ts, int32_t cp, bool utf8);
+int32_t cp_to_upper(const TextStore& ts, int32_t cp, bool utf8);
+int32_t cp_to_lower(const TextStore& ts, int32_t cp, bool utf8);
+// The code point at s[at] in either encoding: the byte in 8-bit text,
+// NOT_UTF8 for a byte outside UTF-8; len is its length in bytes.
+int32_t code_at(std::string_view s, size_t at, bool utf8, int& len);
+// The text with every letter in upper (or lower) case; case folding for
+// comparisons uses to_upper as chars_equal does.
+std::string text_to_upper(const TextStore& ts, std::string_view s, bool utf8);
+std::string text_to_lower(const TextStore& ts, std::string_view s, bool utf8);
+
+// The locale's character set as LC_ALL, LC_CTYPE and LANG give it (the first
+// one set and not empty): true when it names UTF-8 ("C.UTF-8", "en_US.utf8").
+bool locale_names_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
+} // namespace kavro

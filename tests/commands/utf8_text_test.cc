@@ -1,0 +1,194 @@
+// One table of strings, run through the character commands, a folded search
+// and the display in both encodings: in 8-bit text every byte is a
+// character; in UTF-8 text a character is a whole grapheme cluster and a
+// byte outside UTF-8 is one character shown escaped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/char_commands.h"
+#include "commands/column.h"
+#include "commands/text_fixture.h"
+#include "commands/words.h"
+#include "core/movement.h"
+
+namespace kavro::testing {
+namespace {
+
+using Cells = std::vector<std::string>;
+
+struct Expect {
+    int end_column;                // column of point after end-of-line
+    std::vector<int32_t> steps;    // offsets forward-character passes, from 0 to the end
+    std::string after_backspace;   // delete-previous-character at the end
+    std::string after_transpose;   // transpose-characters at the end
+    std::string after_upper;       // case-word-upper from the start
+    bool found;                    // the folded search finds its pattern
+    Cells cells;                   // row 0 of the terminal, "" for the right half of a wide character
+};
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::string pattern; // searched for with EXACT off
+    Expect bits8;
+    Expect utf8;
+};
+
+Cells byte_cells(const std::string& s)
+{
+    Cells out;
+    for (char c : s)
+        out.emplace_back(1, c);
+    return out;
+}
+
+Cells cells(std::initializer_list<const char*> list) { return Cells(list.begin(), list.end()); }
+
+std::vector<int32_t> each_byte(const std::string& s)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i <= s.size(); ++i)
+        out.push_back(static_cast<int32_t>(i));
+    return out;
+}
+
+const std::string cafe = "caf\xc3\xa9";              // precomposed é
+const std::string cafe_mark = "cafe\xcc\x81";        // e and U+0301
+const std::string nihongo = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // 日本語
+const std::string thumb = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd";     // thumbs up, medium skin tone
+const std::string jp = "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5";        // flag JP
+const std::string fr = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";        // flag FR
+const std::string zwj = "\xe2\x80\x8d";
+const std::string family = "\xf0\x9f\x91\xa8" + zwj + "\xf0\x9f\x91\xa9" + zwj + "\xf0\x9f\x91\xa7";
+
+std::vector<Case> cases()
+{
+    std::string a_thumb_b = "a" + thumb + "b";
+    return {
+        {"ascii", "abc", "ABC",
+         {3, {0, 1, 2, 3}, "ab", "acb", "ABC", true, cells({"a", "b", "c"})},
+         {3, {0, 1, 2, 3}, "ab", "acb", "ABC", true, cells({"a", "b", "c"})}},
+        {"precomposed", cafe, "CAF\xc3\x89",
+         {5, each_byte(cafe), "caf\xc3", "caf\xa9\xc3", "CAF\xc3\xa9", false, byte_cells(cafe)},
+         {4, {0, 1, 2, 3, 5}, "caf", "ca\xc3\xa9" "f", "CAF\xc3\x89", true, cells({"c", "a", "f", "\xc3\xa9"})}},
+        {"combining", cafe_mark, "CAFE\xcc\x81",
+         {6, each_byte(cafe_mark), "cafe\xcc", "cafe\x81\xcc", "CAFE\xcc\x81", true, byte_cells(cafe_mark)},
+         {4, {0, 1, 2, 3, 6}, "caf", "cae\xcc\x81" "f", "CAFE\xcc\x81", true,
+          cells({"c", "a", "f", "e\xcc\x81"})}},
+        {"cjk", nihongo, "\xe6\x9c\xac",
+         {9, each_byte(nihongo), nihongo.substr(0, 8), nihongo.substr(0, 7) + "\x9e\xaa", "\xc6" + nihongo.substr(1),
+          true, byte_cells(nihongo)},
+         {6, {0, 3, 6, 9}, nihongo.substr(0, 6), nihongo.substr(0, 3) + nihongo.substr(6) + nihongo.substr(3, 3),
+          nihongo, true, cells({"\xe6\x97\xa5", "", "\xe6\x9c\xac", "", "\xe8\xaa\x9e", ""})}},
+        {"skin tone", a_thumb_b, "A" + thumb + "B",
+         {10, each_byte(a_thumb_b), a_thumb_b.substr(0, 9), a_thumb_b.substr(0, 8) + "b\xbd", "A" + thumb + "b",
+          true, byte_cells(a_thumb_b)},
+         {4, {0, 1, 9, 10}, "a" + thumb, "ab" + thumb, "A" + thumb + "b", true, Cells{"a", thumb, "", "b"}}},
+        {"flags", jp + fr, fr,
+         {16, each_byte(jp + fr), (jp + fr).substr(0, 15), (jp + fr).substr(0, 14) + "\xb7\x87", jp + fr, true,
+          byte_cells(jp + fr)},
+         {4, {0, 8, 16}, jp, fr + jp, jp + fr, true, Cells{jp, "", fr, ""}}},
+        {"zwj family", family, "\xf0\x9f\x91\xa9",
+         {18, each_byte(family), family.substr(0, 17), family.substr(0, 16) + "\xa7\x91",
+          family.substr(0, 4) + "\xc2" + family.substr(5), true, byte_cells(family)},
+         {2, {0, 18}, "", family, family, true, Cells{family, ""}}},
+        {"lone byte", "x\xe9y", "X\xe9Y",
+         {3, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xc9Y", true, byte_cells("x\xe9y")},
+         {6, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xe9y", true, cells({"x", "\\", "x", "E", "9", "y"})}},
+        {"cut at line end", "ab\xe6\x97", "AB\xe6\x97",
+         {4, {0, 1, 2, 3, 4}, "ab\xe6", "ab\x97\xe6", "AB\xc6\x97", true, byte_cells("ab\xe6\x97")},
+         {10, {0, 1, 2, 3, 4}, "ab\xe6", "ab\x97\xe6", "AB\xe6\x97", true,
+          cells({"a", "b", "\\", "x", "E", "6", "\\", "x", "9", "7"})}},
+        {"overlong", "\xc0\xaf", "\xc0\xaf",
+         {2, {0, 1, 2}, "\xc0", "\xaf\xc0", "\xc0\xaf", true, byte_cells("\xc0\xaf")},
+         {8, {0, 1, 2}, "\xc0", "\xaf\xc0", "\xc0\xaf", true, cells({"\\", "x", "C", "0", "\\", "x", "A", "F"})}},
+        {"surrogate", "\xed\xa0\x80", "\xed\xa0\x80",
+         {3, {0, 1, 2, 3}, "\xed\xa0", "\xed\x80\xa0", "\xcd\xa0\x80", true, byte_cells("\xed\xa0\x80")},
+         {12, {0, 1, 2, 3}, "\xed\xa0", "\xed\x80\xa0", "\xed\xa0\x80", true,
+          cells({"\\", "x", "E", "D", "\\", "x", "A", "0", "\\", "x", "8", "0"})}},
+    };
+}
+
+class Utf8TextTest : public TextTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void start_with(const std::string& text)
+    {
+        set_text(text);
+        ed.current_window()->dot_offset = 0;
+    }
+    std::string line() { return ed.current_buffer()->first_line()->str(); }
+    int32_t offset() { return ed.current_window()->dot_offset; }
+    Cells row0()
+    {
+        update_display(ed, 1);
+        Cells out;
+        int last = term.width() - 1;
+        while (last >= 0 && term.cell(0, last).text() == " ")
+            --last;
+        for (int c = 0; c <= last; ++c)
+            out.push_back(term.cell(0, c).text());
+        return out;
+    }
+};
+
+TEST_P(Utf8TextTest, EveryStringInBothEncodings)
+{
+    const bool utf8 = GetParam();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(std::string(c.name) + (utf8 ? " in UTF-8" : " in 8-bit"));
+        ed.store.utf8 = utf8;
+        const Expect& want = utf8 ? c.utf8 : c.bits8;
+
+        start_with(c.text);
+        end_of_line(ed, false, 1);
+        EXPECT_EQ(column_of_point(ed), want.end_column);
+
+        start_with(c.text);
+        std::vector<int32_t> forward{offset()};
+        while (offset() < static_cast<int32_t>(c.text.size()) && forward_character(ed, false, 1) == Status::True)
+            forward.push_back(offset());
+        EXPECT_EQ(forward, want.steps);
+        std::vector<int32_t> backward{offset()};
+        while (offset() > 0 && backward_character(ed, false, 1) == Status::True)
+            backward.push_back(offset());
+        EXPECT_EQ(std::vector<int32_t>(backward.rbegin(), backward.rend()), want.steps);
+
+        start_with(c.text);
+        end_of_line(ed, false, 1);
+        delete_previous_character(ed, false, 1);
+        EXPECT_EQ(line(), want.after_backspace);
+
+        start_with(c.text);
+        end_of_line(ed, false, 1);
+        transpose_characters(ed, false, 1);
+        EXPECT_EQ(line(), want.after_transpose);
+        EXPECT_EQ(offset(), static_cast<int32_t>(c.text.size()));
+
+        start_with(c.text);
+        case_word_upper(ed, false, 1);
+        EXPECT_EQ(line(), want.after_upper);
+
+        start_with(c.text);
+        term.keys("^S");
+        term.type(c.pattern);
+        run("ESC");
+        EXPECT_EQ(message() != "Not found", want.found) << message();
+        if (want.found) {
+            size_t at = c.text.find(c.pattern);
+            if (at != std::string::npos) {
+                EXPECT_EQ(offset(), static_cast<int32_t>(at + c.pattern.size()));
+            }
+        }
+
+        start_with(c.text);
+        EXPECT_EQ(row0(), want.cells);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Utf8TextTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; });
+
+} // namespace
+} // namespace kavro::testing

@@ -1,0 +1,164 @@
+// What users expect of an editor in their terminal, with the real kavro in a
+// pseudo-terminal: the shipped start-up and help files, the mouse wheel,
+// and the terminal's own colours.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "e2e/pty_harness.h"
+
+namespace kavro::e2e {
+namespace {
+
+constexpr int ROWS = 24;
+constexpr int COLS = 80;
+
+class TerminalHabits : public ::testing::Test {
+protected:
+    std::shared_ptr<PtySession> start(const std::vector<std::string>& args)
+    {
+        auto s = std::make_shared<PtySession>(args, ROWS, COLS, dir.path(), test_environment(dir.path()));
+        EXPECT_TRUE(s->running());
+        sessions.push_back(s);
+        return s;
+    }
+    void TearDown() override
+    {
+        for (auto& s : sessions) // a sanitizer's report goes to the terminal
+            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
+    }
+    static std::function<bool(const ScreenModel&)> message_is(const std::string& text)
+    {
+        return [text](const ScreenModel& m) { return m.row(m.rows() - 1) == text; };
+    }
+    static std::function<bool(const ScreenModel&)> row_is(int r, const std::string& text)
+    {
+        return [r, text](const ScreenModel& m) { return m.row(r) == text; };
+    }
+    // Mouse reports are asked for once the editor waits for a key.
+    static bool mouse_on(const PtySession& s) { return s.output().find("\x1b[?1006h") != std::string::npos; }
+    // Every SGR parameter sent from byte `from` on.
+    static std::set<int> sgr_parameters(const std::string& out, size_t from = 0)
+    {
+        std::set<int> found;
+        for (size_t at = out.find("\x1b[", from); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+            size_t end = out.find_first_not_of("0123456789;", at + 2);
+            if (end == std::string::npos || out[end] != 'm')
+                continue;
+            std::stringstream params(out.substr(at + 2, end - at - 2));
+            std::string item;
+            while (std::getline(params, item, ';'))
+                found.insert(item.empty() ? 0 : std::stoi(item));
+        }
+        return found;
+    }
+    std::string numbered_lines(int n)
+    {
+        std::string text;
+        for (int i = 1; i <= n; ++i)
+            text += "line " + std::to_string(i) + "\n";
+        return text;
+    }
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    TempDir dir;
+};
+
+TEST_F(TerminalHabits, TheShippedStartUpFileGreetsAndGivesCFilesCMode)
+{
+    dir.write("prog.c", "int main()\n");
+    auto s = start({"prog.c"});
+    ASSERT_TRUE(s->wait_for(message_is("[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]"))) << s->screen.text();
+    EXPECT_TRUE(s->screen.contains("(CMODE)")) << s->screen.text();
+}
+
+TEST_F(TerminalHabits, F1AndMetaQuestionMarkShowTheHelpReadOnly)
+{
+    for (const char* key : {"\x1bOP", "\x1b?"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        dir.write("notes.txt", "text\n");
+        auto s = start({"notes.txt"});
+        ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+        s->send(key);
+        ASSERT_TRUE(s->wait_text("Kavrowrite: the help file")) << s->screen.text();
+        EXPECT_TRUE(s->screen.contains("(VIEW)")) << s->screen.text();
+        EXPECT_TRUE(s->screen.contains("notes.txt")) << s->screen.text(); // in a window of its own
+        s->send("x");
+        ASSERT_TRUE(s->wait_for(message_is("[Key illegal in VIEW mode]"))) << s->screen.text();
+        s->send("\x18\x03");
+        EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    }
+}
+
+TEST_F(TerminalHabits, TheWheelScrollsTheWindowUnderThePointerByThreeLines)
+{
+    dir.write("notes.txt", numbered_lines(100));
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_for(row_is(0, "line 1"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return mouse_on(*s); }));
+    const std::string down = "\x1b[<65;10;5M", up = "\x1b[<64;10;5M";
+    s->send(down);
+    ASSERT_TRUE(s->wait_for(row_is(0, "line 4"))) << s->screen.text();
+    s->send(down + down);
+    ASSERT_TRUE(s->wait_for(row_is(0, "line 10"))) << s->screen.text();
+    s->send(up);
+    ASSERT_TRUE(s->wait_for(row_is(0, "line 7"))) << s->screen.text();
+
+    // Two windows: the wheel over the lower one scrolls it and leaves the upper one current.
+    s->send("\x18" "2");
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("notes.txt") < ROWS - 2; })) << s->screen.text();
+    int lower = s->screen.find_row("notes.txt") + 1;
+    std::string upper_top = s->screen.row(0), lower_top = s->screen.row(lower);
+    int first = std::stoi(lower_top.substr(5));
+    s->send("\x1b[<65;10;" + std::to_string(lower + 3) + "M");
+    ASSERT_TRUE(s->wait_for(row_is(lower, "line " + std::to_string(first + 3)))) << s->screen.text();
+    EXPECT_EQ(s->screen.row(0), upper_top);
+    EXPECT_LT(s->screen.cursor_row(), lower - 1) << s->screen.text(); // the cursor stays in the upper window
+}
+
+TEST_F(TerminalHabits, TextInTheDefaultColoursUsesTheTerminalsOwnAndSetColoursShow)
+{
+    dir.write("notes.txt", "some text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("some text")) << s->screen.text();
+    ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return mouse_on(*s); }));
+    std::set<int> first = sgr_parameters(s->output());
+    EXPECT_TRUE(first.count(39) && first.count(49)) << testing::PrintToString(first);
+    EXPECT_FALSE(first.count(37) || first.count(40)) << testing::PrintToString(first); // never forced grey on black
+
+    s->mark();
+    size_t from = s->output().size();
+    s->send("\x18mRed\r\x18mblue\r\x0c"); // red text on blue for this window, then a redraw
+    ASSERT_TRUE(s->wait_for([&s, from](const ScreenModel&) {
+        std::set<int> p = sgr_parameters(s->output(), from);
+        return p.count(31) && p.count(44);
+    })) << testing::PrintToString(s->output().substr(from));
+}
+
+TEST_F(TerminalHabits, TheClipboardCommandsUseTheDesktopsClipboardProgram)
+{
+    // A stand-in for xclip keeps the clipboard in a file.
+    std::filesystem::create_directories(dir.file("bin"));
+    dir.write("bin/xclip", "#!/bin/sh\ncase \"$*\" in *-out*) cat '" + dir.file("clip") + "' ;; *) cat > '" +
+                               dir.file("clip") + "' ;; esac\n");
+    std::filesystem::permissions(dir.file("bin/xclip"), std::filesystem::perms::owner_all);
+    std::vector<std::string> env = test_environment(dir.path());
+    for (std::string& e : env)
+        if (e.rfind("PATH=", 0) == 0)
+            e = "PATH=" + dir.file("bin") + ":/usr/bin:/bin";
+    env.push_back("DISPLAY=:0");
+    dir.write("notes.txt", "copy me\n");
+    auto s = std::make_shared<PtySession>(std::vector<std::string>{"notes.txt"}, ROWS, COLS, dir.path(), env);
+    sessions.push_back(s);
+    ASSERT_TRUE(s->wait_text("copy me")) << s->screen.text();
+    s->send("\x1b \x05\x1b[2;5~"); // mark, end of line, ^Ins
+    ASSERT_TRUE(s->wait_for(message_is("[region copied]"))) << s->screen.text();
+    EXPECT_EQ(dir.read("clip"), "copy me");
+
+    dir.write("clip", "from the desktop\r\nsecond");
+    s->send("\x01\x1b[2;2~"); // start of line, S-Ins
+    ASSERT_TRUE(s->wait_for(row_is(1, "secondcopy me"))) << s->screen.text();
+    EXPECT_EQ(s->screen.row(0), "from the desktop");
+}
+
+} // namespace
+} // namespace kavro::e2e

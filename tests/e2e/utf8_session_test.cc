@@ -1,0 +1,69 @@
+// The real kavro in a pseudo-terminal whose locale is UTF-8: a UTF-8 file
+// shows as its characters, typed characters go in as their UTF-8 bytes.
+#include <gtest/gtest.h>
+
+#include "e2e/pty_harness.h"
+
+namespace kavro::e2e {
+namespace {
+
+class Utf8Session : public ::testing::Test {
+protected:
+    std::shared_ptr<PtySession> start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> env = test_environment(dir.path()); // LC_ALL=C.UTF-8
+        auto s = std::make_shared<PtySession>(args, 24, 80, dir.path(), env);
+        EXPECT_TRUE(s->running());
+        sessions.push_back(s);
+        return s;
+    }
+    void TearDown() override
+    {
+        for (auto& s : sessions)
+            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
+    }
+    std::vector<std::shared_ptr<PtySession>> sessions;
+    TempDir dir;
+};
+
+const std::string first = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // café 日本語
+const std::string second = "e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe9!";  // e + U+0301, a thumb with a skin tone, a lone 0xE9
+
+TEST_F(Utf8Session, ShowsAUtf8FileAndSavesTypedCharactersAsUtf8)
+{
+    dir.write("notes.txt", first + "\n" + second + "\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.utf8_row(0) == first; })) << s->screen.text();
+    EXPECT_EQ(s->screen.utf8_cells(0), (std::vector<std::string>{"c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "",
+                                                                 "\xe6\x9c\xac", "", "\xe8\xaa\x9e", ""}));
+    // The accent joins its letter, the emoji takes two cells, the stray byte shows escaped.
+    EXPECT_EQ(s->screen.utf8_row(1), "e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \\xE9!");
+
+    s->send("\x05");                     // ^E: the end of the first line, after three wide characters
+    s->send("\xc3\xaf" "\xe6\x97\xa5"); // ï and 日 as the terminal sends them
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
+        return m.utf8_row(0) == first + "\xc3\xaf\xe6\x97\xa5" && m.cursor_row() == 0 && m.cursor_col() == 14;
+    })) << s->screen.text() << s->screen.cursor_col();
+    s->send("\x18\x13");
+    ASSERT_TRUE(s->wait_text("[Wrote 2 lines]")) << s->screen.text();
+    s->send("\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    EXPECT_EQ(dir.read("notes.txt"), first + "\xc3\xaf\xe6\x97\xa5\n" + second + "\n");
+}
+
+TEST_F(Utf8Session, In8BitTextACharacterWithoutAnEightBitFormIsRefused)
+{
+    dir.write("notes.txt", "x\n");
+    auto s = start({"-i$encoding", "8BIT", "notes.txt"});
+    ASSERT_TRUE(s->wait_text("notes.txt")) << s->screen.text();
+    s->send("\xe6\x97\xa5");
+    ASSERT_TRUE(s->wait_text("[No 8-bit form for U+65E5")) << s->screen.text();
+    s->send("\xc3\xaf\x18\x13");
+    ASSERT_TRUE(s->wait_text("[Wrote 1 line]")) << s->screen.text();
+    s->send("\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    EXPECT_EQ(dir.read("notes.txt"), "\xefx\n"); // ï in Latin-1, and no '?'
+}
+
+} // namespace
+} // namespace kavro::e2e

@@ -1,0 +1,189 @@
+// The start-up file and the help file that come with the editor, run and
+// shown on a headless editor as an installed copy finds them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/bindings.h"
+#include "core/startup.h"
+#include "files/file_lock.h"
+#include "macro/exec.h"
+#include "support/fixture.h"
+#include "tools/help_command_list.h"
+
+namespace kavro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string data_dir = std::string(KAVRO_SOURCE_DIR) + "/data/";
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ShippedFiles : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("kavro-shipped-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // As installed: the data folder is one of the fixed folders, HOME has nothing.
+        term.search_dirs = {data_dir};
+        term.environment = {{"HOME", dir.string()}};
+    }
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        fs::remove_all(dir);
+    }
+    std::string write(const std::string& name, const std::string& content)
+    {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    // Every report that stopped a macro begins with '%'.
+    std::vector<std::string> macro_errors() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& m : term.message_history)
+            if (!m.empty() && m[0] == '%')
+                out.push_back(m);
+        if (!message().empty() && message()[0] == '%')
+            out.push_back(message());
+        return out;
+    }
+    std::string bound(const std::string& key) { return binding_name(ed, find_binding(ed, text_to_key(key))); }
+    fs::path dir;
+};
+
+TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
+{
+    init();
+    int defaults = binding_count(ed);
+    ASSERT_EQ(execute_macro_file(ed, data_dir + "kavro.rc"), Status::True) << term.message_history.back();
+    EXPECT_EQ(macro_errors(), std::vector<std::string>{});
+    EXPECT_EQ(ed.macro.storing_procedure, false);
+
+    struct Added {
+        const char* key;
+        const char* command;
+    } added[] = {
+        {"M-^?", "delete-previous-word"}, {"^_", "undo"}, {"M-%", "query-replace-string"},
+        {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "tag-word"},
+        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"},
+    };
+    for (const Added& a : added)
+        EXPECT_EQ(bound(a.key), a.command) << a.key;
+    // Every key of the default table still runs its own command.
+    for (int i = 0; i < default_binding_count; ++i) {
+        const DefaultBinding& d = default_bindings[i];
+        KeyBinding* b = find_binding(ed, text_to_key(d.key));
+        ASSERT_NE(b, nullptr) << d.key;
+        EXPECT_EQ(b->command, find_command(d.command)) << d.key;
+    }
+    EXPECT_EQ(binding_count(ed), defaults + static_cast<int>(std::size(added))); // nothing else was bound
+}
+
+TEST_F(ShippedFiles, CFamilyFilesGetCModeByTheirName)
+{
+    start();
+    struct Case {
+        const char* name;
+        bool cmode;
+    } cases[] = {
+        {"prog.c", true},      {"prog.h", true},      {"lib.cc", true},     {"lib.cpp", true},
+        {"lib.cxx", true},     {"lib.hpp", true},     {"lib.hh", true},     {"Main.java", true},
+        {"app.js", true},      {"app.ts", true},      {"App.cs", true},     {"main.go", true},
+        {"main.rs", true},     {"OLD.C", true},       {"notes.txt", false}, {"data.json", false},
+        {"Makefile", false},   {"c", false},          {"x.rc", false},      {"lib.cpp.orig", false},
+        {"src.c/README", false}, {"a.c|h", false},
+    };
+    fs::create_directories(dir / "src.c");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write(c.name, "int x;\n");
+        run("^X^F " + path + " RET");
+        ASSERT_EQ(ed.current_buffer()->file_name, path);
+        EXPECT_EQ((ed.current_buffer()->modes & MODE_CMODE) != 0, c.cmode);
+    }
+    EXPECT_EQ(macro_errors(), std::vector<std::string>{});
+}
+
+TEST_F(ShippedFiles, TheGreetingShowsBeforeTheFirstKeyUnlessAReportMatters)
+{
+    std::string greeting = "[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]";
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    } cases[] = {
+        {{}, greeting},
+        {{write("notes.txt", "one\ntwo\n")}, greeting},    // over "[Read 2 lines]"
+        {{(dir / "new.txt").string()}, "[New file]"},        // a report that matters stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no file" : c.args[0]);
+        HeadlessTerminal t(80, 24);
+        t.search_dirs = term.search_dirs;
+        t.environment = term.environment;
+        Editor e(t, t);
+        t.attach(e);
+        std::vector<const char*> argv{"kavro"};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        editor_start(e, static_cast<int>(argv.size()), argv.data());
+        run_hook(e, HOOK_CMD); // as the command loop does before the first key
+        EXPECT_EQ(e.vars.lastmesg, c.shown);
+        // Only once, and the hook it replaced is back.
+        e.vars.lastmesg = "";
+        run_hook(e, HOOK_CMD);
+        EXPECT_EQ(e.vars.lastmesg, "");
+        EXPECT_EQ(binding_name(e, &e.bindings.hooks[HOOK_CMD]), "nop");
+        release_all_locks(e);
+    }
+}
+
+TEST_F(ShippedFiles, TheHelpFileListsEveryCommandWithItsDefaultKeys)
+{
+    std::string help = read_file(data_dir + "kavro.hlp");
+    ASSERT_FALSE(help.empty());
+    // The list is what the tables give; run build/kavro_help_commands data/kavro.hlp to bring it up to date.
+    EXPECT_EQ(help_list::rebuild_help_file(help), help);
+    help_list::HelpFile h = help_list::parse_help_file(help);
+    EXPECT_EQ(h.headings, help_list::command_headings());
+    for (int i = 0; i < command_count; ++i) {
+        const auto& text = h.text[command_table[i].name];
+        ASSERT_FALSE(text.empty()) << command_table[i].name;
+        EXPECT_NE(text[0], "    (to be described)") << command_table[i].name;
+    }
+    std::istringstream lines(help);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n)
+        EXPECT_LE(line.size(), 79u) << "line " << n << ": " << line;
+}
+
+TEST_F(ShippedFiles, HelpShowsTheShippedHelpFileReadOnly)
+{
+    start();
+    for (const char* key : {"F1", "M-?"}) {
+        SCOPED_TRACE(key);
+        run(std::string("^X1 ") + key);
+        EXPECT_EQ(ed.current_buffer()->buffer_name, "kavro.hlp");
+        EXPECT_EQ(ed.current_window()->dot_line->str(), "                        Kavrowrite: the help file");
+        EXPECT_TRUE(ed.current_buffer()->modes & MODE_VIEW);
+        run("x");
+        EXPECT_EQ(message(), "[Key illegal in VIEW mode]");
+    }
+}
+
+} // namespace
+} // namespace kavro::testing
