@@ -191,7 +191,7 @@ void WinHost::run_message_loop(WaitFor what)
             MSG m;
             if (may_wait) {
                 busy_tick(0);
-                mark_idle(what == WAIT_KEY && quiescent() && keys_.empty());
+                mark_waiting(what == WAIT_KEY && keys_.empty());
                 if (!wait_message(m))
                     m.message = WM_QUIT;
                 may_wait = false;
@@ -221,7 +221,7 @@ void WinHost::run_message_loop(WaitFor what)
         if (what == WAIT_TIMER && timer_fired_)
             break;
     }
-    mark_idle(false);
+    mark_waiting(false);
     if (ed_)
         --ed_->loop.busy_level;
 }
@@ -244,15 +244,17 @@ bool WinHost::wait_message(MSG& m)
     return GetMessageA(&m, nullptr, 0, 0) > 0;
 }
 
-void WinHost::mark_idle(bool idle)
+void WinHost::mark_waiting(bool waiting)
 {
-    if (idle == idle_marked_ || !frame_)
+    if (waiting == waiting_marked_ || !frame_)
         return;
-    idle_marked_ = idle;
-    if (idle)
-        SetPropA(frame_, IDLE_PROPERTY, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(++idle_count_)));
-    else
-        RemovePropA(frame_, IDLE_PROPERTY);
+    waiting_marked_ = waiting;
+    if (waiting) {
+        UINT_PTR value = (static_cast<UINT_PTR>(++waiting_count_) << 1) | (quiescent() ? 1 : 0);
+        SetPropA(frame_, WAITING_PROPERTY, reinterpret_cast<HANDLE>(value));
+    } else {
+        RemovePropA(frame_, WAITING_PROPERTY);
+    }
 }
 
 void WinHost::busy_tick(int on)

@@ -33,10 +33,11 @@ inline constexpr char TITLE[] = "Kavrowrite 4.00";
 inline constexpr UINT_PTR PAUSE_TIMER = 1;
 inline constexpr int MESSAGE_COLS = 128;
 inline constexpr size_t HISTORY_LINES = 7;
-// Set on the frame while the editor waits for a command key with nothing
-// queued, so that a program driving the editor knows when a pick counts;
-// its value changes every time the editor becomes idle again.
-inline constexpr char IDLE_PROPERTY[] = "Kavrowrite:idle";
+// Set on the frame while the editor waits for a key with nothing queued, so
+// that a program driving the editor knows when a pick counts: its value is
+// odd when the editor is idle (waiting for a command key), even when it
+// waits inside a command (a prompt), and new every time it starts waiting.
+inline constexpr char WAITING_PROPERTY[] = "Kavrowrite:waiting";
 
 // Screen windows keep their Screen at offset 0 and the client size last
 // seen at the next slot; every window of the host keeps the host itself.
@@ -144,7 +145,7 @@ private:
     // started without waiting is watched meanwhile: when it ends the frame
     // becomes the active window again.
     bool wait_message(MSG& m);
-    void mark_idle(bool idle);
+    void mark_waiting(bool waiting);
     bool quiescent() const { return ed_ && ed_->loop.busy_level == 0; }
 
     // Cells and pixels.
@@ -313,8 +314,8 @@ private:
     DWORD busy_start_ = 0;
     bool timer_fired_ = false;
     bool sleeping_ = false;
-    bool idle_marked_ = false;
-    unsigned idle_count_ = 0; // the idle property's value: a new one every time the editor becomes idle
+    bool waiting_marked_ = false;
+    unsigned waiting_count_ = 0; // counts the waits, for the waiting property
     HANDLE watched_process_ = nullptr;
 };
 

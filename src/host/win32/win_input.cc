@@ -22,7 +22,7 @@ bool WinHost::queue_room(int n)
 
 void WinHost::queue_bytes(const std::string& bytes)
 {
-    mark_idle(false);
+    mark_waiting(false);
     // A key sent by another program, rather than posted, would otherwise
     // wait in the queue until some message comes: this one wakes the loop.
     if (keys_.empty() && frame_)

@@ -305,7 +305,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_DESTROY:
-        mark_idle(false);
+        mark_waiting(false);
         if (help_used_)
             WinHelpA(w, help_file_.c_str(), HELP_QUIT, 0);
         broadcast(2);
@@ -351,7 +351,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         accept_drop(w, reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_COMMAND:
-        mark_idle(false);
+        mark_waiting(false);
         if (HIWORD(wp) == 0 || HIWORD(wp) == 1)
             if (menu_command(LOWORD(wp)))
                 return 0;

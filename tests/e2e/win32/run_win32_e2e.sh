@@ -148,6 +148,23 @@ printf 'bind-to-menu save-file ">&Tools>&Store"\nbind-to-menu exit-kavro "&Leave
 drive out.txt "@menus.cmd added.txt" "=cd" "!2048" "!2049"
 check "bound menu item" 0 $? added.txt 'cdone\r\n'
 
+# The shipped start-up file beside the program runs: it binds M-% to
+# query-replace-string, which the default table leaves free.
+printf 'one\r\n' > shipped.txt
+drive out.txt shipped.txt "=ab" "#36" "^[" "=%" "=b" "^[" "=c" "^[" "=!" "^X" "^S" "^X" "^C"
+check "shipped start-up file" 0 $? shipped.txt 'acone\r\n'
+
+# F1 shows the shipped help file read-only; written out through the file
+# dialog (^X^W) it is the file itself.
+wdir="Z:$(pwd | tr / '\\')"
+drive out.txt "" "#112" "^X" "^W" "~210=$wdir\\help-copy.txt" "~1" "^X" "^C"
+rc=$?
+if [ $rc = 0 ] && cmp -s <(tr -d '\r' < help-copy.txt) "$win_build/kavro.hlp"; then
+  echo "ok F1 help"
+else
+  fail "F1 help: exit status $rc, help-copy.txt differs from kavro.hlp"
+fi
+
 # Two screens: the second (find-screen TWO) starts maximised like the first,
 # the MDI client shows no scroll bars of its own, the Screen menu lists both
 # screens (ids 0xE000 and 0xE001), and cascading and tiling both ways move
@@ -157,7 +174,8 @@ drive out.txt screens.txt "!256" "=TWO" "^M" "?57344" "?57345" "*" \
   "!272" "*" "!274" "*" "^[" "=x" "=tile-screens" "^M" "*" "^X" "^C"
 rc=$?
 if [ $rc != 0 ]; then
-  fail "screens: exit status $rc"
+  fail "screens: exit status $rc; the driver read:"
+  tr -d '\r' < out.txt
 else
   tr -d '\r' < out.txt | awk '
     BEGIN { step = 0 }

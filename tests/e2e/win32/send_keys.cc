@@ -21,15 +21,16 @@
 //   ~       the dialog's title and its controls written to standard output
 //   ?N      once idle, "N=S" written to standard output: S is 1 when the menu
 //           item of identity N is enabled, 2 when greyed, 0 when there is none
-//   %N      the same at once, for an editor that is busy (in a prompt)
+//   %N      the same once the editor waits for a key inside a command (a prompt)
 //   *       once idle, one line per screen window: its title and its
 //           rectangle in the MDI client
 //   ?       the frame's title written to standard output
 //   .       wait until the editor is idle
 //   &NAME   the named event NAME set, once a program has made it
-// The editor is idle when its frame has the property "Kavrowrite:idle": it
-// waits for a command key and nothing is queued; the value changes each
-// time it becomes idle again, so a pick is known to be taken. Every wait is bounded by
+// The editor's frame has the property "Kavrowrite:waiting" while it waits
+// for a key with nothing queued: an odd value when it is idle (waiting for a
+// command key), an even one inside a command; the value is new at every
+// wait, so a pick is known to be taken. Every wait is bounded by
 // one guard for the whole run (KAVRO_GUARD_SECONDS, default 50): when it
 // runs out, the reason is written to standard error, the editor is ended
 // and the exit status is 101. Exit status 100 when the editor could not be
@@ -51,7 +52,7 @@
 
 namespace {
 
-constexpr char IDLE_PROPERTY[] = "Kavrowrite:idle";
+constexpr char WAITING_PROPERTY[] = "Kavrowrite:waiting";
 
 DWORD guard_ms()
 {
@@ -233,7 +234,9 @@ int main(int argc, char** argv)
     d.wait_until([&] { return (w = find_screen_window(pid)) != nullptr; }, "the editor's screen window");
     HWND frame = find_frame_of(pid);
     UINT probe = RegisterWindowMessageA("Kavrowrite:MenuProbe");
-    auto idle = [&] { return GetPropA(frame, IDLE_PROPERTY) != nullptr; };
+    auto waiting = [&] { return reinterpret_cast<UINT_PTR>(GetPropA(frame, WAITING_PROPERTY)); };
+    auto idle = [&] { return (waiting() & 1) != 0; };
+    auto in_command = [&] { return waiting() != 0 && (waiting() & 1) == 0; };
     auto screen = [&] {
         HWND s = nullptr;
         d.wait_until([&] { return (s = find_screen_window(pid)) != nullptr; }, "a screen window");
@@ -250,7 +253,7 @@ int main(int argc, char** argv)
             send_key(screen(), std::atoi(arg.c_str()));
         } else if (a[0] == '-' && a.size() > 1) {
             d.wait_until(idle, "the editor to be idle before keys typed ahead");
-            HANDLE before = GetPropA(frame, IDLE_PROPERTY);
+            HANDLE before = GetPropA(frame, WAITING_PROPERTY);
             HWND s = screen();
             for (size_t k = 0; k < arg.size(); ++k) {
                 unsigned char c = static_cast<unsigned char>(arg[k]);
@@ -258,7 +261,7 @@ int main(int argc, char** argv)
                     c = static_cast<unsigned char>(arg[++k] & 0x1f);
                 PostMessageA(s, WM_CHAR, c, 1);
             }
-            d.wait_until([&] { return GetPropA(frame, IDLE_PROPERTY) != before; }, "the editor to take the keys");
+            d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take the keys");
         } else if (a == "f") {
             GUITHREADINFO gi{};
             gi.cbSize = sizeof gi;
@@ -288,15 +291,15 @@ int main(int argc, char** argv)
         } else if (a[0] == '+' && a.size() > 1) {
             for (char c : arg) {
                 d.wait_until(idle, "the editor to be idle before typing");
-                HANDLE before = GetPropA(frame, IDLE_PROPERTY);
+                HANDLE before = GetPropA(frame, WAITING_PROPERTY);
                 type_chars(std::string(1, c));
-                d.wait_until([&] { return GetPropA(frame, IDLE_PROPERTY) != before; }, "the editor to take a typed key");
+                d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take a typed key");
             }
         } else if (a[0] == '!' && a.size() > 1) {
             d.wait_until(idle, "the editor to be idle before menu item " + arg);
-            HANDLE before = GetPropA(frame, IDLE_PROPERTY);
+            HANDLE before = GetPropA(frame, WAITING_PROPERTY);
             PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(arg.c_str())), 0);
-            d.wait_until([&] { return GetPropA(frame, IDLE_PROPERTY) != before; }, "the editor to take menu item " + arg);
+            d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take menu item " + arg);
         } else if (a == "~") {
             HWND dialog = nullptr;
             d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog");
@@ -327,6 +330,8 @@ int main(int argc, char** argv)
         } else if (a[0] == '?' || a[0] == '%') {
             if (a[0] == '?')
                 d.wait_until(idle, "the editor to be idle before probing " + arg);
+            else
+                d.wait_until(in_command, "the editor to wait in a command before probing " + arg);
             DWORD_PTR state = 0;
             SendMessageTimeoutA(frame, probe, static_cast<WPARAM>(std::atoi(arg.c_str())), 0, SMTO_NORMAL, 10000, &state);
             std::printf("%s=%d\n", arg.c_str(), static_cast<int>(state));
