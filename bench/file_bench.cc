@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/editor.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "editor/editor.h"
 #include "files/file_commands.h"
 #include "host/headless/headless_terminal.h"
 

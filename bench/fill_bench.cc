@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_loop.h"
+#include "app/startup.h"
 #include "commands/words.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
 
 using namespace kavro;
 

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/movement.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
 #include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
 
 namespace {
 

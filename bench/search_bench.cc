@@ -13,15 +13,15 @@
 #include <fstream>
 #include <string>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/movement.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
 #include "files/file_commands.h"
 #include "host/headless/headless_terminal.h"
 #include "search/pattern.h"
 #include "search/replace.h"
 #include "search/search.h"
+#include "text/line_edit.h"
 
 using namespace kavro;
 

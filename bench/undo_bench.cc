@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/startup.h"
-#include "core/undo.h"
+#include "app/startup.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 using namespace kavro;
 

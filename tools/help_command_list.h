@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bindings.h"
+#include "app/default_bindings.h"
+#include "editor/bindings.h"
 
 namespace kavro::help_list {
 

@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/column.h"
 #include "commands/command_helpers.h"
-#include "core/bindings.h"
-#include "core/chars.h"
-#include "core/kill_ring.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
+#include "text/chars.h"
+#include "text/column.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

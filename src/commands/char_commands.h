@@ -3,7 +3,7 @@
 // transposition, quoting, tabs, line breaks with indentation, deletion and
 // killing to the end of the line, the message-line commands and the string
 // insertion commands.
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

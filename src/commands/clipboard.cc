@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The system clipboard, beside the kill ring and apart from it.
 #include "commands/region.h"
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

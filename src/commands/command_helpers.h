@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the character and line commands.
-#include "core/editor.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

@@ -1,10 +1,10 @@
 #include "commands/fences.h"
 
 #include "commands/char_commands.h"
-#include "commands/column.h"
 #include "commands/command_helpers.h"
-#include "core/line_edit.h"
 #include "display/display.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -2,7 +2,7 @@
 // Fence matching: the goto-matching-fence command and the helpers that the
 // self-insert path uses in CMODE to indent closing fences and "#" and to
 // show the opening fence that a typed closing fence matches.
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -5,12 +5,12 @@
 
 #include "commands/region.h"
 #include "commands/words.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

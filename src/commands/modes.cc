@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 
 namespace kavro {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The mode commands: add and delete a mode of the current buffer or of the
 // global modes that new buffers start with. A colour name sets a colour.
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -3,17 +3,17 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
-#include "core/text_store.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 

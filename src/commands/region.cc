@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
 
 namespace kavro {
 

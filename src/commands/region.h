@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/records.h"
-#include "core/status.h"
+#include "text/records.h"
+#include "text/status.h"
 
 namespace kavro {
 

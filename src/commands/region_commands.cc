@@ -1,12 +1,12 @@
 // The commands on the region: kill and copy, case, indentation, narrowing.
 #include "commands/region.h"
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/kill_ring.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/undo.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

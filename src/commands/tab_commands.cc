@@ -1,10 +1,10 @@
 #include "commands/tab_commands.h"
 
-#include "commands/column.h"
 #include "commands/command_helpers.h"
 #include "commands/region.h"
-#include "core/line_edit.h"
-#include "core/movement.h"
+#include "editor/movement.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

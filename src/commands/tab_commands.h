@@ -1,6 +1,6 @@
 #pragma once
 // Line-by-line tab conversion over the region or a count of lines.
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "commands/words.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
 #include "search/search.h"
 
 namespace kavro {

@@ -5,58 +5,16 @@
 #include "commands/char_commands.h"
 #include "commands/command_helpers.h"
 #include "commands/region.h"
-#include "core/chars.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/kill_ring.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "text/chars.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
-
-bool is_word_char(const Editor& ed, int c)
-{
-    c &= 0xFF;
-    if (ed.store.utf8 && c >= 0x80)
-        return true; // a byte of a UTF-8 character: code that walks bytes keeps such words whole
-    const std::string& set = ed.vars.wchars;
-    if (!set.empty())
-        return std::memchr(set.data(), c, set.size()) != nullptr;
-    return is_letter(ed.store, c) || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool is_word_code(const Editor& ed, int32_t cp)
-{
-    if (!ed.store.utf8 || (cp >= 0 && cp < 0x80))
-        return cp >= 0 && is_word_char(ed, cp);
-    if (cp == NOT_UTF8)
-        return false;
-    const std::string& set = ed.vars.wchars;
-    if (!set.empty()) {
-        for (size_t at = 0; at < set.size();) {
-            int32_t c;
-            at += static_cast<size_t>(utf8_decode(set, at, c));
-            if (c == cp)
-                return true;
-        }
-        return false;
-    }
-    return cp_is_letter(ed.store, cp, true);
-}
-
-int32_t code_at_offset(const Editor& ed, const Line* lp, int32_t offset)
-{
-    int len;
-    return code_at(line_view(lp), static_cast<size_t>(offset), ed.store.utf8, len);
-}
-
-bool in_word(const Editor& ed)
-{
-    const TextWindow* w = ed.current_window();
-    return w->dot_offset < w->dot_line->used && is_word_code(ed, code_at_offset(ed, w->dot_line, w->dot_offset));
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The region highlight: the text between the marks $hilight and $hilight + 1.
-#include "core/editor.h"
+#include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

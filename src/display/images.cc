@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/editor.h"
+#include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

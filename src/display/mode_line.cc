@@ -1,7 +1,8 @@
 // Mode lines, and the requests that redraw them or whole windows.
-#include "core/editor.h"
-#include "core/line_edit.h"
+#include "display/display.h"
 #include "display/screens.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -1,8 +1,9 @@
 // The paged display of a whole buffer over the current screen.
-#include "core/command_loop.h"
-#include "core/chars.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "text/chars.h"
 
 namespace kavro {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/editor.h"
+#include "display/display.h"
+#include "editor/editor.h"
 
 namespace kavro {
 

@@ -2,9 +2,10 @@
 
 #include <cassert>
 
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/prompt.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "editor/prompt.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

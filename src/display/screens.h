@@ -4,8 +4,8 @@
 // are the current window list and it alone receives commands.
 #include <string>
 
-#include "core/records.h"
-#include "core/status.h"
+#include "text/records.h"
+#include "text/status.h"
 
 namespace kavro {
 

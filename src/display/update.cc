@@ -1,9 +1,10 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
-#include "core/command_loop.h"
-#include "core/chars.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "text/chars.h"
 
 namespace kavro {
 

@@ -2,9 +2,10 @@
 // bytes above 127 and the visible marks for blanks and tabs.
 #include <cassert>
 
-#include "commands/column.h"
-#include "core/chars.h"
-#include "core/editor.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "text/chars.h"
+#include "text/column.h"
 
 namespace kavro {
 

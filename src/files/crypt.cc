@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 
 namespace kavro {
 

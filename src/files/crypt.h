@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -1,15 +1,15 @@
 // The file commands.
 #include "files/file_commands.h"
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
-#include "core/text_store.h"
-#include "core/windows.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
+#include "editor/windows.h"
 #include "files/file_names.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 

@@ -3,7 +3,7 @@
 // file commands.
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
 #include "files/crypt.h"
-#include "files/file_system.h"
 
 namespace kavro {
 

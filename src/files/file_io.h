@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/file_state.h"
+#include "editor/file_state.h"
 
 namespace kavro {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/editor.h"
-#include "core/message_line.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
 
 namespace kavro {
 

@@ -3,7 +3,7 @@
 // directory "_xlk", tells other editors who is editing it.
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "files/file_io.h"
-#include "files/file_system.h"
 
 namespace kavro {
 

@@ -2,23 +2,23 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/bindings.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
-#include "core/text_store.h"
-#include "core/undo.h"
-#include "core/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
+#include "editor/windows.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_lock.h"
-#include "files/line_blocks.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
+#include "text/line_blocks.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
+#include "text/undo.h"
 
 namespace kavro {
 

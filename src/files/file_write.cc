@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/bindings.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/file_system.h"
+#include "editor/message_line.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
-#include "files/file_system.h"
 
 namespace kavro {
 

@@ -1,17 +1,17 @@
 // The abbreviation table, expansion of the typed word, and the commands.
 #include "macro/abbrev.h"
 
-#include "commands/column.h"
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
-#include "core/windows.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
+#include "editor/windows.h"
 #include "macro/macro_commands.h"
 #include "macro/values.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

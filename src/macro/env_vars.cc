@@ -4,23 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/column.h"
 #include "commands/region.h"
-#include "core/bindings.h"
-#include "core/chars.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/kill_ring.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
-#include "core/windows.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "macro/eval.h"
 #include "macro/values.h"
 #include "search/search.h"
+#include "text/chars.h"
+#include "text/column.h"
+#include "text/kill_ring.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

@@ -1,8 +1,8 @@
 // Evaluation of one token, and reading the arguments of a macro line.
-#include "core/editor.h"
-#include "core/prompt.h"
 #include "display/display.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "macro/eval.h"
 #include "macro/values.h"
 

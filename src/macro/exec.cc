@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
 #include "macro/values.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 
@@ -291,20 +291,6 @@ Status run_command_line(Editor& ed, std::string_view text)
         s = execute_macro_buffer(ed, b);
     ed.vars.status = s == Status::True;
     return restore(s);
-}
-
-NestedRun::NestedRun(Editor& ed) : ed_(ed), refused_(ed.macro.depth >= MACRO_DEPTH_MAX)
-{
-    if (refused_)
-        message_force(ed, "%Macros nested too deeply");
-    else
-        ++ed.macro.depth;
-}
-
-NestedRun::~NestedRun()
-{
-    if (!refused_)
-        --ed_.macro.depth;
 }
 
 Status execute_macro_buffer(Editor& ed, Buffer* b)

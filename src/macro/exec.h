@@ -3,30 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/status.h"
+#include "editor/nested_run.h"
+#include "text/status.h"
 
 namespace kavro {
 
 struct Buffer;
 struct Editor;
 struct Line;
-
-// One nested execution of a macro buffer or a hook, counted in the macro
-// state while it lives. Past MACRO_DEPTH_MAX of them it is refused with
-// "%Macros nested too deeply", so that no chain of procedures, hooks and
-// the commands they run can use up the stack.
-class NestedRun {
-public:
-    explicit NestedRun(Editor& ed);
-    ~NestedRun();
-    NestedRun(const NestedRun&) = delete;
-    NestedRun& operator=(const NestedRun&) = delete;
-    bool refused() const { return refused_; }
-
-private:
-    Editor& ed_;
-    bool refused_;
-};
 
 // Runs one command line: an optional numeric argument, then a command or a
 // procedure name, whose prompts read the rest of the line.

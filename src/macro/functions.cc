@@ -2,19 +2,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/column.h"
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "macro/abbrev.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
+#include "macro/startup_files.h"
 #include "macro/values.h"
 #include "search/search.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

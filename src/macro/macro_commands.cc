@@ -2,16 +2,17 @@
 // commands that run command lines, procedures, buffers and files.
 #include "macro/macro_commands.h"
 
-#include "core/bindings.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/prompt.h"
-#include "core/windows.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "editor/prompt.h"
+#include "editor/windows.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
+#include "macro/startup_files.h"
 #include "macro/values.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 

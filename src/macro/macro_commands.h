@@ -2,7 +2,7 @@
 // The commands of the macro language: variables, listings and execution.
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -1,7 +1,7 @@
 // User variables and the lookup of every kind of variable by name.
 #include <algorithm>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "macro/eval.h"
 #include "macro/values.h"
 

@@ -4,17 +4,16 @@
 
 #include <vector>
 
-#include "commands/char_commands.h"
-#include "core/bindings.h"
-#include "core/command_loop.h"
-#include "core/chars.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "search/pattern.h"
 #include "search/search.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -85,7 +84,8 @@ KeyRole ISearch::role(KeyCode k)
         return ROLE_FORWARD;
     if (fn == search_reverse || fn == hunt_backward || fn == reverse_incremental_search)
         return ROLE_REVERSE;
-    if (fn == delete_previous_character)
+    // The rubout command sits in the command layer above; it is known by its name.
+    if (fn == find_command("delete-previous-character"))
         return ROLE_RUBOUT;
     return ROLE_NONE;
 }

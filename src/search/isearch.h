@@ -1,6 +1,6 @@
 #pragma once
 // Incremental search: point follows the pattern as it is typed.
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "commands/words.h"
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
 #include "search/search.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 

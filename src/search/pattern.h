@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/status.h"
-#include "search/search_state.h"
+#include "editor/search_state.h"
+#include "text/status.h"
 
 namespace kavro {
 

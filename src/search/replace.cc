@@ -3,15 +3,15 @@
 
 #include <climits>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/undo.h"
 #include "display/display.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
 #include "search/pattern.h"
 #include "search/search.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

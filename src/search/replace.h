@@ -2,7 +2,7 @@
 // Replacing the search pattern after point, with or without asking.
 #include <string>
 
-#include "core/status.h"
+#include "text/status.h"
 
 namespace kavro {
 

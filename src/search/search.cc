@@ -6,13 +6,13 @@
 #include <array>
 #include <vector>
 
-#include "core/chars.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
-#include "core/message_line.h"
-#include "core/movement.h"
-#include "core/prompt.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
+#include "editor/prompt.h"
 #include "search/pattern.h"
+#include "text/chars.h"
 
 namespace kavro {
 

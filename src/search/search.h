@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/status.h"
-#include "search/search_state.h"
+#include "editor/search_state.h"
+#include "text/status.h"
 
 namespace kavro {
 

@@ -2,9 +2,9 @@
 
 #include "commands/char_commands.h"
 #include "commands/text_fixture.h"
-#include "core/bindings.h"
-#include "core/kill_ring.h"
 #include "display/display.h"
+#include "editor/bindings.h"
+#include "text/kill_ring.h"
 
 namespace kavro::testing {
 namespace {

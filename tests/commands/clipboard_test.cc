@@ -2,8 +2,8 @@
 #include "commands/clipboard.h"
 
 #include "commands/region_fixture.h"
-#include "core/kill_ring.h"
 #include "host/posix/osc52.h"
+#include "text/kill_ring.h"
 
 namespace kavro::testing {
 namespace {

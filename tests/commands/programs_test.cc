@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "commands/text_fixture.h"
-#include "core/text_store.h"
 #include "host/posix/process.h"
 #include "macro/exec.h"
+#include "text/text_store.h"
 
 namespace kavro::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "commands/region.h"
 #include "commands/region_fixture.h"
-#include "core/kill_ring.h"
+#include "text/kill_ring.h"
 
 namespace kavro::testing {
 namespace {

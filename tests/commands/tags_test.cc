@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "commands/tags.h"
-#include "core/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_names.h"
 #include "files/file_test_support.h"
 #include "search/search.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

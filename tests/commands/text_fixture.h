@@ -3,9 +3,9 @@
 // '|' marks point, so scenarios read as before and after pictures.
 #include <string>
 
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "commands/char_commands.h"
-#include "commands/column.h"
 #include "commands/text_fixture.h"
 #include "commands/words.h"
-#include "core/movement.h"
+#include "display/display.h"
+#include "editor/movement.h"
+#include "text/column.h"
 
 namespace kavro::testing {
 namespace {

@@ -1,6 +1,7 @@
 // The paged display of a buffer over the screen ("--- more ---").
-#include "core/line_edit.h"
+#include "display/display.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

@@ -1,4 +1,5 @@
 // Screen images: allocation, resizing and what happens when memory runs out.
+#include "display/display.h"
 #include "support/fixture.h"
 
 namespace kavro::testing {

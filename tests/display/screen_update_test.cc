@@ -2,12 +2,13 @@
 // and how little of it reaches the terminal.
 #include <map>
 
-#include "commands/column.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/movement.h"
+#include "display/display.h"
 #include "display/screens.h"
+#include "editor/message_line.h"
+#include "editor/movement.h"
 #include "support/fixture.h"
+#include "text/column.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

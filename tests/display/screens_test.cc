@@ -1,10 +1,10 @@
 // Screens: creating, switching, listing, renaming and deleting them, shown
 // as whole terminals (a '|' stands before the cursor; the last row is the
 // message line).
-#include "core/line_edit.h"
-#include "core/movement.h"
 #include "display/screens.h"
+#include "editor/movement.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

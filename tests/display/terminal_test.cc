@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/line_edit.h"
 #include "display/display.h"
-#include "display/terminal.h"
+#include "editor/terminal.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {

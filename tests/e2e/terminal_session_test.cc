@@ -1,9 +1,10 @@
 // The real kavro in a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "core/bindings.h"
-#include "core/editor.h"
+#include "app/default_bindings.h"
 #include "e2e/pty_harness.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
 
 namespace kavro::e2e {

@@ -1,9 +1,9 @@
 // The cipher of CRYPT buffers: exact, its own inverse, and used by the file layer.
 #include "files/crypt.h"
 
-#include "core/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_lock.h"
+#include "text/line_edit.h"
 
 #include "file_test_support.h"
 

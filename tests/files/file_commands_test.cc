@@ -2,10 +2,10 @@
 #include "files/file_commands.h"
 #include "files/file_lock.h"
 
-#include "core/line_edit.h"
-#include "core/text_store.h"
 #include "display/screens.h"
 #include "macro/exec.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 #include "file_test_support.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_system.h"
+#include "editor/file_system.h"
 #include "host/posix/posix_file_system.h"
 #include "support/fixture.h"
 

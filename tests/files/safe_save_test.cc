@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/line_edit.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
+#include "text/line_edit.h"
 
 #include "file_test_support.h"
 #include "support/unprivileged.h"

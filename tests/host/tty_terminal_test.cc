@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/editor.h"
 #include "e2e/pty_harness.h"
+#include "editor/editor.h"
 
 namespace kavro {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/bindings.h"
+#include "editor/bindings.h"
 #include "macro_fixture.h"
 
 namespace kavro::testing {

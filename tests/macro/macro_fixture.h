@@ -3,12 +3,12 @@
 #include <sstream>
 #include <string>
 
-#include "core/line_edit.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "display/display.h"
 #include "macro/eval.h"
 #include "macro/exec.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/bindings.h"
-#include "core/startup.h"
+#include "editor/bindings.h"
+#include "app/startup.h"
 #include "files/file_lock.h"
 #include "macro/exec.h"
 #include "support/fixture.h"

@@ -1,9 +1,9 @@
 // Window and movement scenarios, compared as whole screens (a '|' stands
 // before the cursor; the last row is the message line).
-#include "core/line_edit.h"
-#include "core/movement.h"
-#include "core/windows.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {
@@ -31,6 +31,22 @@ protected:
         run("");
     }
     std::string screen() const { return term.screen_text_with_cursor(); }
+    // One step of a scenario: the keys typed, then the whole screen they
+    // leave (not compared when null).
+    struct Step {
+        const char* keys;
+        const char* screen;
+    };
+    void play(std::initializer_list<Step> steps)
+    {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string("keys \"") + step.keys + "\"");
+            run(step.keys);
+            if (step.screen) {
+                EXPECT_EQ(screen(), step.screen);
+            }
+        }
+    }
 };
 
 // A window of 11 rows.
@@ -39,364 +55,354 @@ protected:
     OddWindowScenario() : WindowScenario(13) {}
 };
 
-#define EXPECT_SCREEN(expected) EXPECT_EQ(screen(), expected)
-
 TEST_F(WindowScenario, SplitEvenWindowKeepsTheHalfWithPoint)
 {
     fill(30);
-    run("^X2");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "-*-- () -- main --------------\n");
-    run("^X1 ^U 7 ^N");
-    run("^X2");
-    EXPECT_SCREEN("line 6\n"
-                  "line 7\n"
-                  "line 8\n"
-                  "line 9\n"
-                  "-*-- () -- main --------------\n"
-                  "line 6\n"
-                  "line 7\n"
-                  "|line 8\n"
-                  "line 9\n"
-                  "line 10\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"^X2", "|line 1\n"
+                "line 2\n"
+                "line 3\n"
+                "line 4\n"
+                "=*== () == main ==============\n"
+                "line 1\n"
+                "line 2\n"
+                "line 3\n"
+                "line 4\n"
+                "line 5\n"
+                "-*-- () -- main --------------\n"},
+        {"^X1 ^U 7 ^N", nullptr},
+        {"^X2", "line 6\n"
+                "line 7\n"
+                "line 8\n"
+                "line 9\n"
+                "-*-- () -- main --------------\n"
+                "line 6\n"
+                "line 7\n"
+                "|line 8\n"
+                "line 9\n"
+                "line 10\n"
+                "=*== () == main ==============\n"},
+    });
 }
 
 TEST_F(OddWindowScenario, SplitOddWindowWithPointJustBelowTheUpperHalf)
 {
     fill(30);
-    run("^U 5 ^N");
-    run("^X2");
-    EXPECT_SCREEN("line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "|line 6\n"
-                  "=*== () == main ==============\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "line 6\n"
-                  "-*-- () -- main --------------\n");
+    play({
+        {"^U 5 ^N", nullptr},
+        {"^X2", "line 2\n"
+                "line 3\n"
+                "line 4\n"
+                "line 5\n"
+                "|line 6\n"
+                "=*== () == main ==============\n"
+                "line 2\n"
+                "line 3\n"
+                "line 4\n"
+                "line 5\n"
+                "line 6\n"
+                "-*-- () -- main --------------\n"},
+    });
 }
 
 TEST_F(WindowScenario, DeleteTopAndMiddleWindows)
 {
     fill(30);
-    run("^X2 ^XO ^X2");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "-*-- () -- main --------------\n"
-                  "|line 1\n"
-                  "line 2\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n");
-    run("^U 2 ^XO ^X0");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "line 6\n"
-                  "line 7\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n");
-    run("^XO ^U 5 ^X^N ^XP");
-    run("^X0");
-    EXPECT_SCREEN("line 6\n"
-                  "|line 7\n"
-                  "line 8\n"
-                  "line 9\n"
-                  "line 10\n"
-                  "line 11\n"
-                  "line 12\n"
-                  "line 13\n"
-                  "line 14\n"
-                  "line 15\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"^X2 ^XO ^X2", "line 1\n"
+                        "line 2\n"
+                        "line 3\n"
+                        "line 4\n"
+                        "-*-- () -- main --------------\n"
+                        "|line 1\n"
+                        "line 2\n"
+                        "=*== () == main ==============\n"
+                        "line 1\n"
+                        "line 2\n"
+                        "-*-- () -- main --------------\n"},
+        {"^U 2 ^XO ^X0", "|line 1\n"
+                         "line 2\n"
+                         "line 3\n"
+                         "line 4\n"
+                         "line 5\n"
+                         "line 6\n"
+                         "line 7\n"
+                         "=*== () == main ==============\n"
+                         "line 1\n"
+                         "line 2\n"
+                         "-*-- () -- main --------------\n"},
+        {"^XO ^U 5 ^X^N ^XP", nullptr},
+        {"^X0", "line 6\n"
+                "|line 7\n"
+                "line 8\n"
+                "line 9\n"
+                "line 10\n"
+                "line 11\n"
+                "line 12\n"
+                "line 13\n"
+                "line 14\n"
+                "line 15\n"
+                "=*== () == main ==============\n"},
+    });
 }
 
 TEST_F(WindowScenario, GrowAndShrinkToTheLimits)
 {
     fill(30);
-    run("^X2 ^U 5 ^XZ");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "-*-- () -- main --------------\n"
-                  "Impossible change");
-    run("^U 4 ^XZ");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "line 6\n"
-                  "line 7\n"
-                  "line 8\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "-*-- () -- main --------------\n");
-    run("^U 8 ^X^Z");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "line 6\n"
-                  "line 7\n"
-                  "line 8\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "-*-- () -- main --------------\n"
-                  "Impossible change");
-    run("^U 7 ^X^Z");
-    EXPECT_SCREEN("|line 1\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "line 6\n"
-                  "line 7\n"
-                  "line 8\n"
-                  "-*-- () -- main --------------\n");
+    play({
+        {"^X2 ^U 5 ^XZ", "|line 1\n"
+                         "line 2\n"
+                         "line 3\n"
+                         "line 4\n"
+                         "=*== () == main ==============\n"
+                         "line 1\n"
+                         "line 2\n"
+                         "line 3\n"
+                         "line 4\n"
+                         "line 5\n"
+                         "-*-- () -- main --------------\n"
+                         "Impossible change"},
+        {"^U 4 ^XZ", "|line 1\n"
+                     "line 2\n"
+                     "line 3\n"
+                     "line 4\n"
+                     "line 5\n"
+                     "line 6\n"
+                     "line 7\n"
+                     "line 8\n"
+                     "=*== () == main ==============\n"
+                     "line 1\n"
+                     "-*-- () -- main --------------\n"},
+        {"^U 8 ^X^Z", "|line 1\n"
+                      "line 2\n"
+                      "line 3\n"
+                      "line 4\n"
+                      "line 5\n"
+                      "line 6\n"
+                      "line 7\n"
+                      "line 8\n"
+                      "=*== () == main ==============\n"
+                      "line 1\n"
+                      "-*-- () -- main --------------\n"
+                      "Impossible change"},
+        {"^U 7 ^X^Z", "|line 1\n"
+                      "=*== () == main ==============\n"
+                      "line 1\n"
+                      "line 2\n"
+                      "line 3\n"
+                      "line 4\n"
+                      "line 5\n"
+                      "line 6\n"
+                      "line 7\n"
+                      "line 8\n"
+                      "-*-- () -- main --------------\n"},
+    });
 }
 
 TEST_F(WindowScenario, NextWindowCountsFromBothEnds)
 {
+    const char* out_of_range = "line 1\n"
+                               "-*-- () -- main --------------\n"
+                               "line 1\n"
+                               "line 2\n"
+                               "-*-- () -- main --------------\n"
+                               "|line 1\n"
+                               "line 2\n"
+                               "line 3\n"
+                               "line 4\n"
+                               "line 5\n"
+                               "=*== () == main ==============\n"
+                               "Window number out of range";
     fill(30);
-    run("^X2 ^X2 ^U -1 ^XO");
-    EXPECT_SCREEN("line 1\n"
-                  "-*-- () -- main --------------\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n"
-                  "|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "=*== () == main ==============\n");
-    run("^U 0 ^XO");
-    EXPECT_SCREEN("line 1\n"
-                  "-*-- () -- main --------------\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n"
-                  "|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "=*== () == main ==============\n"
-                  "Window number out of range");
-    run("^U 4 ^XO");
-    EXPECT_SCREEN("line 1\n"
-                  "-*-- () -- main --------------\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n"
-                  "|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "=*== () == main ==============\n"
-                  "Window number out of range");
-    run("^U -3 ^XO");
-    EXPECT_SCREEN("|line 1\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "-*-- () -- main --------------\n");
+    play({
+        {"^X2 ^X2 ^U -1 ^XO", "line 1\n"
+                              "-*-- () -- main --------------\n"
+                              "line 1\n"
+                              "line 2\n"
+                              "-*-- () -- main --------------\n"
+                              "|line 1\n"
+                              "line 2\n"
+                              "line 3\n"
+                              "line 4\n"
+                              "line 5\n"
+                              "=*== () == main ==============\n"},
+        // 0 and numbers beyond the windows stay in the third window.
+        {"^U 0 ^XO", out_of_range},
+        {"^U 4 ^XO", out_of_range},
+        {"^U -3 ^XO", "|line 1\n"
+                      "=*== () == main ==============\n"
+                      "line 1\n"
+                      "line 2\n"
+                      "-*-- () -- main --------------\n"
+                      "line 1\n"
+                      "line 2\n"
+                      "line 3\n"
+                      "line 4\n"
+                      "line 5\n"
+                      "-*-- () -- main --------------\n"},
+    });
 }
 
 TEST_F(WindowScenario, ChangeScreenSizeCutsWindows)
 {
     fill(30);
-    run("^X2 ^XO ^X2 ^XO");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "-*-- () -- main --------------\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "-*-- () -- main --------------\n"
-                  "|line 1\n"
-                  "line 2\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"^X2 ^XO ^X2 ^XO", "line 1\n"
+                            "line 2\n"
+                            "line 3\n"
+                            "line 4\n"
+                            "-*-- () -- main --------------\n"
+                            "line 1\n"
+                            "line 2\n"
+                            "-*-- () -- main --------------\n"
+                            "|line 1\n"
+                            "line 2\n"
+                            "=*== () == main ==============\n"},
+    });
     EXPECT_EQ(change_screen_size(ed, true, 7), Status::True);
-    run("");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "-*-- () -- main --------------\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n");
+    play({
+        {"", "|line 1\n"
+             "line 2\n"
+             "line 3\n"
+             "line 4\n"
+             "=*== () == main ==============\n"
+             "line 1\n"
+             "-*-- () -- main --------------\n"
+             "\n"
+             "\n"
+             "\n"
+             "\n"},
+    });
     EXPECT_EQ(change_screen_size(ed, true, 11), Status::True);
-    run("");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "=*== () == main ==============\n"
-                  "line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "-*-- () -- main --------------\n");
+    play({
+        {"", "|line 1\n"
+             "line 2\n"
+             "line 3\n"
+             "line 4\n"
+             "=*== () == main ==============\n"
+             "line 1\n"
+             "line 2\n"
+             "line 3\n"
+             "line 4\n"
+             "line 5\n"
+             "-*-- () -- main --------------\n"},
+    });
 }
 
 TEST_F(WindowScenario, NextPageKeepsOverlapLines)
 {
     fill(30);
-    run("^V");
-    EXPECT_SCREEN("|line 9\n"
-                  "line 10\n"
-                  "line 11\n"
-                  "line 12\n"
-                  "line 13\n"
-                  "line 14\n"
-                  "line 15\n"
-                  "line 16\n"
-                  "line 17\n"
-                  "line 18\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"^V", "|line 9\n"
+               "line 10\n"
+               "line 11\n"
+               "line 12\n"
+               "line 13\n"
+               "line 14\n"
+               "line 15\n"
+               "line 16\n"
+               "line 17\n"
+               "line 18\n"
+               "=*== () == main ==============\n"},
+    });
     ed.vars.overlap = 0;
-    run("^V");
-    EXPECT_SCREEN("|line 19\n"
-                  "line 20\n"
-                  "line 21\n"
-                  "line 22\n"
-                  "line 23\n"
-                  "line 24\n"
-                  "line 25\n"
-                  "line 26\n"
-                  "line 27\n"
-                  "line 28\n"
-                  "=*== () == main ==============\n");
-    run("M-V ^U 3 ^V");
-    EXPECT_SCREEN("|line 12\n"
-                  "line 13\n"
-                  "line 14\n"
-                  "line 15\n"
-                  "line 16\n"
-                  "line 17\n"
-                  "line 18\n"
-                  "line 19\n"
-                  "line 20\n"
-                  "line 21\n"
-                  "=*== () == main ==============\n"
-                  "Arg: 3");
+    play({
+        {"^V", "|line 19\n"
+               "line 20\n"
+               "line 21\n"
+               "line 22\n"
+               "line 23\n"
+               "line 24\n"
+               "line 25\n"
+               "line 26\n"
+               "line 27\n"
+               "line 28\n"
+               "=*== () == main ==============\n"},
+        {"M-V ^U 3 ^V", "|line 12\n"
+                        "line 13\n"
+                        "line 14\n"
+                        "line 15\n"
+                        "line 16\n"
+                        "line 17\n"
+                        "line 18\n"
+                        "line 19\n"
+                        "line 20\n"
+                        "line 21\n"
+                        "=*== () == main ==============\n"
+                        "Arg: 3"},
+    });
 }
 
 TEST_F(WindowScenario, ParagraphMovesFollowParalead)
 {
     load("The first one.\r  The second\rgoes on.\r\rThe third.");
-    run("M-N");
-    EXPECT_SCREEN("The first one.|\n"
-                  "  The second\n"
-                  "goes on.\n"
-                  "\n"
-                  "The third.\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
-    run("M-N");
-    EXPECT_SCREEN("The first one.\n"
-                  "  The second\n"
-                  "goes on.|\n"
-                  "\n"
-                  "The third.\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"M-N", "The first one.|\n"
+                "  The second\n"
+                "goes on.\n"
+                "\n"
+                "The third.\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "=*== () == main ==============\n"},
+        {"M-N", "The first one.\n"
+                "  The second\n"
+                "goes on.|\n"
+                "\n"
+                "The third.\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "=*== () == main ==============\n"},
+    });
     ed.vars.paralead = "";
-    run("M-P");
-    EXPECT_SCREEN("|The first one.\n"
-                  "  The second\n"
-                  "goes on.\n"
-                  "\n"
-                  "The third.\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"M-P", "|The first one.\n"
+                "  The second\n"
+                "goes on.\n"
+                "\n"
+                "The third.\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "\n"
+                "=*== () == main ==============\n"},
+    });
 }
 
 TEST_F(WindowScenario, GotoLineBeyondTheEnd)
 {
     fill(5);
-    run("M-G 99 RET");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "|\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
-    run("^U 3 M-G");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "|line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"M-G 99 RET", "line 1\n"
+                       "line 2\n"
+                       "line 3\n"
+                       "line 4\n"
+                       "line 5\n"
+                       "|\n"
+                       "\n"
+                       "\n"
+                       "\n"
+                       "\n"
+                       "=*== () == main ==============\n"},
+        {"^U 3 M-G", "line 1\n"
+                     "line 2\n"
+                     "|line 3\n"
+                     "line 4\n"
+                     "line 5\n"
+                     "\n"
+                     "\n"
+                     "\n"
+                     "\n"
+                     "\n"
+                     "=*== () == main ==============\n"},
+    });
     run("M-G ^G");
     EXPECT_EQ(message(), "[Aborted]");
     run("M-G x RET");
@@ -407,100 +413,99 @@ TEST_F(WindowScenario, GotoLineBeyondTheEnd)
 TEST_F(WindowScenario, MarkSetWithSeventeenIsMarkOne)
 {
     fill(5);
-    run("^N ^F ^F ^U 17 M-.");
-    EXPECT_SCREEN("line 1\n"
-                  "li|ne 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n"
-                  "[Mark 1 set]");
-    run("^N ^N ^U 1 ^X^X");
-    EXPECT_SCREEN("line 1\n"
-                  "li|ne 2\n"
-                  "line 3\n"
-                  "line 4\n"
-                  "line 5\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
-    run("^U 17 ^X^X");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "li|ne 4\n"
-                  "line 5\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
-    run("^X^X");
-    EXPECT_SCREEN("line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "li|ne 4\n"
-                  "line 5\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n"
-                  "No mark 0 in this window");
+    play({
+        {"^N ^F ^F ^U 17 M-.", "line 1\n"
+                               "li|ne 2\n"
+                               "line 3\n"
+                               "line 4\n"
+                               "line 5\n"
+                               "\n"
+                               "\n"
+                               "\n"
+                               "\n"
+                               "\n"
+                               "=*== () == main ==============\n"
+                               "[Mark 1 set]"},
+        {"^N ^N ^U 1 ^X^X", "line 1\n"
+                            "li|ne 2\n"
+                            "line 3\n"
+                            "line 4\n"
+                            "line 5\n"
+                            "\n"
+                            "\n"
+                            "\n"
+                            "\n"
+                            "\n"
+                            "=*== () == main ==============\n"},
+        {"^U 17 ^X^X", "line 1\n"
+                       "line 2\n"
+                       "line 3\n"
+                       "li|ne 4\n"
+                       "line 5\n"
+                       "\n"
+                       "\n"
+                       "\n"
+                       "\n"
+                       "\n"
+                       "=*== () == main ==============\n"},
+        {"^X^X", "line 1\n"
+                 "line 2\n"
+                 "line 3\n"
+                 "li|ne 4\n"
+                 "line 5\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "=*== () == main ==============\n"
+                 "No mark 0 in this window"},
+    });
 }
 
 TEST_F(WindowScenario, ListingTakesTheWindowBelowOrPopsUp)
 {
     fill(3);
     ed.vars.popflag = false;
-    run("^X^B");
-    EXPECT_SCREEN("|line 1\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "\n"
-                  "=*== () == main ==============\n"
-                  "ACTN   Modes        Size Buff$\n"
-                  "---- ----------- ------- ----$\n"
-                  "     ...........         Glob$\n"
-                  "@*   ...........      21 main\n"
-                  "\n"
-                  "---- (VIEW) -- [Buffers] -----\n");
+    play({
+        {"^X^B", "|line 1\n"
+                 "line 2\n"
+                 "line 3\n"
+                 "\n"
+                 "=*== () == main ==============\n"
+                 "ACTN   Modes        Size Buff$\n"
+                 "---- ----------- ------- ----$\n"
+                 "     ...........         Glob$\n"
+                 "@*   ...........      21 main\n"
+                 "\n"
+                 "---- (VIEW) -- [Buffers] -----\n"},
+    });
     run("^XO ^X1");
     ed.vars.popflag = true;
-    run("^X^B");
-    EXPECT_SCREEN("|ACTN   Modes        Size Buff$\n"
-                  "---- ----------- ------- ----$\n"
-                  "     ...........         Glob$\n"
-                  "@*   ...........      21 main\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "==== (VIEW) == [Buffers] =====\n");
-    run("^N");
-    EXPECT_SCREEN("ACTN   Modes        Size Buff$\n"
-                  "|---- ----------- ------- ----$\n"
-                  "     ...........         Glob$\n"
-                  "@*   ...........      21 main\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "==== (VIEW) == [Buffers] =====\n");
+    play({
+        {"^X^B", "|ACTN   Modes        Size Buff$\n"
+                 "---- ----------- ------- ----$\n"
+                 "     ...........         Glob$\n"
+                 "@*   ...........      21 main\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "\n"
+                 "==== (VIEW) == [Buffers] =====\n"},
+        {"^N", "ACTN   Modes        Size Buff$\n"
+               "|---- ----------- ------- ----$\n"
+               "     ...........         Glob$\n"
+               "@*   ...........      21 main\n"
+               "\n"
+               "\n"
+               "\n"
+               "\n"
+               "\n"
+               "\n"
+               "==== (VIEW) == [Buffers] =====\n"},
+    });
 }
 
 TEST_F(WindowScenario, ChangeScreenWidthNarrowsTheScreen)
@@ -508,47 +513,48 @@ TEST_F(WindowScenario, ChangeScreenWidthNarrowsTheScreen)
     fill(3);
     run("^E");
     EXPECT_EQ(change_screen_width(ed, true, 12), Status::True);
-    run("");
-    EXPECT_SCREEN("line 1|\n"
-                  "line 2\n"
-                  "line 3\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == $\n");
+    play({
+        {"", "line 1|\n"
+             "line 2\n"
+             "line 3\n"
+             "\n"
+             "\n"
+             "\n"
+             "\n"
+             "\n"
+             "\n"
+             "\n"
+             "=*== () == $\n"},
+    });
 }
 
 TEST_F(WindowScenario, LineMovesKeepTheGoalColumn)
 {
     load("abcdefgh\rab\r\tabcdefgh");
-    run("^U 6 ^F ^N ^N");
-    EXPECT_SCREEN("abcdefgh\n"
-                  "ab\n"
-                  "|        abcdefgh\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
-    run("M-< ^U 6 ^F ^N ^N ^P ^P");
-    EXPECT_SCREEN("abcdef|gh\n"
-                  "ab\n"
-                  "        abcdefgh\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "\n"
-                  "=*== () == main ==============\n");
+    play({
+        {"^U 6 ^F ^N ^N", "abcdefgh\n"
+                          "ab\n"
+                          "|        abcdefgh\n"
+                          "\n"
+                          "\n"
+                          "\n"
+                          "\n"
+                          "\n"
+                          "\n"
+                          "\n"
+                          "=*== () == main ==============\n"},
+        {"M-< ^U 6 ^F ^N ^N ^P ^P", "abcdef|gh\n"
+                                    "ab\n"
+                                    "        abcdefgh\n"
+                                    "\n"
+                                    "\n"
+                                    "\n"
+                                    "\n"
+                                    "\n"
+                                    "\n"
+                                    "\n"
+                                    "=*== () == main ==============\n"},
+    });
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/text_fixture.h"
-#include "core/bindings.h"
+#include "editor/bindings.h"
 #include "search/search.h"
 
 namespace kavro::testing {

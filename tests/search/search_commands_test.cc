@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "commands/text_fixture.h"
-#include "core/bindings.h"
+#include "editor/bindings.h"
 #include "macro/exec.h"
 #include "search/search.h"
 

@@ -1,6 +1,7 @@
 #include "support/fixture.h"
 
-#include "core/startup.h"
+#include "app/command_loop.h"
+#include "app/startup.h"
 #include "files/file_lock.h"
 
 namespace kavro::testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
 
 namespace kavro::testing {

@@ -2,7 +2,7 @@
 // kavrowin only, so the test compiles them here.
 #include <gtest/gtest.h>
 
-#include "core/keycode.h"
+#include "text/keycode.h"
 #include "host/win32/win_keys.cc"
 
 namespace kavro {

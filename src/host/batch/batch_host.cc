@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/chars.h"
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/keys.h"
 #include "host/tty/host_info.h"
+#include "text/chars.h"
 
 namespace kavro {
 

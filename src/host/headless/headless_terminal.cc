@@ -5,8 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "display/display.h"
+#include "editor/editor.h"
 #include "host/posix/posix_file_system.h"
 
 namespace kavro {

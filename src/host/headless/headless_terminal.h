@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/keycode.h"
-#include "display/terminal.h"
-#include "files/file_system.h"
+#include "editor/file_system.h"
+#include "editor/terminal.h"
 #include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
+#include "text/keycode.h"
 
 namespace kavro {
 

@@ -2,7 +2,7 @@
 // The file system of a POSIX host.
 #include <memory>
 
-#include "files/file_system.h"
+#include "editor/file_system.h"
 
 namespace kavro {
 

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "display/terminal.h"
+#include "editor/terminal.h"
 
 namespace kavro {
 

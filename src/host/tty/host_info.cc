@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sys/utsname.h>
 
-#include "core/chars.h"
 #include "host/posix/ini.h"
 #include "host/posix/program_path.h"
+#include "text/chars.h"
 
 namespace kavro {
 

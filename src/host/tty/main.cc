@@ -3,8 +3,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
 #include "host/batch/batch_host.h"
 #include "host/posix/ini.h"
 #include "host/tty/host_options.h"

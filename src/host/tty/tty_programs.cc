@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "core/editor.h"
-#include "core/message_line.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/osc52.h"
 #include "host/posix/system_clipboard.h"

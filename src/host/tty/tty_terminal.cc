@@ -10,17 +10,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/chars.h"
-#include "core/editor.h"
-#include "core/line_edit.h"
-#include "core/message_line.h"
-#include "core/undo.h"
-#include "display/mouse.h"
+#include "commands/mouse.h"
+#include "display/display.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
+#include "editor/message_line.h"
+#include "text/chars.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 #include "files/file_lock.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
+#include "text/chars.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
 
 namespace kavro {
 

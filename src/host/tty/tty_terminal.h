@@ -8,10 +8,10 @@
 #include <string>
 #include <termios.h>
 
-#include "display/terminal.h"
-#include "files/file_system.h"
-#include "host/posix/name_expansion.h"
+#include "editor/file_system.h"
+#include "editor/terminal.h"
 #include "host/posix/ini.h"
+#include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"

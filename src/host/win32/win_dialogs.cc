@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/editor.h"
+#include "editor/editor.h"
 #include "display/display.h"
 #include "host/win32/win_dialog_template.h"
 #include "host/win32/win_host.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/file_system.h"
+#include "editor/file_system.h"
 
 namespace kavro {
 

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/bindings.h"
-#include "core/editor.h"
+#include "editor/bindings.h"
+#include "editor/editor.h"
 #include "display/screens.h"
 #include "host/win32/win_dialog_template.h"
 #include "host/win32/win_host.h"
+#include "display/display.h"
 
 namespace kavro {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "core/editor.h"
-#include "display/terminal.h"
-#include "files/file_system.h"
+#include "editor/editor.h"
+#include "editor/terminal.h"
+#include "editor/file_system.h"
 #include "host/win32/win_keys.h"
 
 #ifndef NOMINMAX

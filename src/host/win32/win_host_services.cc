@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/message_line.h"
+#include "editor/message_line.h"
 
 namespace kavro {
 

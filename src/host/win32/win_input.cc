@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/bindings.h"
-#include "core/line_edit.h"
-#include "core/text_store.h"
+#include "editor/bindings.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
 
 namespace kavro {
 

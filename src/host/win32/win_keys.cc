@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/keycode.h"
+#include "text/keycode.h"
 
 namespace kavro {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "core/command_loop.h"
-#include "core/editor.h"
+#include "app/command_loop.h"
+#include "editor/editor.h"
 #include "host/win32/win_host.h"
 #include "host/win32/win_keys.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/message_line.h"
+#include "editor/message_line.h"
 #include "host/win32/win_host.h"
 
 namespace kavro {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bindings.h"
-#include "core/text_store.h"
+#include "editor/bindings.h"
+#include "text/text_store.h"
 #include "display/display.h"
 #include "host/win32/win_host.h"
 

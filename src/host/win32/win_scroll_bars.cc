@@ -3,10 +3,11 @@
 // scroll through the editor's own window commands.
 #include <algorithm>
 
-#include "core/line_edit.h"
-#include "core/movement.h"
-#include "core/windows.h"
+#include "text/line_edit.h"
+#include "editor/movement.h"
+#include "editor/windows.h"
 #include "host/win32/win_host.h"
+#include "display/display.h"
 
 namespace kavro {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bindings.h"
+#include "editor/bindings.h"
 #include "display/display.h"
 #include "display/screens.h"
 

@@ -1,0 +1,60 @@
+#pragma once
+// State of the file layer, of file locking and of the cipher.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+
+namespace kavro {
+
+class FileSystem;
+
+// Status values of the file layer.
+enum FileIoStatus { FIO_SUCCESS = 0, FIO_NOT_FOUND = 1, FIO_EOF = 2, FIO_ERROR = 3, FIO_NO_MEMORY = 4 };
+
+// What file_io_state tells the host: no file open, reading, writing.
+enum FileIoState { FILE_IDLE = 0, FILE_READING = 1, FILE_WRITING = 2 };
+
+constexpr int MAX_LOCKS = 256;
+constexpr size_t LINE_BUFFER_START = 128;
+
+struct FileState {
+    // Takes the place of the host's file system when set (fault tests).
+    FileSystem* file_system = nullptr;
+    // The help file last used by help-engine.
+    std::string help_engine_file;
+
+    // The one open file.
+    int fd = -1;
+    int file_io_state = FILE_IDLE;
+    bool binary = false;   // write exactly $lterm after each line
+    bool at_eof = false;   // the last line had no line end; the next read reports the end
+    bool crypting = false; // the file belongs to a buffer in CRYPT mode
+    int busy_countdown = 0;
+
+    // The line being read: a growable buffer, none between files.
+    char* line_buffer = nullptr;
+    size_t line_buffer_size = 0;
+    // Read-ahead and write-behind blocks between the layer and the file system.
+    std::vector<char> block;
+    size_t block_pos = 0;
+    size_t block_end = 0;
+    bool read_failed = false;
+    bool write_failed = false;
+
+
+    // Names of the files this editor has locked, in locking order.
+    std::vector<std::string> lock_table;
+
+    // The cipher.
+    int32_t crypt_key_state = 0;
+    int32_t crypt_salt = 0;
+
+    FileState() = default;
+    FileState(const FileState&) = delete;
+    FileState& operator=(const FileState&) = delete;
+    ~FileState();
+};
+
+} // namespace kavro

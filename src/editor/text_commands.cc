@@ -1,0 +1,173 @@
+// The commands of the text layer's parts (undo, the kill ring, inserting a
+// space before point) and replacing the current line, which moves with
+// the line commands.
+#include "editor/text_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/movement.h"
+#include "text/line_edit.h"
+
+namespace kavro {
+
+Status insert_space(Editor& ed, bool f, int n)
+{
+    Status s = insert_chars(ed, n, ' ');
+    if (!ok(s))
+        return s;
+    return backward_character(ed, f, n);
+}
+
+Status undo(Editor& ed, bool f, int n)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    if (!f)
+        n = 1;
+    if (n < 1)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    while (n > 0 && b->undo_list) {
+        do {
+            Status s = undo_one(ed);
+            if (!ok(s))
+                return s;
+        } while (b->undo_list && b->undo_list->kind != UNDO_CMND);
+        --n;
+    }
+    return Status::True;
+}
+
+Status delete_undos(Editor& ed, bool, int)
+{
+    undo_clear(ed, ed.store.current_buffer);
+    return Status::True;
+}
+
+Status list_undos(Editor& ed, bool, int)
+{
+    std::vector<std::string> lines = undo_list_lines(ed.store.current_window->buffer);
+    Buffer* list = nullptr;
+    if (Status s = empty_list_buffer(ed, "[Undos]", list); !ok(s))
+        return s;
+    for (const std::string& line : lines)
+        if (!ok(append_line(ed, list, line)))
+            return Status::False;
+    return show_buffer_in_window(ed, list);
+}
+
+Status yank(Editor& ed, bool, int n)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* w = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    if (n < 0)
+        return Status::False;
+    if (!ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk) {
+        ed.kill.yank_length = 0;
+        return Status::True;
+    }
+    std::string text = kill_text(ed);
+    Line* before = w->dot_line->prev;
+    int32_t offset = w->dot_offset;
+    for (int i = 0; i < n; ++i) {
+        insert_text(ed, text);
+        ed.kill.yank_length = static_cast<int>(text.size());
+    }
+    if (ed.vars.yankflag) {
+        // Point goes back to the start of the yanked text.
+        w->dot_line = before->next;
+        w->dot_offset = offset;
+        w->flags |= WIN_MOVE;
+    }
+    ed.loop.this_command_flags |= CF_YANK;
+    return Status::True;
+}
+
+Status yank_pop(Editor& ed, bool f, int n)
+{
+    bool after_yank = (ed.loop.last_command_flags & CF_YANK) != 0;
+    if (after_yank && !f) {
+        f = true;
+        n = 1;
+    }
+    cycle_ring(ed, f, n);
+    if (after_yank) {
+        // With $yankflag point stands before the yanked text, else after it.
+        long len = ed.kill.yank_length;
+        delete_chars(ed, ed.vars.yankflag ? len : -len, false);
+    }
+    return yank(ed, false, 1);
+}
+
+Status cycle_ring(Editor& ed, bool f, int n)
+{
+    if (!f || n == 0)
+        return Status::True;
+    // Older kills lie backward; a negative count steps toward newer ones.
+    int step = n > 0 ? KILL_SLOTS - 1 : 1;
+    long times = n > 0 ? long{n} : -long{n};
+    int filled = 0;
+    for (const KillSlot& s : ed.kill.slots)
+        filled += s.first_chunk != nullptr;
+    if (filled == 0)
+        return Status::True; // every step comes back to where it started
+    // After the first step the walk repeats every `filled` steps.
+    if (times > 1)
+        times = 1 + (times - 1) % filled;
+    for (long i = 0; i < times; ++i) {
+        int start = ed.kill.kill_index;
+        do
+            ed.kill.kill_index = (ed.kill.kill_index + step) % KILL_SLOTS;
+        while (!ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk && ed.kill.kill_index != start);
+    }
+    return Status::True;
+}
+
+Status delete_kill_ring(Editor& ed, bool, int)
+{
+    for (int i = 0; i < KILL_SLOTS; ++i)
+        kill_next_slot(ed);
+    message_write(ed, "[Kill ring cleared]");
+    return Status::True;
+}
+
+Status replace_current_line(Editor& ed, std::string_view text)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    cw->dot_offset = 0;
+    // kill-to-end-of-line with argument 1: the line and its line end.
+    kill_start(ed);
+    undo_record(ed, UNDO_CPOS, 0, 0);
+    Line* lp = cw->dot_line;
+    if (lp == b->header)
+        return Status::False;
+    Status s = delete_chars(ed, long{lp->used} + 1, true);
+    if (!ok(s))
+        return s;
+    // The last line went with its line end: the text becomes the new last
+    // line, without the line end that would add an empty line below it.
+    bool was_last = cw->dot_line == b->header;
+    s = insert_string(ed, text);
+    if (!ok(s))
+        return s;
+    if (was_last) {
+        cw->dot_line = b->last_line();
+        cw->dot_offset = 0;
+        cw->flags |= WIN_MOVE;
+        return Status::True;
+    }
+    s = insert_newline(ed);
+    if (!ok(s))
+        return s;
+    Status up = previous_line(ed, true, 1);
+    return ok(up) ? s : up;
+}
+
+} // namespace kavro

@@ -1,0 +1,24 @@
+#pragma once
+// The commands of the text layer's parts (undo, the kill ring, inserting a
+// space before point) and replacing the current line.
+#include <string_view>
+
+#include "text/status.h"
+
+namespace kavro {
+
+// The current line's text becomes the given text; point ends on that line.
+Status replace_current_line(Editor& ed, std::string_view text);
+
+Status insert_space(Editor& ed, bool f, int n);
+
+Status undo(Editor& ed, bool f, int n);
+Status delete_undos(Editor& ed, bool f, int n);
+Status list_undos(Editor& ed, bool f, int n);
+
+Status yank(Editor& ed, bool f, int n);
+Status yank_pop(Editor& ed, bool f, int n);
+Status cycle_ring(Editor& ed, bool f, int n);
+Status delete_kill_ring(Editor& ed, bool f, int n);
+
+} // namespace kavro

@@ -1,0 +1,415 @@
+#include "text/chars.h"
+
+#include <cctype>
+
+#include "text/records.h"
+#include "text/text_store.h"
+
+#ifdef KAVRO_UNICODE
+#include <utf8proc.h>
+#endif
+
+namespace kavro {
+
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The start of the code point (or stray byte) that ends at q (q > 0).
+size_t unit_before(std::string_view s, size_t q)
+{
+    for (size_t back = 1; back <= 4 && back <= q; ++back) {
+        unsigned char c = static_cast<unsigned char>(s[q - back]);
+        if (!continuation(c)) {
+            int32_t cp;
+            if (back > 1 && utf8_decode(s, q - back, cp) == static_cast<int>(back) && cp != NOT_UTF8)
+                return q - back;
+            break;
+        }
+    }
+    return q - 1;
+}
+
+#ifdef KAVRO_UNICODE
+int bound_class(int32_t cp) { return utf8proc_get_property(cp)->boundclass; }
+
+// A break between the two that no earlier text can take back: the rules
+// that look further back (an emoji joined after a ZWJ, pairs of regional
+// indicators) are left to the forward walk.
+bool sure_break(int32_t before, int32_t after)
+{
+    if (before == NOT_UTF8 || after == NOT_UTF8)
+        return true;
+    if (bound_class(after) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR ||
+        bound_class(before) == UTF8PROC_BOUNDCLASS_ZWJ)
+        return false;
+    return utf8proc_grapheme_break(before, after);
+}
+
+bool is_mark(int32_t cp)
+{
+    utf8proc_category_t c = utf8proc_category(cp);
+    return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+#endif
+
+// Longest backward search for a certain break; only text with hundreds of
+// joined code points (a run of flags) reaches it.
+constexpr int BACK_LIMIT = 512;
+
+std::string hex_escape(const char* prefix, uint32_t value, int digits)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = prefix;
+    std::string d;
+    while (value || static_cast<int>(d.size()) < digits) {
+        d.insert(d.begin(), hex[value & 15]);
+        value >>= 4;
+    }
+    return out + d;
+}
+
+} // namespace
+
+bool unicode_available()
+{
+#ifdef KAVRO_UNICODE
+    return true;
+#else
+    return false;
+#endif
+}
+
+int utf8_decode(std::string_view s, size_t at, int32_t& cp)
+{
+    unsigned char c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    int n;
+    int32_t v;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        v = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        v = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    } else {
+        cp = NOT_UTF8;
+        return 1;
+    }
+    if (at + static_cast<size_t>(n) > s.size()) {
+        cp = NOT_UTF8;
+        return 1;
+    }
+    for (int k = 1; k < n; ++k) {
+        unsigned char d = static_cast<unsigned char>(s[at + static_cast<size_t>(k)]);
+        if (k == 1 ? (d < lo || d > hi) : !continuation(d)) {
+            cp = NOT_UTF8;
+            return 1;
+        }
+        v = (v << 6) | (d & 0x3F);
+    }
+    cp = v;
+    return n;
+}
+
+void utf8_append(std::string& out, int32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf8_encode(int32_t cp)
+{
+    std::string out;
+    utf8_append(out, cp);
+    return out;
+}
+
+bool all_ascii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+size_t char_next(std::string_view s, size_t at, bool utf8)
+{
+    size_t size = s.size();
+    if (!utf8 || (static_cast<unsigned char>(s[at]) < 0x80 && (at + 1 == size || static_cast<unsigned char>(s[at + 1]) < 0x80)))
+        return at + 1;
+    int32_t cp;
+    size_t pos = at + static_cast<size_t>(utf8_decode(s, at, cp));
+    if (cp == NOT_UTF8)
+        return pos;
+#ifdef KAVRO_UNICODE
+    utf8proc_int32_t state = 0;
+    int32_t prev = cp;
+    while (pos < size) {
+        int32_t next;
+        int len = utf8_decode(s, pos, next);
+        if (next == NOT_UTF8 || utf8proc_grapheme_break_stateful(prev, next, &state))
+            break;
+        prev = next;
+        pos += static_cast<size_t>(len);
+    }
+#endif
+    return pos;
+}
+
+size_t char_prev(std::string_view s, size_t at, bool utf8)
+{
+    if (!utf8 || (static_cast<unsigned char>(s[at - 1]) < 0x80 &&
+                  (at == 1 || static_cast<unsigned char>(s[at - 2]) < 0x80)))
+        return at - 1;
+#ifdef KAVRO_UNICODE
+    // Back to a certain break, then forward over whole characters.
+    size_t q = unit_before(s, at);
+    for (int steps = 0; q > 0 && steps < BACK_LIMIT; ++steps) {
+        size_t p = unit_before(s, q);
+        int32_t before, after;
+        utf8_decode(s, p, before);
+        utf8_decode(s, q, after);
+        if (q - p == 1 && static_cast<unsigned char>(s[p]) >= 0x80)
+            before = NOT_UTF8;
+        if (sure_break(before, after))
+            break;
+        q = p;
+    }
+    size_t start = q;
+    while (q < at) {
+        start = q;
+        q = char_next(s, q, true);
+    }
+    return start;
+#else
+    return unit_before(s, at);
+#endif
+}
+
+size_t char_count(std::string_view s, size_t at, size_t to, bool utf8)
+{
+    if (!utf8)
+        return to - at;
+    size_t n = 0;
+    while (at < to) {
+        at = char_next(s, at, true);
+        ++n;
+    }
+    return n;
+}
+
+std::string_view line_view(const Line* lp) { return std::string_view(lp->text(), static_cast<size_t>(lp->used)); }
+
+int32_t next_char_offset(const TextStore& ts, const Line* lp, int32_t offset)
+{
+    return static_cast<int32_t>(char_next(line_view(lp), static_cast<size_t>(offset), ts.utf8));
+}
+
+int32_t prev_char_offset(const TextStore& ts, const Line* lp, int32_t offset)
+{
+    return static_cast<int32_t>(char_prev(line_view(lp), static_cast<size_t>(offset), ts.utf8));
+}
+
+Glyph glyph_of(std::string_view cluster)
+{
+    Glyph g;
+    int32_t cp;
+    int len = utf8_decode(cluster, 0, cp);
+    if (cp == NOT_UTF8) {
+        g.escaped = true;
+        g.escape = hex_escape("\\x", static_cast<unsigned char>(cluster[0]), 2);
+        g.width = static_cast<int>(g.escape.size());
+        return g;
+    }
+    if (cp >= 0x80 && cp < 0xA0) { // C1 controls would act on the terminal
+        g.escaped = true;
+        g.escape = hex_escape("\\u", static_cast<uint32_t>(cp), 4);
+        g.width = static_cast<int>(g.escape.size());
+        return g;
+    }
+#ifdef KAVRO_UNICODE
+    int width = 0;
+    bool regional = false;
+    for (size_t at = 0; at < cluster.size();) {
+        int32_t c;
+        at += static_cast<size_t>(utf8_decode(cluster, at, c));
+        if (c == NOT_UTF8)
+            continue;
+        if (c == 0xFE0F) // emoji presentation
+            width = 2;
+        if (bound_class(c) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR)
+            regional = true;
+        int w = utf8proc_charwidth(c);
+        if (w > width)
+            width = w;
+    }
+    (void)len;
+    if (regional)
+        width = 2; // a flag, or a lone indicator shown as a letter in a box
+    if (width == 0) {
+        if (is_mark(cp)) {
+            g.lone_mark = true;
+            g.width = 1;
+            return g;
+        }
+        // Format characters and the like would show as nothing at all.
+        g.escaped = true;
+        g.escape = hex_escape("\\u", static_cast<uint32_t>(cp), 4);
+        g.width = static_cast<int>(g.escape.size());
+        return g;
+    }
+    g.width = width > 2 ? 2 : width;
+#else
+    (void)len;
+#endif
+    return g;
+}
+
+bool cp_is_lower(const TextStore& ts, int32_t cp, bool utf8)
+{
+    if (!utf8 || (cp >= 0 && cp < 0x80))
+        return cp >= 0 && is_lower(ts, cp);
+#ifdef KAVRO_UNICODE
+    return cp > 0 && utf8proc_islower(cp) && utf8proc_toupper(cp) != cp;
+#else
+    return false;
+#endif
+}
+
+bool cp_is_upper(const TextStore& ts, int32_t cp, bool utf8)
+{
+    if (!utf8 || (cp >= 0 && cp < 0x80))
+        return cp >= 0 && is_upper(ts, cp);
+#ifdef KAVRO_UNICODE
+    return cp > 0 && utf8proc_isupper(cp) && utf8proc_tolower(cp) != cp;
+#else
+    return false;
+#endif
+}
+
+bool cp_is_letter(const TextStore& ts, int32_t cp, bool utf8)
+{
+    if (!utf8 || (cp >= 0 && cp < 0x80))
+        return cp >= 0 && is_letter(ts, cp);
+#ifdef KAVRO_UNICODE
+    if (cp < 0)
+        return false;
+    utf8proc_category_t c = utf8proc_category(cp);
+    return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
+#else
+    return false;
+#endif
+}
+
+int32_t cp_to_upper(const TextStore& ts, int32_t cp, bool utf8)
+{
+    if (!utf8 || (cp >= 0 && cp < 0x80))
+        return cp < 0 ? cp : to_upper(ts, cp);
+#ifdef KAVRO_UNICODE
+    return cp < 0 ? cp : utf8proc_toupper(cp);
+#else
+    return cp;
+#endif
+}
+
+int32_t cp_to_lower(const TextStore& ts, int32_t cp, bool utf8)
+{
+    if (!utf8 || (cp >= 0 && cp < 0x80))
+        return cp < 0 ? cp : to_lower(ts, cp);
+#ifdef KAVRO_UNICODE
+    return cp < 0 ? cp : utf8proc_tolower(cp);
+#else
+    return cp;
+#endif
+}
+
+int32_t code_at(std::string_view s, size_t at, bool utf8, int& len)
+{
+    unsigned char c = static_cast<unsigned char>(s[at]);
+    if (!utf8 || c < 0x80) {
+        len = 1;
+        return c;
+    }
+    int32_t cp;
+    len = utf8_decode(s, at, cp);
+    return cp;
+}
+
+static std::string map_text(const TextStore& ts, std::string_view s, bool utf8, bool upper)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t at = 0; at < s.size();) {
+        int len;
+        int32_t cp = code_at(s, at, utf8, len);
+        if (cp == NOT_UTF8) {
+            out += s[at];
+        } else {
+            int32_t m = upper ? cp_to_upper(ts, cp, utf8) : cp_to_lower(ts, cp, utf8);
+            if (!utf8)
+                out += static_cast<char>(m);
+            else
+                utf8_append(out, m);
+        }
+        at += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+std::string text_to_upper(const TextStore& ts, std::string_view s, bool utf8) { return map_text(ts, s, utf8, true); }
+std::string text_to_lower(const TextStore& ts, std::string_view s, bool utf8) { return map_text(ts, s, utf8, false); }
+
+bool locale_names_utf8(const char* lc_all, const char* lc_ctype, const char* lang)
+{
+    const char* name = nullptr;
+    for (const char* v : {lc_all, lc_ctype, lang})
+        if (v && *v) {
+            name = v;
+            break;
+        }
+    if (!name)
+        return false;
+    std::string_view n(name);
+    size_t dot = n.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string set;
+    for (char c : n.substr(dot + 1)) {
+        if (c == '@')
+            break;
+        if (c != '-' && c != '_')
+            set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return set == "utf8";
+}
+
+} // namespace kavro

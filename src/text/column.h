@@ -1,0 +1,34 @@
+#pragma once
+// The column rule: how wide each byte of a line is on the screen. The display
+// draws with the same widths, so a column computed here is where the cursor
+// stands.
+#include <cstdint>
+
+#include "text/records.h"
+#include "text/status.h"
+
+namespace kavro {
+
+struct TextCore;
+
+// The column reached after drawing byte c at column col: a tab goes to the
+// next stop of $hardtab (when it is above 0), a control character or 127
+// takes 2 columns, and with $disphigh a byte of 128 or more takes 2 more in
+// front of its low 7 bits (a tab among those shows as ^I).
+int column_after(int col, int c, int32_t hardtab, bool disphigh);
+
+// The column after the character at offset i of lp when it starts at column
+// col; i moves on to the next character (a whole UTF-8 character, whose
+// width the character rules give).
+int column_step(const TextCore& ed, const Line* lp, int32_t& i, int col);
+
+// The column of point in the current window; with leading_only the walk stops
+// at the first character that is neither a blank nor a tab (the indentation).
+int column_of_point(TextCore& ed, bool leading_only = false);
+// The column of the given offset in lp.
+int column_at(const TextCore& ed, const Line* lp, int32_t offset);
+// Puts point at the first offset of its line whose column is at least col;
+// false when the line ends first (point then stands at its end).
+Status move_to_column(TextCore& ed, int col);
+
+} // namespace kavro

@@ -1,0 +1,736 @@
+#include "text/line_edit.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstring>
+
+#include "text/kill_ring.h"
+#include "text/line_blocks.h"
+#include "text/text_core.h"
+#include "text/undo.h"
+
+namespace kavro {
+
+namespace {
+
+// Capacity for a line of n characters that is expected to grow.
+int32_t grown_size(int64_t n)
+{
+    int64_t r = (n + 15) & ~int64_t{15};
+    return static_cast<int32_t>(r > INT32_MAX ? n : r);
+}
+
+bool too_long(TextCore& ed, int64_t n)
+{
+    if (n <= INT32_MAX)
+        return false;
+    ed.text_message("%%Line too long");
+    return true;
+}
+
+void link_before(Line* lp, Line* at)
+{
+    lp->next = at;
+    lp->prev = at->prev;
+    at->prev->next = lp;
+    at->prev = lp;
+}
+
+// Puts nl in the ring in the place of old.
+void replace_in_ring(Line* old, Line* nl)
+{
+    nl->next = old->next;
+    nl->prev = old->prev;
+    old->prev->next = nl;
+    old->next->prev = nl;
+}
+
+void unlink(Line* lp)
+{
+    lp->prev->next = lp->next;
+    lp->next->prev = lp->prev;
+}
+
+void set_number(Buffer* b, Line* lp, int32_t number)
+{
+    if (lp == b->header) {
+        b->number_line = nullptr;
+    } else {
+        b->number_line = lp;
+        b->number_value = number;
+    }
+}
+
+// Moves every reference to lp onto its successor, unlinks and frees it.
+void release_line(TextCore& ed, Line* lp)
+{
+    Line* next = lp->next;
+    auto move_off = [&](Position& p) {
+        if (p.dot_line == lp) {
+            p.dot_line = next;
+            p.dot_offset = 0;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (p.mark_lines[i] == lp) {
+                p.mark_lines[i] = next;
+                p.mark_offsets[i] = 0;
+            }
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.top_line == lp)
+            w.top_line = next;
+        move_off(w);
+    });
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if (b->window_count == 0)
+            move_off(*b);
+    unlink(lp);
+    line_release(ed, lp);
+    if (--ed.store.free_countdown < 0) {
+        ed.text_busy_tick(1);
+        ed.store.free_countdown = 10;
+    }
+}
+
+// Before lp, numbered `number`, leaves b: the cache moves onto the line
+// after it, which takes its number, or else onto the line before it.
+void move_number_off(Buffer* b, const Line* lp, int32_t number)
+{
+    if (lp->next != b->header)
+        set_number(b, lp->next, number);
+    else if (lp->prev != b->header)
+        set_number(b, lp->prev, number - 1);
+    else
+        b->number_line = nullptr;
+}
+
+// Frees line lp, numbered `number`, of buffer b and keeps b's cache exact.
+void free_numbered_line(TextCore& ed, Buffer* b, Line* lp, int32_t number)
+{
+    move_number_off(b, lp, number);
+    release_line(ed, lp);
+}
+
+// The current window's point moves one character back (at the start of a
+// line, to the end of the previous one); false at the start of the buffer.
+bool step_back(TextCore& ed)
+{
+    TextWindow* w = ed.store.current_window;
+    if (w->dot_offset > 0) {
+        --w->dot_offset;
+        return true;
+    }
+    Line* prev = w->dot_line->prev;
+    if (prev == w->buffer->header)
+        return false;
+    w->dot_line = prev;
+    w->dot_offset = prev->used;
+    w->flags |= WIN_MOVE;
+    return true;
+}
+
+// Shrinks every point and mark on lp with an offset >= from by k, not below from.
+void close_gap(TextCore& ed, Line* lp, int32_t from, int32_t k)
+{
+    auto shrink = [&](int32_t& off) {
+        if (off >= from)
+            off = off - k < from ? from : off - k;
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.dot_line == lp)
+            shrink(w.dot_offset);
+        for (int i = 0; i < NMARKS; ++i)
+            if (w.mark_lines[i] == lp)
+                shrink(w.mark_offsets[i]);
+    });
+}
+
+// An insertion at the end of the buffer makes a new line, so its undoing
+// must take away the new line's end as well: the entry counts one more
+// character than point advances over.
+void record_insert_at_end(TextCore& ed, int32_t n, int c)
+{
+    Buffer* b = ed.store.current_buffer;
+    UndoEntry* before = b->undo_list;
+    int32_t before_count = before ? before->count : 0;
+    undo_record(ed, UNDO_INSC, n + 1, c);
+    UndoEntry* e = b->undo_list;
+    if (e && e->kind == UNDO_INSC && (e != before || e->count != before_count))
+        --e->end_offset;
+}
+
+} // namespace
+
+Line* line_alloc(TextCore& ed, int32_t n)
+{
+    if (--ed.store.alloc_countdown < 0) {
+        ed.text_busy_tick(1);
+        ed.store.alloc_countdown = 10;
+    }
+    void* p = n < 0 ? nullptr : editor_alloc(ed, sizeof(Line) + static_cast<size_t>(n));
+    if (!p) {
+        ed.text_error("%%Out of memory");
+        return nullptr;
+    }
+    Line* lp = new (p) Line;
+    lp->next = lp;
+    lp->prev = lp;
+    lp->size = n;
+    lp->used = n;
+    return lp;
+}
+
+void line_free(TextCore& ed, Line* lp)
+{
+    // Keep the line-number caches exact: find the buffer whose numbering
+    // the line takes part in; when that cannot be told cheaply, forget them.
+    bool known = false;
+    for (Buffer* b = ed.store.buffer_list; b && !known; b = b->next) {
+        if (b->header == lp) {
+            b->number_line = nullptr;
+            known = true;
+        } else if (b->number_line == lp) {
+            move_number_off(b, lp, b->number_value);
+            known = true;
+        } else if (lp->prev == b->header) {
+            if (b->number_line)
+                --b->number_value;
+            known = true;
+        } else if (lp->next == b->header) {
+            known = true; // the last line: no line after it is renumbered
+        }
+    }
+    if (!known)
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            b->number_line = nullptr;
+    release_line(ed, lp);
+}
+
+void line_number_forget(Buffer* b) { b->number_line = nullptr; }
+
+int32_t line_number(Buffer* b, const Line* lp)
+{
+    Line* h = b->header;
+    if (lp == h)
+        return h->prev == h ? 1 : line_number(b, h->prev) + 1;
+    int32_t result = 0;
+    Line* top = h->next;
+    int32_t top_n = 1;
+    if (!b->number_line) {
+        while (top != lp && top != h) {
+            top = top->next;
+            ++top_n;
+        }
+        result = top == h ? 0 : top_n;
+    } else {
+        // Walk out from the cached line both ways and down from the top at
+        // once: the cost is that of the shorter way.
+        Line* fwd = b->number_line;
+        Line* back = fwd;
+        int32_t fwd_n = b->number_value, back_n = fwd_n;
+        for (;;) {
+            if (fwd == lp) {
+                result = fwd_n;
+                break;
+            }
+            if (back == lp) {
+                result = back_n;
+                break;
+            }
+            if (top == lp) {
+                result = top_n;
+                break;
+            }
+            if (top == h)
+                break; // not a line of this buffer
+            if (fwd != h) {
+                fwd = fwd->next;
+                ++fwd_n;
+            }
+            if (back != h) {
+                back = back->prev;
+                --back_n;
+            }
+            top = top->next;
+            ++top_n;
+        }
+    }
+    assert(result > 0 && "line is not in the buffer");
+#ifndef NDEBUG
+    if (result > 0 && result <= 1024) {
+        int32_t counted = 1;
+        for (const Line* p = h->next; p != lp && p != h; p = p->next)
+            ++counted;
+        assert(counted == result && "stale line-number cache: call line_number_forget after relinking lines");
+    }
+#endif
+    if (result > 0)
+        set_number(b, const_cast<Line*>(lp), result);
+    return result;
+}
+
+Line* line_at_number(Buffer* b, int32_t n)
+{
+    Line* h = b->header;
+    if (n < 1)
+        n = 1;
+    Line* lp = h->next;
+    int32_t at = 1;
+    if (b->number_line) {
+        int32_t v = b->number_value;
+        int32_t from_cache = n > v ? n - v : v - n;
+        if (from_cache < n - 1) {
+            lp = b->number_line;
+            at = v;
+        }
+    }
+    while (at > n) {
+        lp = lp->prev;
+        --at;
+    }
+    while (at < n && lp != h) {
+        lp = lp->next;
+        ++at;
+    }
+    if (lp != h)
+        set_number(b, lp, n);
+    return lp;
+}
+
+void mark_buffer_changed(TextCore& ed, uint8_t window_flags)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (b->window_count != 1)
+        window_flags = WIN_HARD;
+    if (!(b->flags & BUF_CHANGED)) {
+        b->flags |= BUF_CHANGED;
+        window_flags |= WIN_MODE;
+    }
+    for_each_window_of(ed.store, b, [&](TextWindow& w) { w.flags |= window_flags; });
+}
+
+namespace {
+
+// Inserts n characters at point: the text at src, or n copies of c when src
+// is null. The same as n single insertions, in one step.
+Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    if (n == 0)
+        return Status::True;
+    if (n < 0)
+        return Status::False;
+    Line* lp = cw->dot_line;
+    int32_t o = cw->dot_offset;
+    const char ch = static_cast<char>(c);
+    auto fill = [&](char* to) {
+        if (src)
+            std::memcpy(to, src, static_cast<size_t>(n));
+        else
+            std::memset(to, ch, static_cast<size_t>(n));
+    };
+
+    if (lp == b->header) {
+        if (o != 0) {
+            ed.text_message("bug: linsert");
+            return Status::False;
+        }
+        Line* nl = line_alloc(ed, grown_size(n));
+        if (!nl)
+            return Status::False;
+        record_insert_at_end(ed, n, c);
+        mark_buffer_changed(ed, WIN_EDIT);
+        nl->used = n;
+        fill(nl->text());
+        link_before(nl, b->header);
+        cw->dot_line = nl;
+        cw->dot_offset = n;
+        return Status::True;
+    }
+
+    if (too_long(ed, int64_t{lp->used} + n))
+        return Status::False;
+    int32_t used = lp->used + n;
+    Line* nl = lp;
+    if (used > lp->size) {
+        nl = line_alloc(ed, grown_size(used));
+        if (!nl)
+            return Status::False;
+    }
+    undo_record(ed, UNDO_INSC, n, c);
+    mark_buffer_changed(ed, WIN_EDIT);
+    if (nl != lp) {
+        std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
+        std::memcpy(nl->text() + o + n, lp->text() + o, static_cast<size_t>(lp->used - o));
+        nl->used = used;
+        replace_in_ring(lp, nl);
+        if (b->number_line == lp)
+            b->number_line = nl;
+    } else {
+        std::memmove(lp->text() + o + n, lp->text() + o, static_cast<size_t>(lp->used - o));
+        lp->used = used;
+    }
+    fill(nl->text() + o);
+
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.top_line == lp)
+            w.top_line = nl;
+        if (w.dot_line == lp) {
+            w.dot_line = nl;
+            if (&w == cw || w.dot_offset > o)
+                w.dot_offset += n;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (w.mark_lines[i] == lp) {
+                w.mark_lines[i] = nl;
+                if (w.mark_offsets[i] > o)
+                    w.mark_offsets[i] += n;
+            }
+    });
+    if (nl != lp)
+        line_release(ed, lp);
+    return Status::True;
+}
+
+} // namespace
+
+Status insert_chars(TextCore& ed, int32_t n, int c) { return insert_run(ed, n, nullptr, c); }
+
+Status insert_text(TextCore& ed, std::string_view text)
+{
+    while (!text.empty()) {
+        size_t end = text.find('\r');
+        size_t len = end == std::string_view::npos ? text.size() : end;
+        if (len > static_cast<size_t>(INT32_MAX))
+            return Status::False;
+        if (len > 0) {
+            Status s = insert_run(ed, static_cast<int32_t>(len), text.data(), static_cast<unsigned char>(text[0]));
+            if (!ok(s))
+                return s;
+        }
+        if (end == std::string_view::npos)
+            break;
+        Status s = insert_newline(ed);
+        if (!ok(s))
+            return s;
+        text.remove_prefix(len + 1);
+    }
+    return Status::True;
+}
+
+Status insert_newline(TextCore& ed)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    Line* lp = cw->dot_line;
+    int32_t o = lp == b->header ? 0 : cw->dot_offset;
+    Line* l1 = line_alloc(ed, o);
+    if (!l1)
+        return Status::False;
+    int32_t number = line_number(b, lp);
+    undo_record_newline(ed, number, o);
+    mark_buffer_changed(ed, WIN_HARD);
+
+    std::memcpy(l1->text(), lp->text(), static_cast<size_t>(o));
+    std::memmove(lp->text(), lp->text() + o, static_cast<size_t>(lp->used - o));
+    lp->used -= o;
+    link_before(l1, lp);
+    set_number(b, l1, number);
+
+    auto split = [&](Line*& line, int32_t& off) {
+        if (line != lp)
+            return;
+        if (off < o)
+            line = l1;
+        else
+            off -= o;
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.top_line == lp)
+            w.top_line = l1;
+        split(w.dot_line, w.dot_offset);
+        for (int i = 0; i < NMARKS; ++i)
+            split(w.mark_lines[i], w.mark_offsets[i]);
+    });
+    return Status::True;
+}
+
+Status insert_string(TextCore& ed, std::string_view text)
+{
+    if (text.empty())
+        return Status::True;
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    // The entry is recorded at the start, for what was really inserted.
+    int32_t line = 0;
+    int32_t offset = cw->dot_offset;
+    bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    if (record)
+        line = line_number(b, cw->dot_line);
+    bool saved = ed.undo.undo_in_progress;
+    bool made_line = false;
+    ed.undo.undo_in_progress = true;
+    Status s = Status::True;
+    int32_t done = 0;
+    while (!text.empty()) {
+        // A run up to the next line end goes in at once; a line end on its own.
+        size_t end = text.find('\r');
+        size_t len = end == 0 ? 1 : std::min(end, text.size());
+        bool at_end = end != 0 && cw->dot_line == b->header;
+        s = end == 0 ? insert_newline(ed) : insert_text(ed, text.substr(0, len));
+        if (!ok(s)) {
+            ed.text_message("%%Can not insert string");
+            break;
+        }
+        made_line |= at_end; // a new last line: see record_insert_at_end
+        done += static_cast<int32_t>(len);
+        text.remove_prefix(len);
+    }
+    ed.undo.undo_in_progress = saved;
+    if (record && done > 0)
+        undo_record_at(ed, UNDO_ISTR, line, offset, done + (made_line ? 1 : 0), 0);
+    return s;
+}
+
+Status join_lines(TextCore& ed)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    Line* lp = cw->dot_line;
+    if (lp == b->header)
+        return Status::False; // the end of the buffer has no line end
+    Line* nx = lp->next;
+    if (nx == b->header) {
+        // Deleting the line end of an empty last line removes the line.
+        if (lp->used == 0) {
+            int32_t number = line_number(b, lp);
+            undo_record_at(ed, UNDO_DELC, number, 0, 1, '\r');
+            free_numbered_line(ed, b, lp, number);
+        }
+        return Status::True;
+    }
+    int32_t number = line_number(b, lp);
+    int32_t len = lp->used;
+    if (too_long(ed, int64_t{len} + nx->used))
+        return Status::False;
+
+    if (nx->used <= lp->size - len) {
+        undo_record_at(ed, UNDO_DELC, number, len, 1, '\r');
+        std::memcpy(lp->text() + len, nx->text(), static_cast<size_t>(nx->used));
+        for_each_window(ed.store, [&](TextWindow& w) {
+            if (w.top_line == nx)
+                w.top_line = lp;
+            if (w.dot_line == nx) {
+                w.dot_line = lp;
+                w.dot_offset += len;
+            }
+            for (int i = 0; i < NMARKS; ++i)
+                if (w.mark_lines[i] == nx) {
+                    w.mark_lines[i] = lp;
+                    w.mark_offsets[i] += len;
+                }
+        });
+        lp->used += nx->used;
+        unlink(nx);
+        line_release(ed, nx);
+        set_number(b, lp, number);
+        return Status::True;
+    }
+
+    Line* nl = line_alloc(ed, len + nx->used);
+    if (!nl)
+        return Status::False;
+    undo_record_at(ed, UNDO_DELC, number, len, 1, '\r');
+    std::memcpy(nl->text(), lp->text(), static_cast<size_t>(len));
+    std::memcpy(nl->text() + len, nx->text(), static_cast<size_t>(nx->used));
+    nl->next = nx->next;
+    nl->prev = lp->prev;
+    lp->prev->next = nl;
+    nx->next->prev = nl;
+    auto move = [&](Line*& line, int32_t& off) {
+        if (line == lp) {
+            line = nl;
+        } else if (line == nx) {
+            line = nl;
+            off += len;
+        }
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.top_line == lp || w.top_line == nx)
+            w.top_line = nl;
+        move(w.dot_line, w.dot_offset);
+        for (int i = 0; i < NMARKS; ++i)
+            move(w.mark_lines[i], w.mark_offsets[i]);
+    });
+    line_release(ed, lp);
+    line_release(ed, nx);
+    set_number(b, nl, number);
+    return Status::True;
+}
+
+Status delete_chars(TextCore& ed, long n, bool save)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    while (n > 0) {
+        Line* lp = cw->dot_line;
+        int32_t o = cw->dot_offset;
+        if (lp == b->header)
+            return Status::False;
+        int32_t k = static_cast<int32_t>(std::min<long>(n, lp->used - o));
+        if (k <= 0) {
+            mark_buffer_changed(ed, WIN_HARD);
+            if (!ok(join_lines(ed)))
+                return Status::False;
+            if (save && !ok(kill_append(ed, '\r')))
+                return Status::False;
+            --n;
+            continue;
+        }
+        mark_buffer_changed(ed, WIN_EDIT);
+        // Saved before anything is recorded or deleted, so a failure leaves
+        // text and history as they were.
+        if (save)
+            for (int32_t i = 0; i < k; ++i)
+                if (!ok(kill_append(ed, lp->at(o + i))))
+                    return Status::False;
+        if (ed.vars.undoflag)
+            undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
+        std::memmove(lp->text() + o, lp->text() + o + k, static_cast<size_t>(lp->used - o - k));
+        lp->used -= k;
+        close_gap(ed, lp, o, k);
+        n -= k;
+    }
+    while (n < 0) {
+        Line* lp = cw->dot_line;
+        int32_t o = cw->dot_offset;
+        if (o == 0 && lp->prev == b->header)
+            return Status::False;
+        int32_t k = static_cast<int32_t>(std::min<long>(-n, o));
+        if (k <= 0) {
+            mark_buffer_changed(ed, WIN_HARD);
+            step_back(ed);
+            if (!ok(join_lines(ed)))
+                return Status::False;
+            if (save && !ok(kill_prepend(ed, '\r')))
+                return Status::False;
+            ++n;
+            continue;
+        }
+        mark_buffer_changed(ed, WIN_EDIT);
+        if (save)
+            for (int32_t i = o - 1; i >= o - k; --i)
+                if (!ok(kill_prepend(ed, lp->at(i))))
+                    return Status::False;
+        if (ed.vars.undoflag && !ed.undo.undo_in_progress)
+            undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
+                           std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
+        std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
+        lp->used -= k;
+        cw->dot_offset -= k;
+        close_gap(ed, lp, o - k, k);
+        n += k;
+    }
+    return Status::True;
+}
+
+Status overwrite_char(TextCore& ed, int c)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    Line* lp = cw->dot_line;
+    int32_t o = cw->dot_offset;
+    if (lp != b->header && o < lp->used) {
+        int32_t tab = ed.vars.hardtab;
+        // A tab is replaced only at its last position.
+        bool keep = lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1;
+        if (!keep) {
+            Status s = delete_chars(ed, 1, false);
+            if (!ok(s))
+                return s;
+        }
+    }
+    return insert_chars(ed, 1, c);
+}
+
+void replace_in_place(TextCore& ed, std::string_view text)
+{
+    TextWindow* w = ed.store.current_window;
+    int32_t start = w->dot_offset;
+    char* t = w->dot_line->text();
+    for (size_t i = 0; i < text.size(); ++i) {
+        int32_t at = start + static_cast<int32_t>(i);
+        w->dot_offset = at;
+        undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(t[at]));
+        t[at] = text[i];
+    }
+    w->dot_offset = start;
+}
+
+Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)
+{
+    TextWindow* w = ed.store.current_window;
+    if (static_cast<size_t>(len) == text.size()) {
+        replace_in_place(ed, text);
+        mark_buffer_changed(ed, WIN_HARD);
+        return Status::True;
+    }
+    Line* line = w->dot_line;
+    int32_t start = w->dot_offset;
+    Status s = delete_chars(ed, len, false);
+    if (ok(s))
+        s = insert_text(ed, text);
+    if (w->dot_line == line)
+        w->dot_offset = start;
+    return s;
+}
+
+Status overwrite_text(TextCore& ed, std::string_view text)
+{
+    for (char ch : text) {
+        Status s = ch == '\r' ? insert_newline(ed) : overwrite_char(ed, static_cast<unsigned char>(ch));
+        if (!ok(s)) {
+            ed.text_message("%%Out of memory while overwriting");
+            return s;
+        }
+    }
+    return Status::True;
+}
+
+Status append_line(TextCore& ed, Buffer* b, std::string_view text)
+{
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return Status::False;
+    Line* lp = line_alloc(ed, static_cast<int32_t>(text.size()));
+    if (!lp)
+        return Status::False;
+    std::memcpy(lp->text(), text.data(), text.size());
+    link_before(lp, b->header);
+    if (b->dot_line == b->header)
+        b->dot_line = lp;
+    return Status::True;
+}
+
+std::string current_line_text(TextCore& ed)
+{
+    const Line* lp = ed.store.current_window->dot_line;
+    if (lp == ed.store.current_buffer->header)
+        return {};
+    return std::string(lp->text(), static_cast<size_t>(std::min<int32_t>(lp->used, 127)));
+}
+
+} // namespace kavro

@@ -1,0 +1,48 @@
+#pragma once
+// The line editing primitives. Every change of text goes through these, and
+// they keep every window's point, marks and top line, and every undisplayed
+// buffer's saved point and marks, consistent.
+#include <cstdint>
+#include <string_view>
+
+#include "text/records.h"
+#include "text/status.h"
+
+namespace kavro {
+
+Line* line_alloc(TextCore& ed, int32_t n);
+void line_free(TextCore& ed, Line* lp);
+void mark_buffer_changed(TextCore& ed, uint8_t window_flags);
+Status insert_chars(TextCore& ed, int32_t n, int c);
+Status insert_newline(TextCore& ed);
+Status insert_string(TextCore& ed, std::string_view text); // 0x0D acts as a newline
+// Inserts the text as insert_chars and insert_newline would character by
+// character (recorded the same way), but each run between line ends at once.
+Status insert_text(TextCore& ed, std::string_view text);
+Status delete_chars(TextCore& ed, long n, bool save);
+Status join_lines(TextCore& ed);
+Status overwrite_char(TextCore& ed, int c);
+// Replaces the text.size() bytes at point, on point's line, by text, each
+// byte with its replaced-character undo entry; point does not move.
+void replace_in_place(TextCore& ed, std::string_view text);
+// Replaces the character at point (len bytes on point's line) by text, in
+// place when the lengths agree, else as a deletion and an insertion; point
+// stays at the start of the new text.
+Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text);
+Status overwrite_text(TextCore& ed, std::string_view text);
+Status append_line(TextCore& ed, Buffer* b, std::string_view text);
+std::string current_line_text(TextCore& ed); // at most 127 characters
+
+// Line numbers. Each buffer caches one (line, number) pair that the
+// primitives keep exact, so numbering near the last change costs no walk
+// from the top. The header counts as the line after the last.
+// Line number (from 1) of a line of the buffer; cheap near the cached line.
+int32_t line_number(Buffer* b, const Line* lp);
+// The line with number n (the header when n is beyond the last line).
+Line* line_at_number(Buffer* b, int32_t n);
+// Code that links or unlinks a buffer's lines without these primitives
+// (narrowing, inserting a file's lines) must call this afterwards.
+void line_number_forget(Buffer* b);
+
+
+} // namespace kavro

@@ -1,0 +1,110 @@
+#pragma once
+// The text store: the buffer list, the current buffer, window and screen,
+// the case tables and the allocator that gives up undo history when memory
+// runs out.
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "text/records.h"
+#include "text/status.h"
+
+namespace kavro {
+
+struct TextStore {
+    Buffer* current_buffer = nullptr;
+    TextWindow* current_window = nullptr;
+    TextWindow* window_list = nullptr; // first window of the current screen
+    Buffer* buffer_list = nullptr;     // ascending byte order of buffer_name at creation
+    Screen* screen_list = nullptr;     // the first screen is the current one
+    uint32_t global_modes = 0;
+    int32_t global_fore_color = 7;
+    int32_t global_back_color = 0;
+    int32_t buffer_use_counter = 0;
+
+    // Text is UTF-8 ($encoding "UTF-8") or 8-bit ("8BIT"); the host chooses
+    // at start-up, the user may change it at any time. Only the character
+    // rules read it; the bytes of the buffers never change with it.
+    bool utf8 = false;
+
+    unsigned char upper_case_table[256] = {};
+    unsigned char lower_case_table[256] = {};
+
+    // Countdowns of line allocation and release for the host's busy tick.
+    int alloc_countdown = 0;
+    int free_countdown = 0;
+
+    // Test hook: when set and it returns true, the system allocation of that
+    // many bytes is treated as failed, so reclaim and out-of-memory paths run.
+    std::function<bool(size_t)> fail_alloc;
+};
+
+// Memory. Every record of the text store is allocated here.
+void* editor_alloc(TextCore& ed, size_t bytes);
+void* editor_realloc(TextCore& ed, void* block, size_t bytes);
+void editor_free(void* block);
+
+template <class T> T* editor_new(TextCore& ed)
+{
+    void* p = editor_alloc(ed, sizeof(T));
+    return p ? new (p) T() : nullptr;
+}
+template <class T> void editor_delete(T* p)
+{
+    if (p) {
+        p->~T();
+        editor_free(p);
+    }
+}
+
+// Case tables (Latin-1).
+void init_case_tables(TextStore& ts);
+bool is_lower(const TextStore& ts, int c);
+bool is_upper(const TextStore& ts, int c);
+bool is_letter(const TextStore& ts, int c);
+int to_upper(const TextStore& ts, int c);
+int to_lower(const TextStore& ts, int c);
+int flip_case(const TextStore& ts, int c);
+
+// Buffer list.
+Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t flags);
+Buffer* next_visible_buffer(TextCore& ed);
+Buffer* least_recent_buffer(TextCore& ed);
+// Whether b is still in the buffer list (a buffer a command may have deleted).
+bool buffer_in_list(const TextCore& ed, const Buffer* b);
+long buffer_size(const Buffer* b); // sum over the lines of used + 1
+// Frees every line of the buffer, the hidden narrowed chains included.
+void free_buffer_lines(TextCore& ed, Buffer* b);
+// Point at the start of its line, no marks, first column 0.
+void reset_position(Position& p);
+
+// Every window of every screen (the window list while no screen exists yet).
+template <class F> void for_each_window(TextStore& ts, F f)
+{
+    if (ts.screen_list) {
+        for (Screen* s = ts.screen_list; s; s = s->next)
+            for (TextWindow* w = s->first_window; w; w = w->next)
+                f(*w);
+    } else {
+        for (TextWindow* w = ts.window_list; w; w = w->next)
+            f(*w);
+    }
+}
+// Every window, on any screen, that shows b.
+template <class F> void for_each_window_of(TextStore& ts, const Buffer* b, F f)
+{
+    for_each_window(ts, [&](TextWindow& w) {
+        if (w.buffer == b)
+            f(w);
+    });
+}
+
+// String helpers.
+char* duplicate_string(TextCore& ed, const char* s); // an own copy made with editor_alloc
+char* copy_bounded(char* dest, const char* src, size_t n);
+void format_right(char* dest, int width, long number);
+std::string format_right(int width, long number);
+
+
+} // namespace kavro

@@ -1,0 +1,203 @@
+// Undo: recording and merging, replay by groups, the listing, and the
+// reclaim of old history when memory runs out.
+#include <random>
+
+#include "editor/editor.h"
+#include "text/edit_records.h"
+#include "text/line_edit.h"
+#include "text/undo.h"
+
+namespace kavro::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class UndoTest : public EditRecordsTest {
+protected:
+    Lines history(Buffer* b) const
+    {
+        Lines out;
+        for (const UndoEntry* e = b->undo_list; e; e = e->next)
+            out.push_back(undo_entry_text(*e));
+        return out;
+    }
+};
+
+TEST_F(UndoTest, TypedRunIsOneEntryAndUndoesInOneStep)
+{
+    load({"ab"});
+    at(w1, 1, 2);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    for (char c : std::string("xy"))
+        insert_chars(ed, 1, c);
+    insert_chars(ed, 5, 'z'); // ^U 5 z
+    insert_newline(ed);
+    insert_chars(ed, 1, 'w');
+    EXPECT_EQ(history(buf), (Lines{"      1/2      9   INSC  x", "      1/2      1   CMND  "}));
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), Lines{"ab"});
+    EXPECT_EQ(w1->dot_line, line(1));
+    EXPECT_EQ(w1->dot_offset, 2);
+}
+
+// An insertion somewhere else in the same command is not merged into the
+// run: replaying the merged entry would delete the wrong text.
+TEST_F(UndoTest, InsertionsApartAreSeparateEntries)
+{
+    load({"one", "two", "three"});
+    undo_record(ed, UNDO_CMND, 1, 0);
+    insert_chars(ed, 1, '\t');
+    at(w1, 3, 0);
+    insert_chars(ed, 1, '\t');
+    EXPECT_EQ(lines(), (Lines{"\tone", "two", "\tthree"}));
+    EXPECT_EQ(buf->undo_count, 3);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"one", "two", "three"}));
+}
+
+TEST_F(UndoTest, GroupsUndoOneCommandEach)
+{
+    load({"abcdef"});
+    at(w1, 1, 3);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    delete_chars(ed, 1, false); // first command deletes "d"
+    at(w1, 1, 0);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    delete_chars(ed, 2, false); // second deletes "ab"
+    at(w1, 1, 4);
+    undo_record(ed, UNDO_CMND, 1, 0); // the undo command's own boundary
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), Lines{"abcef"});
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), Lines{"abcdef"});
+    EXPECT_EQ(buf->undo_count, 1);
+    // The second undo started where the first command began.
+    EXPECT_EQ(w1->dot_offset, 4);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(buf->undo_count, 0);
+    EXPECT_EQ(undo(ed, false, 1), Status::True); // empty history
+    EXPECT_EQ(undo(ed, true, 0), Status::False);
+}
+
+// Any mix of changes, undone at once, gives back the text it started from.
+TEST_F(UndoTest, RandomEditsUndoToTheOriginal)
+{
+    Lines start;
+    for (int i = 0; i < 30; ++i)
+        start.push_back("line " + std::to_string(i) + std::string(static_cast<size_t>(i % 5), '\t'));
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 20; ++round) {
+        load(start);
+        for (int step = 0; step < 150; ++step) {
+            int count = static_cast<int>(lines().size());
+            int k = 1 + pick(count + 1);
+            Line* lp = k > count ? buf->header : line(k);
+            if (pick(3) == 0) {
+                w1->dot_line = lp;
+                w1->dot_offset = lp == buf->header ? 0 : pick(lp->used + 1);
+                undo_record(ed, UNDO_CMND, 1, 0);
+            }
+            switch (pick(7)) {
+            case 0: insert_chars(ed, 1 + pick(3), 'a' + pick(26)); break;
+            case 1: insert_newline(ed); break;
+            case 2: insert_string(ed, "s\rt"); break;
+            case 3: delete_chars(ed, 1 + pick(12), pick(2) == 0); break;
+            case 4: delete_chars(ed, -1 - pick(12), pick(2) == 0); break;
+            case 5: overwrite_text(ed, "ov"); break;
+            case 6: join_lines(ed); break;
+            }
+        }
+        ASSERT_EQ(undo(ed, true, 100000), Status::True);
+        ASSERT_EQ(lines(), start) << "round " << round;
+        ASSERT_EQ(buf->undo_count, 0);
+    }
+}
+
+TEST_F(UndoTest, ListingShowsEveryKind)
+{
+    load({"abcdefghijklmnopqrstuvwxyz", "x"});
+    undo_record(ed, UNDO_CMND, 1, 0);
+    delete_chars(ed, 25, false);
+    at(w1, 1, 0);
+    delete_chars(ed, 3, false); // "z", the line end and "x"
+    insert_chars(ed, 1, 1);     // a control character
+    undo_record(ed, UNDO_REPC, 1, 'q');
+    undo_record(ed, UNDO_CPOS, 0, 0);
+    insert_string(ed, "str");
+    ASSERT_EQ(list_undos(ed, false, 1), Status::True);
+    Buffer* list = find_buffer(ed, "[Undos]", false, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(buffer_text(list), "           Line/Pos  REP   Type  Data\n"
+                                 "           --------  ---   ----  ----\n"
+                                 "      9       1/1      3   ISTR  \n"
+                                 "      8       1/1      0   CPOS  \n"
+                                 "      7       1/1      1   REPC  q\n"
+                                 "      6       1/0      1   INSC  ^A\n"
+                                 "      5       1/0      1   DSTR  \"x\"\n"
+                                 "      4       1/0      1   DELC  ^M\n"
+                                 "      3       1/0      1   DSTR  \"z\"\n"
+                                 "      2       1/0      25  DSTR  \"abcdefghijklmnopqrs+\"\n"
+                                 "      1       1/0      1   CMND  ");
+}
+
+TEST_F(UndoTest, UndoFlagOffRecordsNothing)
+{
+    load({"abc"});
+    ed.vars.undoflag = false;
+    insert_chars(ed, 1, 'x');
+    EXPECT_EQ(buf->undo_count, 0);
+    EXPECT_EQ(undo(ed, false, 1), Status::False);
+    ASSERT_EQ(list_undos(ed, false, 1), Status::True);
+    EXPECT_EQ(buffer_text(find_buffer(ed, "[Undos]", false, 0)),
+              "           Line/Pos  REP   Type  Data\n"
+              "           --------  ---   ----  ----");
+}
+
+TEST_F(UndoTest, ReclaimTakesTheOldestEntriesOfTheLeastRecentBuffer)
+{
+    load({"main text"});
+    buf->last_use = 5;
+    Buffer* old = add_buffer("old", {"x"});
+    old->last_use = 1;
+    // Two entries in "old" (made current for a moment), three in "main".
+    ed.store.current_buffer = old;
+    for (int32_t i = 0; i < 2; ++i)
+        undo_record_at(ed, UNDO_CPOS, i + 1, 0, 0, 0);
+    ed.store.current_buffer = buf;
+    for (int32_t i = 0; i < 3; ++i)
+        undo_record_at(ed, UNDO_CPOS, i + 1, 0, 0, 0);
+
+    int failures = 3;
+    ed.store.fail_alloc = [&](size_t) { return failures-- > 0; };
+    void* p = editor_alloc(ed, 64);
+    ASSERT_NE(p, nullptr);
+    editor_free(p);
+    EXPECT_EQ(old->undo_count, 0);
+    EXPECT_EQ(old->last_use, 0); // exhausted: not considered again
+    EXPECT_EQ(buf->undo_count, 2);
+    EXPECT_EQ(buf->undo_list->line, 3); // the newest entries stay
+    EXPECT_EQ(buf->undo_list->next->line, 2);
+    EXPECT_EQ(buf->undo_list->next->next, nullptr);
+
+    // With no history left, a line cannot be had: "%Out of memory" and nothing changes.
+    ed.store.fail_alloc = [](size_t) { return true; };
+    at(w1, 1, 9);
+    EXPECT_EQ(insert_chars(ed, 1, 'y'), Status::False);
+    EXPECT_EQ(buf->undo_count, 0);
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(lines(), Lines{"main text"});
+    EXPECT_EQ(term.error_boxes, Lines{"Out of memory"});
+
+    // A history of one entry becomes empty.
+    buf->last_use = 6;
+    undo_record_at(ed, UNDO_CPOS, 1, 0, 0, 0);
+    EXPECT_TRUE(undo_drop_oldest(buf));
+    EXPECT_EQ(buf->undo_list, nullptr);
+    EXPECT_EQ(buf->undo_count, 0);
+    EXPECT_FALSE(undo_drop_oldest(buf));
+}
+
+} // namespace
+} // namespace kavro::testing
