@@ -249,6 +249,17 @@ drive out.txt "" "!177" "wKavrowrite's subshell" "xKavrowrite's subshell" "^X" "
 rc=$?
 [ $rc = 0 ] && echo "ok i-shell" || fail "i-shell: exit status $rc"
 
+# The About box shows its left half until "&More >>" (205) is pressed.
+drive out.txt "" "!296" "~w" "~205" "~w" "~1" "^X" "^C"
+rc=$?
+widths=$(tr -d '\r' < out.txt | awk '/^dialog width/ {print $3}' | tr '\n' ' ')
+set -- $widths
+if [ $rc = 0 ] && [ $# = 2 ] && [ "$1" -lt "$2" ]; then
+  echo "ok About box"
+else
+  fail "About box: exit status $rc, widths $widths"
+fi
+
 # The clipboard keeps a region and gives it back; a shell command runs
 # through the command interpreter.
 printf 'abc\r\n' > clip.txt

@@ -19,6 +19,7 @@
 //   ~N      button N of the editor's dialog clicked, once the dialog is open
 //   ~N=TEXT TEXT typed into control N of the editor's dialog
 //   ~       the dialog's title and its controls written to standard output
+//   ~w      the dialog's width written to standard output
 //   ?N      once idle, "N=S" written to standard output: S is 1 when the menu
 //           item of identity N is enabled, 2 when greyed, 0 when there is none
 //   %N      the same once the editor waits for a key inside a command (a prompt)
@@ -300,6 +301,12 @@ int main(int argc, char** argv)
             HANDLE before = GetPropA(frame, WAITING_PROPERTY);
             PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(arg.c_str())), 0);
             d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take menu item " + arg);
+        } else if (a == "~w") {
+            HWND dialog = nullptr;
+            d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog");
+            RECT r;
+            GetWindowRect(dialog, &r);
+            std::printf("dialog width %ld\n", r.right - r.left);
         } else if (a == "~") {
             HWND dialog = nullptr;
             d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog");
