@@ -1,85 +1,100 @@
-// Reads and writes a generated 100 MB text file through the file layer and
-// prints the seconds and the peak memory; where vim or emacs are installed,
-// runs them on the same file in batch form and prints the ratios.
+// Whole-file work on a generated 100 MB text of about 2 million lines of
+// words, for kavro in batch mode and for the peer editors installed (vim,
+// emacs, jed, each in its own batch form), taking turns, median of the runs:
+// open and quit, open and search near the end, replace-all "the" -> "THE" and
+// write, a MAGIC replace with two groups and write, and the peak memory after
+// opening and after the replace-all. Every figure is printed beside the best
+// peer as a ratio, with the goal; cat, grep and sed show the limits.
+// With --1gb, open and search a 1 GB file as well.
 //
-//   file_bench [directory]     (default: the system's temporary directory)
+//   file_bench [--runs N] [--mb N] [--1gb] [directory]
+//   (default: 5 runs, 100 MB, the temporary directory)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
-
-#include "app/startup.h"
-#include "editor/editor.h"
-#include "files/file_commands.h"
-#include "host/headless/headless_terminal.h"
-
-using namespace kavro;
 
 namespace {
 
-constexpr long FILE_BYTES = 100L * 1024 * 1024;
+constexpr long MB = 1024L * 1024;
+const char* const NEEDLE = "needlezq"; // 20 lines before the end
 
-// About 1.7 million lines of 0 to 122 printable characters.
-void generate(const std::string& path)
+const char* const words[] = {"the",   "quick", "brown",  "fox",   "jumps",  "over",  "lazy",   "dog",
+                             "and",   "then",  "some",   "more",  "text",   "with",  "words",  "of",
+                             "other", "kinds", "editor", "line",  "buffer", "store", "window", "screen",
+                             "key",   "macro", "search", "found", "where",  "there", "is",     "a"};
+
+// Lines of 4 to 15 words; the needle sits near the end. Gives the line count.
+long generate(const std::string& path, long bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string line;
     uint32_t s = 12345;
-    long written = 0;
-    while (written < FILE_BYTES) {
-        s = s * 1103515245u + 12345u;
-        size_t len = (s >> 16) % 123;
+    long written = 0, lines = 0;
+    std::string line, chunk;
+    bool placed = false;
+    while (written < bytes) {
         line.clear();
-        for (size_t i = 0; i < len; ++i)
-            line += static_cast<char>(' ' + (i * 7 + len) % 95);
+        s = s * 1103515245u + 12345u;
+        int n = 4 + static_cast<int>((s >> 16) % 12);
+        for (int i = 0; i < n; ++i) {
+            s = s * 1103515245u + 12345u;
+            if (i)
+                line += ' ';
+            line += words[(s >> 16) % (sizeof words / sizeof words[0])];
+        }
+        if (!placed && written > bytes - 2000) {
+            line += std::string(" ") + NEEDLE;
+            placed = true;
+        }
         line += '\n';
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        chunk += line;
+        if (chunk.size() > MB) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
         written += static_cast<long>(line.size());
+        ++lines;
     }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    return lines;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+struct Run {
+    double seconds = -1; // -1: failed
+    long peak_kb = 0;
+};
 
-long peak_kb(int who)
+// Runs a shell command in a child of its own and measures that child alone.
+Run run(const std::string& command)
 {
-    rusage ru{};
-    getrusage(who, &ru);
-    return ru.ru_maxrss;
-}
-
-bool same_bytes(const std::string& a, const std::string& b)
-{
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    std::string ba(1 << 20, '\0'), bb(1 << 20, '\0');
-    for (;;) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        if (fa.gcount() != fb.gcount() || ba.compare(0, static_cast<size_t>(fa.gcount()), bb, 0,
-                                                     static_cast<size_t>(fb.gcount())) != 0)
-            return false;
-        if (fa.gcount() == 0)
-            return true;
-    }
-}
-
-// Runs a command in a child; its seconds, or -1 when it failed.
-double run_peer(const std::string& command)
-{
+    Run r;
     auto t = std::chrono::steady_clock::now();
-    int rc = std::system(command.c_str());
-    double s = seconds_since(t);
-    return rc == 0 ? s : -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
+        return r;
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) {
+        r.seconds = s;
+        r.peak_kb = ru.ru_maxrss; // the largest of sh and its children
+    }
+    return r;
 }
 
 bool installed(const char* program)
@@ -88,92 +103,260 @@ bool installed(const char* program)
     return std::system(cmd.c_str()) == 0;
 }
 
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb)
+        return false;
+    std::string ba(MB, '\0'), bb(MB, '\0');
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() ||
+            ba.compare(0, static_cast<size_t>(fa.gcount()), bb, 0, static_cast<size_t>(fb.gcount())) != 0)
+            return false;
+        if (fa.gcount() == 0)
+            return true;
+    }
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+enum Task { OPEN_QUIT, SEARCH_END, REPLACE_ALL, MAGIC_REPLACE };
+
+// The patterns of the MAGIC replace: a word starting with b, a blank and
+// "fox" become "fox", a blank and the word.
+const char* const SED_MAGIC = "s/\\(b[a-z]*\\) \\(fox\\)/\\2 \\1/g";
+
+struct Peer {
+    std::string name;
+    // The command for a task on the file in, writing to out.
+    std::function<std::string(Task, const std::string& in, const std::string& out)> command;
+};
+
+std::string quiet(const std::string& c) { return c + " </dev/null >/dev/null 2>&1"; }
+
+std::vector<Peer> editors(const std::string& kavro, const std::string& dir)
+{
+    std::vector<Peer> list;
+    // kavro: keys on standard input. ESC ends a prompt.
+    list.push_back({"kavro", [kavro, dir](Task t, const std::string& in, const std::string& out) {
+                        std::string keys;
+                        switch (t) {
+                        case OPEN_QUIT: keys = "\\030\\003"; break;
+                        case SEARCH_END: keys = std::string("\\023") + NEEDLE + "\\033\\030\\003"; break;
+                        case REPLACE_ALL:
+                            keys = "\\033Rthe\\033THE\\033\\030\\027" + out + "\\r\\030\\003";
+                            break;
+                        case MAGIC_REPLACE:
+                            keys = "\\030Mmagic\\r\\033R\\\\(b[a-z]*\\\\) \\\\(fox\\\\)\\033\\\\2 \\\\1\\033\\030\\027" +
+                                   out + "\\r\\030\\003";
+                            break;
+                        }
+                        return "printf '" + keys + "' | " + kavro + " --batch " + in + " >/dev/null 2>&1";
+                    }});
+    if (installed("vim"))
+        list.push_back({"vim", [](Task t, const std::string& in, const std::string& out) {
+                            std::string c = "vim -u NONE -i NONE -n -es ";
+                            switch (t) {
+                            case OPEN_QUIT: c += "-c 'q!'"; break;
+                            case SEARCH_END: c += std::string("-c '/") + NEEDLE + "' -c 'q!'"; break;
+                            case REPLACE_ALL: c += "-c '%s/the/THE/g' -c 'w! " + out + "' -c 'q!'"; break;
+                            case MAGIC_REPLACE:
+                                c += std::string("-c '%") + SED_MAGIC + "' -c 'w! " + out + "' -c 'q!'";
+                                break;
+                            }
+                            return quiet(c + " " + in);
+                        }});
+    if (installed("emacs"))
+        list.push_back({"emacs", [](Task t, const std::string& in, const std::string& out) {
+                            std::string body;
+                            switch (t) {
+                            case OPEN_QUIT: break;
+                            case SEARCH_END: body = std::string("(search-forward \"") + NEEDLE + "\")"; break;
+                            case REPLACE_ALL:
+                                body = "(while (search-forward \"the\" nil t) (replace-match \"THE\" t t))"
+                                       " (write-region nil nil \"" + out + "\")";
+                                break;
+                            case MAGIC_REPLACE:
+                                body = "(while (re-search-forward \"\\\\(b[a-z]*\\\\) \\\\(fox\\\\)\" nil t)"
+                                       " (replace-match \"\\\\2 \\\\1\" t))"
+                                       " (write-region nil nil \"" + out + "\")";
+                                break;
+                            }
+                            return quiet("emacs -Q --batch --eval '(progn (setq large-file-warning-threshold nil)"
+                                         " (find-file \"" + in + "\") (goto-char (point-min))"
+                                         " (let ((case-fold-search nil)) " + body + ") (kill-emacs 0))'");
+                        }});
+    if (installed("jed"))
+        list.push_back({"jed", [dir](Task t, const std::string& in, const std::string& out) {
+                            std::string body = "bob();\n";
+                            switch (t) {
+                            case OPEN_QUIT: break;
+                            case SEARCH_END: body += std::string("() = fsearch(\"") + NEEDLE + "\");\n"; break;
+                            case REPLACE_ALL: body += "replace(\"the\", \"THE\");\nwrite_buffer(\"" + out + "\");\n"; break;
+                            case MAGIC_REPLACE:
+                                body += "while (re_fsearch(\"\\\\(b[a-z]*\\\\) \\\\(fox\\\\)\"))"
+                                        " () = replace_match(\"\\\\2 \\\\1\", 0);\nwrite_buffer(\"" + out + "\");\n";
+                                break;
+                            }
+                            std::string script = dir + "/kavro_bench_jed_" + std::to_string(t) + ".sl";
+                            write_text(script, "CASE_SEARCH = 1;\n" + body + "exit_jed();\n");
+                            return quiet("jed -batch -n " + in + " -l " + script);
+                        }});
+    return list;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Figure {
+    double seconds = -1;
+    long peak_kb = 0;
+    bool output_ok = true;
+};
+
+// Runs a task for every editor in turn, runs times; the medians by name.
+std::map<std::string, Figure> measure(const std::vector<Peer>& peers, Task t, const std::string& in,
+                                      const std::string& out, const std::string& expected, int runs)
+{
+    std::map<std::string, std::vector<double>> secs;
+    std::map<std::string, std::vector<double>> peaks;
+    std::map<std::string, Figure> result;
+    for (int r = 0; r < runs; ++r)
+        for (const Peer& p : peers) {
+            std::filesystem::remove(out);
+            Run x = run(p.command(t, in, out));
+            if (x.seconds < 0) {
+                result[p.name].output_ok = false;
+                continue;
+            }
+            secs[p.name].push_back(x.seconds);
+            peaks[p.name].push_back(static_cast<double>(x.peak_kb));
+            if (!expected.empty() && !same_file(out, expected))
+                result[p.name].output_ok = false;
+        }
+    std::filesystem::remove(out);
+    for (const Peer& p : peers) {
+        Figure& f = result[p.name];
+        f.seconds = median(secs[p.name]);
+        f.peak_kb = static_cast<long>(median(peaks[p.name]));
+    }
+    return result;
+}
+
+// One row: kavro's figure, each peer's, and kavro over the best peer.
+void print_row(const char* what, const std::map<std::string, Figure>& figs, const std::vector<Peer>& peers,
+               bool memory, double file_kb, const char* goal, const std::string& limit)
+{
+    auto value = [&](const Figure& f) { return memory ? f.peak_kb / file_kb : f.seconds; };
+    const Figure& k = figs.at("kavro");
+    std::printf("%-48s kavro %7.3f%s%s", what, value(k), memory ? "x" : "s", k.output_ok ? "" : " (FAILED)");
+    double best = -1;
+    for (const Peer& p : peers) {
+        if (p.name == "kavro")
+            continue;
+        const Figure& f = figs.at(p.name);
+        if (f.seconds < 0 || !f.output_ok) {
+            std::printf("  %s failed", p.name.c_str());
+            continue;
+        }
+        std::printf("  %s %.3f%s", p.name.c_str(), value(f), memory ? "x" : "s");
+        if (best < 0 || value(f) < best)
+            best = value(f);
+    }
+    if (best > 0)
+        std::printf("  | kavro / best peer %.2f", value(k) / best);
+    std::printf("  | goal %s%s\n", goal, limit.c_str());
+}
+
+std::string limit_text(const char* program, const std::string& command)
+{
+    if (!installed(program))
+        return "";
+    Run r = run(command);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "  (%s %.3fs)", program, r.seconds);
+    return buf;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    int runs = 5;
+    int size_mb = 100;
+    bool big = false;
+    std::string dir = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
+            size_mb = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--1gb"))
+            big = true;
+        else
+            dir = argv[i];
+    }
+    std::string kavro = std::string(KAVRO_BINARY_DIR) + "/kavro";
     std::string in = dir + "/kavro_bench_in.txt";
     std::string out = dir + "/kavro_bench_out.txt";
-    generate(in);
-    long size = static_cast<long>(std::filesystem::file_size(in));
-    long lines = 0;
-    {
-        std::ifstream f(in, std::ios::binary);
-        std::string l;
-        while (std::getline(f, l))
-            ++lines;
-    }
-    std::printf("file: %ld bytes, %ld lines\n", size, lines);
-    // The peers run first, while this process is small: a child starts as its copy.
-    std::vector<std::pair<const char*, double>> peer_seconds;
-    struct Peer {
-        const char* program;
-        std::string command;
-    };
-    const Peer peers[] = {
-        {"vim", "vim -u NONE -i NONE -es -c 'wq! " + out + ".vim' " + in + " </dev/null >/dev/null 2>&1"},
-        {"emacs", "emacs -Q --batch --eval '(progn (find-file \"" + in + "\") (write-file \"" + out +
-                      ".emacs\"))' >/dev/null 2>&1"},
-    };
-    for (const Peer& p : peers) {
-        if (!installed(p.program)) {
-            std::printf("%s: not installed\n", p.program);
-            continue;
-        }
-        long before = peak_kb(RUSAGE_CHILDREN);
-        double s = run_peer(p.command);
-        long child = peak_kb(RUSAGE_CHILDREN);
-        if (s < 0) {
-            std::printf("%s: failed\n", p.program);
-            continue;
-        }
-        peer_seconds.push_back({p.program, s});
-        std::printf("%s: %.3f s; peak memory %.1f MB%s\n", p.program, s, child / 1024.0,
-                    child > before ? "" : " (not above earlier children)");
-        std::filesystem::remove(out + (std::string(".") + p.program));
-    }
-    long base_kb = peak_kb(RUSAGE_SELF);
+    std::string expect_replace = dir + "/kavro_bench_replace.txt";
+    std::string expect_magic = dir + "/kavro_bench_magic.txt";
+    long lines = generate(in, size_mb * MB);
+    std::string size = std::to_string(size_mb) + " MB";
+    double file_kb = static_cast<double>(std::filesystem::file_size(in)) / 1024.0;
+    std::vector<Peer> peers = editors(kavro, dir);
+    std::printf("file: %.0f bytes, %ld lines; %d runs each, editors taking turns; medians\n", file_kb * 1024, lines,
+                runs);
+    std::printf("editors:");
+    for (const Peer& p : peers)
+        std::printf(" %s", p.name.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
 
-    double read_s, write_s, reread_s;
-    long peak;
-    {
-        HeadlessTerminal term(80, 24);
-        Editor ed(term, term);
-        term.attach(ed);
-        editor_init(ed);
-        ed.vars.discmd = false;
-        std::filesystem::remove(out);
+    std::string cat = limit_text("cat", "cat " + in + " >/dev/null");
+    std::string grep = limit_text("grep", std::string("grep -c -F ") + NEEDLE + " " + in + " >/dev/null");
+    std::string sed = limit_text("sed", "sed 's/the/THE/g' " + in + " >" + expect_replace);
+    std::string sed_magic = limit_text("sed", std::string("sed '") + SED_MAGIC + "' " + in + " >" + expect_magic);
 
-        auto t = std::chrono::steady_clock::now();
-        if (read_into_buffer(ed, in, false) != Status::True) {
-            std::fprintf(stderr, "read failed\n");
-            return 1;
-        }
-        read_s = seconds_since(t);
-        t = std::chrono::steady_clock::now();
-        if (write_buffer(ed, out, "w") != Status::True) {
-            std::fprintf(stderr, "write failed\n");
-            return 1;
-        }
-        write_s = seconds_since(t);
-        peak = peak_kb(RUSAGE_SELF);
-        // Reading again first gives back every line of the first reading.
-        t = std::chrono::steady_clock::now();
-        read_into_buffer(ed, in, false);
-        reread_s = seconds_since(t);
+    auto open = measure(peers, OPEN_QUIT, in, out, "", runs);
+    print_row(("open + quit, " + size).c_str(), open, peers, false, file_kb, "<= 0.50", cat);
+    std::fflush(stdout);
+    auto search = measure(peers, SEARCH_END, in, out, "", runs);
+    print_row(("search near the end, " + size).c_str(), search, peers, false, file_kb, "<= 0.50", grep);
+    std::fflush(stdout);
+    auto replace = measure(peers, REPLACE_ALL, in, out, expect_replace, runs);
+    print_row(("replace-all the -> THE + write, " + size).c_str(), replace, peers, false, file_kb, "<= 0.40", sed);
+    std::fflush(stdout);
+    auto magic = measure(peers, MAGIC_REPLACE, in, out, expect_magic, runs);
+    print_row(("MAGIC replace, two groups + write, " + size).c_str(), magic, peers, false, file_kb, "<= 0.50", sed_magic);
+    print_row(("memory after open, " + size + " (x the file)").c_str(), open, peers, true, file_kb, "kavro <= 1.50x the file", "");
+    print_row(("memory after replace-all, " + size + " (x the file)").c_str(), replace, peers, true, file_kb,
+              "kavro <= 2.0x the file", "");
+    std::fflush(stdout);
+    std::filesystem::remove(expect_replace);
+    std::filesystem::remove(expect_magic);
+
+    if (big) {
+        lines = generate(in, 1024 * MB);
+        std::printf("file: %.0f bytes, %ld lines\n", static_cast<double>(std::filesystem::file_size(in)), lines);
+        std::string grep_big = limit_text("grep", std::string("grep -c -F ") + NEEDLE + " " + in + " >/dev/null");
+        auto big_search = measure(peers, SEARCH_END, in, out, "", runs);
+        print_row("open and search, 1 GB", big_search, peers, false, file_kb * 10.24, "<= 0.60", grep_big);
+        print_row("memory after open and search, 1 GB (x the file)", big_search, peers, true, file_kb * 10.24, "-",
+                  "");
     }
-    bool same = same_bytes(in, out);
-    double kavro_s = read_s + write_s;
-    std::printf("kavro: read %.3f s, write %.3f s, total %.3f s; peak memory %.1f MB (%.2f x the file; %.1f MB "
-                "before reading)%s\n",
-                read_s, write_s, kavro_s, peak / 1024.0, peak * 1024.0 / static_cast<double>(size),
-                base_kb / 1024.0, same ? "" : "; OUTPUT DIFFERS");
-    std::printf("kavro: reading it again over the first reading: %.3f s\n", reread_s);
-
-    for (auto [program, s] : peer_seconds)
-        std::printf("kavro takes %.2f x the time of %s\n", kavro_s / s, program);
     std::filesystem::remove(in);
-    std::filesystem::remove(out);
-    return same ? 0 : 1;
+    for (int t = 0; t < 4; ++t)
+        std::filesystem::remove(dir + "/kavro_bench_jed_" + std::to_string(t) + ".sl");
+    return 0;
 }

@@ -1,8 +1,14 @@
 // Bytes written in answer to one typed character and one cursor movement,
 // and the time to the first screen, for kavro in an 80x24 pseudo-terminal
-// on a screenful of text; the same for the peer editors that are installed.
+// on a screenful of text; then the time from a typed character to the end
+// of the editor's answer, in the middle of a short line and at the end of a
+// line of 1 MB. The same for the peer editors that are installed, with
+// kavro's figures over the best peer's.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,14 +25,62 @@ struct Peer {
     std::vector<std::string> args; // before the file name
     std::string before_typing;     // keys that make the next character text
     std::string before_moving;     // keys that make the arrow a movement
+    std::string before_appending;  // keys that make the next character text at the end of a line
 };
+
+using Clock = std::chrono::steady_clock;
+
+// What a terminal answers when asked: device attributes, its version, its
+// colours and the cursor position. An editor that asks waits for the
+// answer, as long as its patience lasts.
+void answer_queries(PtySession& s, size_t& looked)
+{
+    const std::string& out = s.output();
+    static const std::pair<const char*, const char*> answers[] = {
+        {"\x1b[c", "\x1b[?62;22c"},
+        {"\x1b[0c", "\x1b[?62;22c"},
+        {"\x1b[>c", "\x1b[>41;390;0c"},
+        {"\x1b[>0c", "\x1b[>41;390;0c"},
+        {"\x1b[>0q", "\x1bP>|xterm(390)\x1b\\"},
+        {"\x1b]10;?", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+        {"\x1b]11;?", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+        {"\x1b[6n", nullptr},
+    };
+    // A query may be cut between two reads: look again at its last bytes.
+    size_t from = looked > 8 ? looked - 8 : 0;
+    for (auto [query, reply] : answers) {
+        for (size_t at = out.find(query, from); at != std::string::npos; at = out.find(query, at + 1)) {
+            if (at + std::char_traits<char>::length(query) <= looked)
+                continue; // answered already
+            if (reply) {
+                s.send(reply);
+            } else {
+                char pos[32];
+                std::snprintf(pos, sizeof pos, "\x1b[%d;%dR", s.screen.cursor_row() + 1, s.screen.cursor_col() + 1);
+                s.send(pos);
+            }
+        }
+    }
+    looked = out.size();
+}
+
+// Reads for a while, answering queries.
+void pump(PtySession& s, size_t& looked, int ms)
+{
+    s.wait_for([&](const ScreenModel&) { answer_queries(s, looked); return false; }, ms);
+    answer_queries(s, looked);
+}
 
 struct Figures {
     double first_screen_ms = 0;
     size_t typed_bytes = 0;
     size_t moved_bytes = 0;
+    double typing_ms = 0;      // per typed character, in the middle of a short line
+    double long_typing_ms = 0; // at the end of the 1 MB line
     bool ok = false;
 };
+
+constexpr int TYPED = 15; // characters typed for a median
 
 std::string find_program(const std::string& name)
 {
@@ -39,12 +93,12 @@ std::string find_program(const std::string& name)
 }
 
 // Reads until the program has written nothing for quiet_ms.
-void settle(PtySession& s, int quiet_ms = 300)
+void settle(PtySession& s, size_t& looked, int quiet_ms = 300)
 {
     size_t seen = s.output().size();
     int quiet = 0;
     while (quiet < quiet_ms) {
-        s.wait_for([](const ScreenModel&) { return false; }, 25);
+        pump(s, looked, 25);
         if (s.output().size() == seen) {
             quiet += 25;
         } else {
@@ -52,6 +106,38 @@ void settle(PtySession& s, int quiet_ms = 300)
             quiet = 0;
         }
     }
+}
+
+// Sends keys; the milliseconds until the last byte of the answer, once
+// 150 ms have passed without more.
+double answer_ms(PtySession& s, size_t& looked, const std::string& keys)
+{
+    size_t seen = s.output().size();
+    auto sent = Clock::now();
+    auto last = sent;
+    s.send(keys);
+    for (;;) {
+        // Back as soon as more bytes came, or after the quiet time.
+        bool more = s.wait_for(
+            [&](const ScreenModel&) {
+                answer_queries(s, looked);
+                return s.output().size() != seen;
+            },
+            last == sent ? 10000 : 150);
+        if (!more)
+            break;
+        seen = s.output().size();
+        last = Clock::now();
+    }
+    return std::chrono::duration<double, std::milli>(last - sent).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 std::string screenful()
@@ -71,12 +157,19 @@ Figures measure(const Peer& peer, const TempDir& dir)
     std::vector<std::string> args = peer.args;
     args.push_back("screen.txt");
     PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), peer.program);
-    bool shown = s.wait_for([](const ScreenModel& m) { return m.contains("line 01:") && m.contains("line 20:"); });
-    if (!shown)
+    size_t looked = 0;
+    bool shown = s.wait_for([&](const ScreenModel& m) {
+        answer_queries(s, looked);
+        return m.contains("line 01:") && m.contains("line 20:");
+    });
+    if (!shown) {
+        if (std::getenv("KAVRO_BENCH_SHOW"))
+            std::fprintf(stderr, "%s did not show the file:\n%s\n", peer.name.c_str(), s.screen.text().c_str());
         return f;
+    }
     f.first_screen_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.started()).count();
-    settle(s);
+    settle(s, looked);
     // To the middle of the screen: row 11, column 30.
     std::string down, right;
     for (int i = 0; i < 10; ++i)
@@ -84,56 +177,130 @@ Figures measure(const Peer& peer, const TempDir& dir)
     for (int i = 0; i < 30; ++i)
         right += "\x1b[C";
     s.send(down + right);
-    settle(s);
+    settle(s, looked);
     s.send(peer.before_typing);
-    settle(s);
+    settle(s, looked);
     s.mark();
     s.send("x");
-    settle(s);
+    settle(s, looked);
     f.typed_bytes = s.bytes_since_mark();
+    std::vector<double> typing;
+    for (int i = 0; i < TYPED; ++i)
+        typing.push_back(answer_ms(s, looked, "y"));
+    f.typing_ms = median(typing);
     s.send(peer.before_moving);
-    settle(s);
+    settle(s, looked);
     s.mark();
     s.send("\x1b[C");
-    settle(s);
+    settle(s, looked);
     f.moved_bytes = s.bytes_since_mark();
     f.ok = true;
     return f;
 }
 
+// Typing at the end of a line of 1 MB: the first line of long.txt.
+double long_line_typing(const Peer& peer, const TempDir& dir)
+{
+    std::vector<std::string> args = peer.args;
+    args.push_back("long.txt");
+    PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), peer.program);
+    size_t looked = 0;
+    if (!s.wait_for([&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            return m.contains("start of the long line");
+        }))
+        return -1;
+    settle(s, looked);
+    s.send(peer.before_moving + "\x1b[F"); // End: the end of the line
+    settle(s, looked);
+    s.send(peer.before_appending);
+    settle(s, looked);
+    std::vector<double> typing;
+    for (int i = 0; i < TYPED; ++i)
+        typing.push_back(answer_ms(s, looked, "y"));
+    return median(typing);
+}
+
+std::string long_file()
+{
+    std::string line = "start of the long line ";
+    while (line.size() < 1024 * 1024)
+        line += "the quick brown fox jumps over the lazy dog ";
+    line.resize(1024 * 1024);
+    return line + "\nsecond line\nthird line\n";
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", ""}};
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // name, program, arguments, before typing, before moving, before appending
+    std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", "", ""}};
     if (std::string p = find_program("vim"); !p.empty())
-        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "set ttimeoutlen=20"}, "i", "\x1b"});
+        peers.push_back(
+            {"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "set ttimeoutlen=20"}, "i", "\x1b", "a"});
     if (std::string p = find_program("nano"); !p.empty())
-        peers.push_back({"nano", p, {"--ignorercfiles"}, "", ""});
+        peers.push_back({"nano", p, {"--ignorercfiles"}, "", "", ""});
     if (std::string p = find_program("emacs"); !p.empty())
-        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", ""});
+        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", "", ""});
+    if (std::string p = find_program("jed"); !p.empty())
+        peers.push_back({"jed", p, {"-n"}, "", "", ""});
 
     TempDir dir;
     dir.write("screen.txt", screenful());
-    constexpr int runs = 15;
-    std::printf("%-8s %18s %18s %18s\n", "editor", "first screen (ms)", "bytes per char", "bytes per move");
+    dir.write("long.txt", long_file());
+    std::printf("%-8s %12s %10s %10s %14s %16s\n", "editor", "first screen", "bytes per", "bytes per",
+                "typing, short", "typing, end of");
+    std::printf("%-8s %12s %10s %10s %14s %16s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)");
+    std::map<std::string, Figures> all;
     for (const Peer& peer : peers) {
         std::vector<double> times;
-        Figures last;
+        Figures first;
         for (int i = 0; i < runs; ++i) {
             Figures f = measure(peer, dir);
             if (!f.ok)
                 break;
             times.push_back(f.first_screen_ms);
-            last = f;
+            if (i == 0)
+                first = f;
         }
         if (times.empty()) {
-            std::printf("%-8s %18s\n", peer.name.c_str(), "did not start");
+            std::printf("%-8s %12s\n", peer.name.c_str(), "did not start");
+            std::fflush(stdout);
             continue;
         }
-        std::sort(times.begin(), times.end());
-        std::printf("%-8s %18.1f %18zu %18zu\n", peer.name.c_str(), times[times.size() / 2], last.typed_bytes,
-                    last.moved_bytes);
+        first.first_screen_ms = median(times);
+        first.long_typing_ms = long_line_typing(peer, dir);
+        all[peer.name] = first;
+        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f\n", peer.name.c_str(), first.first_screen_ms,
+                    first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
+        std::fflush(stdout);
+    }
+    if (all.count("kavro") && all.size() > 1) {
+        const Figures& k = all["kavro"];
+        auto best = [&](auto value) {
+            double b = -1;
+            for (auto& [name, f] : all)
+                if (name != "kavro" && value(f) > 0 && (b < 0 || value(f) < b))
+                    b = value(f);
+            return b;
+        };
+        auto ratio = [&](const char* what, double mine, double theirs) {
+            if (theirs > 0)
+                std::printf("  %-34s kavro / best peer %.2f\n", what, mine / theirs);
+        };
+        std::printf("kavro over the best peer:\n");
+        ratio("first screen", k.first_screen_ms, best([](const Figures& f) { return f.first_screen_ms; }));
+        ratio("bytes per typed character", static_cast<double>(k.typed_bytes),
+              best([](const Figures& f) { return static_cast<double>(f.typed_bytes); }));
+        ratio("bytes per cursor movement", static_cast<double>(k.moved_bytes),
+              best([](const Figures& f) { return static_cast<double>(f.moved_bytes); }));
+        ratio("typing, short line", k.typing_ms, best([](const Figures& f) { return f.typing_ms; }));
+        ratio("typing, end of a 1 MB line", k.long_typing_ms, best([](const Figures& f) { return f.long_typing_ms; }));
+        std::printf("goal: typing at the end of a 1 MB line <= 2 ms and the same as on a short line: %.2f ms "
+                    "against %.2f ms\n",
+                    k.long_typing_ms, k.typing_ms);
     }
     return 0;
 }

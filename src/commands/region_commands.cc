@@ -82,13 +82,7 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
 
 // Undo entries name lines by number; once the lines above a narrowed
 // region come back, entries made while narrowed move down by their count.
-void shift_undo_lines(Buffer* b, int32_t by)
-{
-    for (UndoEntry* e = b->undo_list; e; e = e->next) {
-        e->line += by;
-        e->end_line += by;
-    }
-}
+void shift_undo_lines(Buffer* b, int32_t by) { undo_shift_lines(b, by); }
 
 } // namespace
 

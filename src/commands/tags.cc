@@ -1,5 +1,6 @@
 #include "commands/tags.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/words.h"
@@ -68,29 +69,43 @@ std::string directory_of(Editor& ed, const std::string& file_name)
     return dir.empty() ? std::string(".") + ed.host.dir_separator() : dir;
 }
 
-bool has_separator(Editor& ed, const std::string& name) { return !dir_part(ed, name).empty(); }
+// The folder above dir (both ending in a separator); "" at the top.
+std::string parent_directory(Editor& ed, const std::string& dir)
+{
+    if (dir.size() < 2)
+        return "";
+    std::string rest = dir.substr(0, dir.size() - 1);
+    std::string up = dir_part(ed, rest);
+    return up == rest ? "" : up;
+}
 
-// Makes the tags file of the current buffer's directory current, opening it
-// when it is new; false (current_tags unchanged) when there is none.
+// Makes the tags file for the current buffer current: the one in the
+// buffer's folder, or else in the nearest folder above it that has one, as
+// a tree indexed from its top keeps it. A tags file is read once; false
+// (current_tags unchanged) when no folder up to the top has one.
 bool find_tags_file(Editor& ed)
 {
     TagsState& ts = ed.tags;
-    std::string dir = directory_of(ed, ed.current_buffer()->file_name);
-    for (TagsFile* t = ts.tags_list.get(); t; t = t->next.get())
-        if (t->directory == dir) {
-            ts.current_tags = t;
-            return true;
-        }
-    auto t = std::make_unique<TagsFile>();
-    t->directory = dir;
-    if (!read_whole_file(ed, dir + "tags", t->text))
-        return false;
-    t->return_file = ed.current_buffer()->file_name;
-    t->first_line.fill(-1);
-    t->next = std::move(ts.tags_list);
-    ts.tags_list = std::move(t);
-    ts.current_tags = ts.tags_list.get();
-    return true;
+    std::string here = std::string(".") + ed.host.dir_separator();
+    for (std::string dir = directory_of(ed, ed.current_buffer()->file_name); !dir.empty();
+         dir = dir == here ? "" : parent_directory(ed, dir)) {
+        for (TagsFile* t = ts.tags_list.get(); t; t = t->next.get())
+            if (t->directory == dir) {
+                ts.current_tags = t;
+                return true;
+            }
+        auto t = std::make_unique<TagsFile>();
+        t->directory = dir;
+        if (!read_whole_file(ed, dir + "tags", t->text))
+            continue;
+        t->return_file = ed.current_buffer()->file_name;
+        t->first_line.fill(-1);
+        t->next = std::move(ts.tags_list);
+        ts.tags_list = std::move(t);
+        ts.current_tags = ts.tags_list.get();
+        return true;
+    }
+    return false;
 }
 
 void build_index(Editor& ed, TagsFile& t)
@@ -150,25 +165,89 @@ std::string convert_pattern(const std::string& p)
     return out;
 }
 
-// Splits a tags line into its name, file name and pattern.
-void split_entry(const std::string& line, std::string& file, std::string& pattern)
+// Splits a tags line into its file name and address. The fields are
+// separated by tabs; a line with only one tab takes a blank or a tab after
+// the file name, as older tags files have it. The address is a pattern
+// (/.../ or ?...?) or a line number; what follows it (the ;" extension
+// fields) is dropped.
+void split_entry(const std::string& line, std::string& file, std::string& address)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    size_t i = 0;
-    while (i < line.size() && !blank(line[i]))
-        ++i; // the tag name
+    size_t i = line.find('\t');
+    if (i == std::string::npos)
+        i = line.size();
     while (i < line.size() && blank(line[i]))
         ++i;
     size_t f = i;
-    while (i < line.size() && !blank(line[i]))
-        ++i;
+    size_t tab = line.find('\t', f);
+    if (tab != std::string::npos) {
+        i = tab;
+    } else {
+        while (i < line.size() && !blank(line[i]))
+            ++i;
+    }
     file = line.substr(f, i - f);
     while (i < line.size() && blank(line[i]))
         ++i;
-    pattern = line.substr(i);
+    address = line.substr(i);
+    if (!address.empty() && (address[0] == '/' || address[0] == '?')) {
+        // Up to the closing delimiter that no backslash escapes.
+        for (size_t k = 1; k < address.size(); ++k) {
+            if (address[k] == '\\') {
+                ++k;
+            } else if (address[k] == address[0]) {
+                address.resize(k + 1);
+                break;
+            }
+        }
+    } else {
+        size_t digits = 0;
+        while (digits < address.size() && address[digits] >= '0' && address[digits] <= '9')
+            ++digits;
+        if (digits > 0)
+            address.resize(digits);
+    }
 }
 
-Status search_entry(Editor& ed, const char* not_found, bool re_tag)
+// True for a name that does not depend on the current folder.
+bool is_absolute(Editor& ed, const std::string& name)
+{
+    FileSystem* sys = file_system(ed);
+    const char* separators = sys ? sys->separators() : "/";
+    return !name.empty() && (std::strchr(separators, name[0]) || (name.size() > 1 && name[1] == ':'));
+}
+
+// Moves point to the start of line n; false when the buffer has no such line.
+bool goto_line_number(Editor& ed, long n)
+{
+    Buffer* b = ed.current_buffer();
+    Line* lp = b->first_line();
+    for (long k = 1; k < n && lp != b->header; ++k)
+        lp = lp->next;
+    if (n < 1 || lp == b->header)
+        return false;
+    TextWindow* w = ed.current_window();
+    w->dot_line = lp;
+    w->dot_offset = 0;
+    w->flags |= WIN_MOVE;
+    return true;
+}
+
+// Where the last tag-word started, as back-from-tag-word goes back: the
+// start file, and there mark 0 when it holds the starting point.
+void return_to_start(Editor& ed)
+{
+    TagsState& ts = ed.tags;
+    TagsFile& t = *ts.current_tags;
+    if (ed.current_buffer()->file_name != t.return_file)
+        find_file_buffer(ed, t.return_file, true);
+    if (ts.start_marked && ed.current_buffer()->file_name == t.return_file) {
+        exchange_point_and_mark(ed, false, 1);
+        ts.start_marked = false; // mark 0 now holds where the jump had gone
+    }
+}
+
+Status search_entry(Editor& ed, const char* not_found)
 {
     TagsState& ts = ed.tags;
     TagsFile& t = *ts.current_tags;
@@ -191,36 +270,46 @@ Status search_entry(Editor& ed, const char* not_found, bool re_tag)
     }
 
     std::string saved_pattern = ed.search.pattern;
-    std::string file, pattern;
-    split_entry(line, file, pattern);
-    pattern = convert_pattern(pattern);
+    std::string file, address;
+    split_entry(line, file, address);
+    bool by_number = !address.empty() && address[0] >= '0' && address[0] <= '9';
+    std::string pattern = by_number ? std::string() : convert_pattern(address);
+    // A name that is not absolute is relative to the tags file's folder.
     std::string here = std::string(".") + ed.host.dir_separator();
-    if (t.directory != here && !has_separator(ed, file))
+    if (t.directory != here && !is_absolute(ed, file))
         file = t.directory + file;
+    file = full_path_name(ed, file);
 
     Status result = Status::False;
     Buffer* target = nullptr;
     uint32_t modes = 0;
-    ts.tag_in_same_file = file == ed.current_buffer()->file_name;
-    if (ts.tag_in_same_file || ok(find_file_buffer(ed, file, true))) {
+    bool in_place = file == ed.current_buffer()->file_name;
+    if (in_place || ok(find_file_buffer(ed, file, true))) {
         target = ed.current_buffer();
         modes = target->modes;
         TextWindow* w = ed.current_window();
-        if (ts.tag_in_same_file && !re_tag) {
+        // Arriving in the file where the tag-word started: mark 0 keeps the
+        // starting point for back-from-tag-word, unless it already does.
+        ts.tag_in_same_file = target->file_name == t.return_file;
+        if (ts.tag_in_same_file && !ts.start_marked) {
             w->mark_lines[0] = w->dot_line;
             w->mark_offsets[0] = w->dot_offset;
+            ts.start_marked = true;
         }
-        goto_line(ed, true, 1);
         target->modes = (target->modes | MODE_EXACT) & ~MODE_MAGIC;
-        set_search_pattern(ed, pattern);
-        if (ok(scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1))) {
+        bool placed;
+        if (by_number) {
+            placed = goto_line_number(ed, std::strtol(address.c_str(), nullptr, 10));
+        } else {
+            goto_line(ed, true, 1);
+            set_search_pattern(ed, pattern);
+            placed = ok(scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1));
+        }
+        if (placed) {
             set_search_pattern(ed, word);
             result = scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1);
         } else {
-            if (!ts.tag_in_same_file || re_tag)
-                find_file_buffer(ed, t.return_file, true);
-            else
-                exchange_point_and_mark(ed, false, 1);
+            return_to_start(ed);
             message_write(ed, "[Failed to tag '%s']", word);
         }
     }
@@ -257,7 +346,8 @@ Status tag_word(Editor& ed, bool, int)
     }
     t.read_pos = static_cast<size_t>(t.first_line[static_cast<size_t>(entry)]);
     t.return_file = ed.current_buffer()->file_name;
-    ed.tags.last_tag_ok = ok(search_entry(ed, "[No tag entry for '%s' found]", false));
+    ed.tags.start_marked = false;
+    ed.tags.last_tag_ok = ok(search_entry(ed, "[No tag entry for '%s' found]"));
     return to_status(ed.tags.last_tag_ok);
 }
 
@@ -268,7 +358,7 @@ Status re_tag_word(Editor& ed, bool, int)
     TagsFile* t = ed.tags.current_tags;
     if (!t || t->return_file.empty() || !ed.tags.last_tag_ok)
         return Status::False;
-    return search_entry(ed, "[No additional tag entry for '%s' found]", true);
+    return search_entry(ed, "[No additional tag entry for '%s' found]");
 }
 
 Status back_from_tag_word(Editor& ed, bool, int)
@@ -278,10 +368,7 @@ Status back_from_tag_word(Editor& ed, bool, int)
     TagsFile* t = ed.tags.current_tags;
     if (!t || t->return_file.empty())
         return Status::True;
-    if (ed.tags.tag_in_same_file)
-        exchange_point_and_mark(ed, false, 1);
-    else
-        find_file_buffer(ed, t->return_file, true);
+    return_to_start(ed);
     t->return_file.clear();
     return Status::True;
 }

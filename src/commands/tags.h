@@ -1,7 +1,8 @@
 #pragma once
 // Tags: jumping from the word at point to its definition through the file
-// "tags" beside the current buffer's file. A tags file is read once per
-// directory and indexed by the first character of its lines.
+// "tags" in the current buffer's folder or the nearest folder above it. A
+// tags file is read once per folder and indexed by the first character of
+// its lines.
 #include <array>
 #include <cstddef>
 #include <memory>

@@ -5,6 +5,7 @@
 #include "editor/keys.h"
 #include "editor/message_line.h"
 #include "text/chars.h"
+#include "text/column.h"
 
 namespace kavro {
 
@@ -128,6 +129,46 @@ void rebuild_point_row(Editor& ed, TextWindow& w)
         build_window_row(ed, w, w.top_row + r, w.dot_line, 0, true);
 }
 
+// The column of point's offset, walked once per update.
+int32_t point_column(Editor& ed, const TextWindow& w)
+{
+    DisplayState& d = ed.display;
+    if (d.column_line != w.dot_line || d.column_offset != w.dot_offset) {
+        d.column_line = w.dot_line;
+        d.column_offset = w.dot_offset;
+        d.column_value = display_column(ed, w.dot_line, w.dot_offset);
+    }
+    return d.column_value;
+}
+
+// The offset a row of lp is drawn from when col is its first column, and
+// that offset's column. On point's line the walk goes back from point while
+// no tab (whose width depends on what precedes it) is in the way, nor in
+// UTF-8 text a character above 127 (or one its marks follow).
+int32_t first_shown_offset(Editor& ed, const TextWindow& w, const Line* lp, int32_t col, int32_t& start_col)
+{
+    if (lp == w.dot_line && w.dot_offset <= lp->used) {
+        const bool utf8 = ed.store.utf8;
+        int32_t c = point_column(ed, w);
+        int32_t i = w.dot_offset;
+        bool tab_free = true;
+        while (c > col && i > 0) {
+            int ch = lp->at(i - 1);
+            if (ch == '\t' || (utf8 && (ch >= 0x80 || (i < lp->used && lp->at(i) >= 0x80)))) {
+                tab_free = false;
+                break;
+            }
+            c -= display_width(ed, ch, 0);
+            --i;
+        }
+        if (tab_free && c <= col) {
+            start_col = c;
+            return i;
+        }
+    }
+    return offset_at_column(ed, lp, col, start_col);
+}
+
 // Where point shows, and the sideways scroll that keeps it on the screen.
 void place_point(Editor& ed, TextWindow& w)
 {
@@ -136,7 +177,7 @@ void place_point(Editor& ed, TextWindow& w)
     int hjump = ed.vars.hjump > 0 ? ed.vars.hjump : 1;
     int r = row_of_line(ed, w, w.dot_line);
     d.point_row = w.top_row + (r < 0 ? 0 : r);
-    d.point_col = display_column(ed, w.dot_line, w.dot_offset) - w.first_column;
+    d.point_col = point_column(ed, w) - w.first_column;
     while (d.point_col < 0) {
         int step = w.first_column >= hjump ? hjump : w.first_column;
         d.point_col += step;
@@ -270,19 +311,22 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         v->hl_end = 0;
     }
     int32_t offset = w.first_column + shift;
-    vt_move(ed, row, -offset);
     d.vt_offset = offset;
     if (lp && lp != w.buffer->header) {
+        // What lies left of the window is passed over by its columns.
+        int32_t start_col = 0;
+        int32_t from = offset > 0 ? first_shown_offset(ed, w, lp, offset, start_col) : 0;
+        vt_move(ed, row, start_col - offset);
         int cols = ed.term.cols;
         if (!ed.store.utf8) {
-            for (int32_t i = 0; i < lp->used; ++i) {
+            for (int32_t i = from; i < lp->used; ++i) {
                 vt_put(ed, lp->at(i));
                 if (d.vt_col > cols)
                     break; // the rest of the line is lost past the '$'
             }
         } else {
             std::string_view text = line_view(lp);
-            for (size_t i = 0; i < text.size() && d.vt_col <= cols;) {
+            for (size_t i = static_cast<size_t>(from); i < text.size() && d.vt_col <= cols;) {
                 size_t next = char_next(text, i, true);
                 if (next == i + 1 && static_cast<unsigned char>(text[i]) < 0x80)
                     vt_put(ed, static_cast<unsigned char>(text[i]));
@@ -291,6 +335,8 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
                 i = next;
             }
         }
+    } else {
+        vt_move(ed, row, -offset);
     }
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
@@ -307,6 +353,7 @@ void update_display(Editor& ed, int force)
         return;
     }
     d.update_pending = false;
+    d.column_line = nullptr;
     Screen* front = ed.store.screen_list;
     if (!front || front->virtual_image.empty())
         return;
@@ -320,6 +367,7 @@ void update_display(Editor& ed, int force)
     ed.term.ops->set_fore(ed.store.global_fore_color);
     ed.term.ops->set_back(ed.store.global_back_color);
     move_cursor(ed, d.point_row, d.point_col - d.line_shift);
+    d.column_line = nullptr;
     ed.term.ops->flush();
 }
 

@@ -42,6 +42,13 @@ void message_put_char(Editor& ed, int c)
     }
 }
 
+void message_progress(Editor& ed, const char* format, long long count)
+{
+    ed.msg.progress = true;
+    message_write(ed, format, count);
+    ed.msg.progress = false;
+}
+
 void message_put_text(Editor& ed, std::string_view text)
 {
     if (!ed.store.utf8 || all_ascii(text)) {

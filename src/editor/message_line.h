@@ -12,6 +12,7 @@ struct Editor;
 
 struct MessageLine {
     bool message_present = false; // the command loop clears the line after the next key
+    bool progress = false;        // the message being shown is a progress report: kept in no history
 };
 
 // One argument of a message: a number or a text.
@@ -43,6 +44,9 @@ template <class... A> void message_write(Editor& ed, const char* format, const A
     const MessageArg list[] = {MessageArg(args)..., MessageArg(0)};
     message_write_args(ed, format, list, sizeof...(A));
 }
+// A progress report ("[Reading file... (1000 lines)]"): shown like any
+// message, while msg.progress tells the host to keep it out of its history.
+void message_progress(Editor& ed, const char* format, long long count);
 // The text (not a format) as a message, even while $discmd is 0.
 void message_force(Editor& ed, const std::string& text);
 // The one character writer: shows the character while the message column is

@@ -28,6 +28,13 @@ struct SkipTable {
     int32_t last_index = 0; // length - 1
     std::array<int32_t, 256> delta{};
     std::string text; // the pattern in the direction of the table
+    // The byte a literal scan looks for: its index in text, and the one
+    // other byte equal to it when letters fold (-1 none, -2 more than one).
+    int32_t anchor = 0;
+    int32_t anchor_other = -1;
+    // A byte next to the anchor, looked for with it (-1: none), and its other case.
+    int32_t pair = -1;
+    int32_t pair_other = -1;
 };
 
 // Element kinds of a compiled pattern; closures in the high byte.

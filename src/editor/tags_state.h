@@ -27,7 +27,8 @@ struct TagsState {
     std::unique_ptr<TagsFile> tags_list; // newest first
     TagsFile* current_tags = nullptr;
     bool last_tag_ok = false;
-    bool tag_in_same_file = false;
+    bool tag_in_same_file = false; // the last jump landed in the file where the tag-word started
+    bool start_marked = false;     // mark 0 there holds the point where the tag-word started
 };
 
 } // namespace kavro

@@ -29,12 +29,13 @@ Status undo(Editor& ed, bool f, int n)
     if (n < 1)
         return Status::False;
     Buffer* b = ed.store.current_buffer;
-    while (n > 0 && b->undo_list) {
+    UndoEntry head;
+    while (n > 0 && b->undo_count > 0) {
         do {
             Status s = undo_one(ed);
             if (!ok(s))
                 return s;
-        } while (b->undo_list && b->undo_list->kind != UNDO_CMND);
+        } while (undo_newest(b, head) && head.kind != UNDO_CMND);
         --n;
     }
     return Status::True;

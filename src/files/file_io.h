@@ -27,6 +27,9 @@ FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t siz
 FileIoStatus end_file_at(Editor& ed, int64_t size);
 // The line's bytes are in ed.files.line_buffer, `length` of them, followed by a zero byte.
 FileIoStatus read_line(Editor& ed, size_t& length);
+// The same line as read_line gives, but where it lies whole in the read-ahead
+// block `text` points there, valid until the next read; else at line_buffer.
+FileIoStatus read_line_view(Editor& ed, const char*& text, size_t& length);
 FileIoStatus write_line(Editor& ed, const char* text, size_t length);
 // Flushes what is written to the disk before it is closed.
 FileIoStatus sync_file(Editor& ed);

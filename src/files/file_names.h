@@ -25,8 +25,15 @@ std::string full_path_name(Editor& ed, const std::string& name);
 // Asks for a file name on the message line, completing names when typed at
 // the keyboard; with make_full the answer becomes a full path.
 Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, int size, bool make_full);
+// Whether a file pattern holds any of the wildcards * ? [.
+bool has_wildcards(const std::string& pattern);
+// A file name against a pattern of the shell's kind: '*' any run, '?' one
+// character, "[a-z]" and "[!a-z]" sets; a leading '.' of the name only
+// matches a '.' in the pattern.
+bool wildcard_match(const std::string& pattern, const std::string& name, bool ignore_case);
 // The entries matching a file pattern: its directory part followed by each
-// name that starts with the rest, a '/' after a directory.
+// name that starts with the rest, or, when the rest holds wildcards, that
+// the rest matches ("*.txt"); a '/' after a directory.
 std::vector<std::string> directory_entries(Editor& ed, const std::string& spec);
 
 } // namespace kavro

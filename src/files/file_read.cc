@@ -31,16 +31,17 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     count = 0;
     FileIoStatus s;
     size_t len = 0;
-    while ((s = read_line(ed, len)) == FIO_SUCCESS) {
+    const char* text = nullptr;
+    while ((s = read_line_view(ed, text, len)) == FIO_SUCCESS) {
         Line* lp = line_alloc_packed(ed, static_cast<int32_t>(len));
         if (!lp) {
             s = FIO_NO_MEMORY;
             break;
         }
-        std::memcpy(lp->text(), ed.files.line_buffer, len);
+        std::memcpy(lp->text(), text, len);
         link(lp);
         if (++count % 1000 == 0)
-            message_write(ed, progress, count);
+            message_progress(ed, progress, count);
     }
     return s;
 }

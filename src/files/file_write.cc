@@ -213,7 +213,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         if (fio != FIO_SUCCESS)
             break;
         if (++count % 1000 == 0)
-            message_write(ed, "[Writing file... (%d lines)]", count);
+            message_progress(ed, "[Writing file... (%d lines)]", count);
     }
     if (fio == FIO_SUCCESS && in_place)
         fio = end_file_at(ed, size);

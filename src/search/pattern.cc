@@ -367,6 +367,36 @@ bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
     return false;
 }
 
+std::string Matcher::line_literal()
+{
+    std::string best;
+    for (const PatternElement& e : list_) {
+        int kind = e.kind & PAT_KIND_MASK;
+        bool closed = e.kind & CLOSE_MASK;
+        switch (kind) {
+        case PAT_END: return best;
+        case PAT_SKIP:
+        case PAT_STRING:
+            if (e.text.find('\r') != std::string::npos)
+                return {};
+            if (!closed && e.text.size() > best.size())
+                best = e.text;
+            break;
+        case PAT_CHAR:
+        case PAT_ANY:
+        case PAT_CLASS:
+        case PAT_NCLASS:
+            if (one_matches(e, '\r'))
+                return {};
+            if (kind == PAT_CHAR && !closed && best.empty())
+                best.assign(1, static_cast<char>(e.c));
+            break;
+        default: break; // the rest match no character
+        }
+    }
+    return best;
+}
+
 bool Matcher::one_matches(const PatternElement& e, int c)
 {
     bool exact = buffer_->modes & MODE_EXACT;

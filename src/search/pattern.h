@@ -41,6 +41,9 @@ public:
     // The characters a match from index first on can begin with; false when
     // it may begin anywhere (it may match the empty string).
     bool first_chars(size_t first, std::array<bool, 256>& set);
+    // When no match can hold a line end: the longest literal that every
+    // match holds (in the list's direction); else empty.
+    std::string line_literal();
 
 private:
     struct FailRun {

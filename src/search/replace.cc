@@ -143,29 +143,6 @@ int ask(Editor& ed)
     }
 }
 
-// The first occurrence of the table's text in the line at or after from, or -1.
-long find_in_line(Editor& ed, const Line* lp, long from, const SkipTable& t)
-{
-    const long m = t.last_index + 1;
-    const long used = lp->used;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(lp->text());
-    for (long i = from + m - 1; i < used;) {
-        int32_t d = t.delta[text[i]];
-        if (d != 0) {
-            i += d;
-            continue;
-        }
-        long start = i - (m - 1);
-        long k = 0;
-        while (k < m && chars_equal(ed, text[start + k], static_cast<unsigned char>(t.text[static_cast<size_t>(k)])))
-            ++k;
-        if (k == m)
-            return start;
-        i += t.jump - t.last_index;
-    }
-    return -1;
-}
-
 // Point is at an occurrence of a plain pattern that holds no line end.
 // Replaces it and the later occurrences on its line, at most limit in all,
 // with one deletion and one insertion, so that a long line with many
@@ -192,7 +169,7 @@ Status replace_on_line(Editor& ed, long limit, long& count)
         last_piece = static_cast<long>(piece.size());
         ++count;
         end = at + m;
-        long next = find_in_line(ed, lp, end, s.forward_table);
+        long next = find_literal(ed, lp->text(), end, lp->used, s.forward_table);
         if (next < 0 || count >= limit)
             break;
         out.append(lp->text() + end, static_cast<size_t>(next - end));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "editor/editor.h"
@@ -85,6 +87,143 @@ bool units_equal(const Editor& ed, std::string_view text, std::string_view patte
 
 namespace {
 
+// How rare a byte is in ordinary text (higher: rarer), to choose the byte
+// a literal is looked for by.
+int rarity(unsigned char c)
+{
+    static constexpr char common[] = " etaoinshrdlcumwfgypbvkjxqz";
+    if (c >= 'A' && c <= 'Z')
+        c = static_cast<unsigned char>(c - 'A' + 'a');
+    for (int i = 0; common[i]; ++i)
+        if (common[i] == c)
+            return i;
+    return 64; // digits, punctuation, control and high bytes
+}
+
+// A literal whose bytes compare one by one: any in byte text, only plain
+// ASCII in UTF-8 text (where a character above 127 is compared whole).
+bool bytewise(const Editor& ed, const std::string& literal)
+{
+    if (!ed.store.utf8)
+        return true;
+    for (char c : literal)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t)
+{
+    const std::string& literal = t.text;
+    const long m = static_cast<long>(literal.size());
+    if (m == 0)
+        return from <= used ? from : -1;
+    if (used - from < m)
+        return -1;
+    const Buffer* b = ed.store.current_buffer;
+    const bool fold = !b || !(b->modes & MODE_EXACT);
+    const long k = t.anchor;
+    const int a = static_cast<unsigned char>(literal[static_cast<size_t>(k)]);
+    const int other = fold ? t.anchor_other : -1;
+    if (other == -2) { // more than two bytes are equal: every place is compared
+        for (long s = from; s + m <= used; ++s) {
+            long i = 0;
+            while (i < m && chars_equal(ed, static_cast<unsigned char>(text[s + i]),
+                                        static_cast<unsigned char>(literal[static_cast<size_t>(i)])))
+                ++i;
+            if (i == m)
+                return s;
+        }
+        return -1;
+    }
+    // Compared as chars_equal does: a lower-case letter as its upper case.
+    const unsigned char* up = ed.store.upper_case_table;
+    const bool utf8 = ed.store.utf8; // then a byte above 127 is no letter of its own
+    auto matches_at = [&](const char* s) {
+        if (!fold)
+            return std::memcmp(s, literal.data(), static_cast<size_t>(m)) == 0;
+        for (long i = 0; i < m; ++i) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            unsigned char p = static_cast<unsigned char>(literal[static_cast<size_t>(i)]);
+            if (c != p && (utf8 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)) &&
+                (!utf8 || c >= 0x80 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)))
+                return false;
+        }
+        return true;
+    };
+    // With the anchor and the byte next to it each of one case or of two
+    // that differ in one bit, eight places are tried at a time: where both
+    // bytes are there (with that bit set on both sides) a place is compared.
+    const long j = t.pair;
+    const int paired = j >= 0 ? static_cast<unsigned char>(literal[static_cast<size_t>(j)]) : 0;
+    const int pair_other = fold ? t.pair_other : -1;
+    auto one_bit = [](int x, int y) { return y == -1 || (y >= 0 && (x ^ y) == 0x20); };
+    if (j >= 0 && one_bit(a, other) && one_bit(paired, pair_other) && std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t highs = ones * 0x80;
+        const uint64_t bit_a = other >= 0 ? ones * 0x20 : 0;
+        const uint64_t bit_b = pair_other >= 0 ? ones * 0x20 : 0;
+        const uint64_t want_a = (ones * static_cast<uint64_t>(a)) | bit_a;
+        const uint64_t want_b = (ones * static_cast<uint64_t>(paired)) | bit_b;
+        const long reach = std::max(k, j); // the furthest byte loaded past a place
+        long s = from;
+        for (; s + 8 + reach <= used; s += 8) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, text + s + k, 8);
+            std::memcpy(&wb, text + s + j, 8);
+            uint64_t xa = (wa | bit_a) ^ want_a;
+            uint64_t xb = (wb | bit_b) ^ want_b;
+            uint64_t hits = ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
+            while (hits) {
+                long at = s + std::countr_zero(hits) / 8;
+                if (at + m <= used && matches_at(text + at))
+                    return at;
+                hits &= hits - 1;
+            }
+        }
+        for (; s + m <= used; ++s)
+            if (matches_at(text + s))
+                return s;
+        return -1;
+    }
+    // Candidates are where the chosen byte (of either case) sits k bytes in.
+    const char* const first = text + from + k;
+    const char* const last = text + used - (m - 1 - k); // candidates lie before this
+    const char* pa = first;
+    const char* pb = first;
+    const char* na = nullptr; // the next place of each case, once known
+    const char* nb = nullptr;
+    bool a_done = false, b_done = other < 0;
+    for (;;) {
+        if (!a_done && !na) {
+            na = pa < last ? static_cast<const char*>(std::memchr(pa, a, static_cast<size_t>(last - pa))) : nullptr;
+            a_done = !na;
+        }
+        if (!b_done && !nb) {
+            nb = pb < last ? static_cast<const char*>(std::memchr(pb, other, static_cast<size_t>(last - pb))) : nullptr;
+            b_done = !nb;
+        }
+        const char* at;
+        if (na && (!nb || na < nb)) {
+            at = na;
+            pa = na + 1;
+            na = nullptr;
+        } else if (nb) {
+            at = nb;
+            pb = nb + 1;
+            nb = nullptr;
+        } else {
+            return -1;
+        }
+        if (matches_at(at - k))
+            return at - k - text;
+    }
+}
+
+namespace {
+
 // Moves n >= 0 characters in the direction; false at the edge of the text.
 bool advance(const Buffer* b, SearchPos& pos, long n, int dir)
 {
@@ -127,6 +266,28 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
     if (m <= 0)
         return false; // an empty text has no place to be found
     const long shift = t.jump - t.last_index;
+    if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos && bytewise(ed, t.text)) {
+        // A literal without a line end lies within one line: each line is
+        // looked through whole.
+        long distance = 0;
+        Line* lp = pos.line;
+        long off = pos.offset;
+        for (long lines = 1;; ++lines) {
+            if (lp == b->header)
+                return false;
+            long found = find_literal(ed, lp->text(), off, lp->used, t);
+            if (found >= 0) {
+                out = {{lp, static_cast<int32_t>(found)}, {lp, static_cast<int32_t>(found + m)},
+                       distance + (found - off)};
+                return true;
+            }
+            distance += lp->used - off + 1;
+            lp = lp->next;
+            off = 0;
+            if (lines % 4096 == 0)
+                ed.host.busy_tick(1);
+        }
+    }
     SearchPos at = pos; // the examined character is the one read from here
     if (!advance(b, at, m - 1, dir))
         return false;
@@ -298,6 +459,29 @@ void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, b
         t.jump = 0;
         return;
     }
+    t.anchor = 0;
+    for (int32_t i = 1; i < m; ++i)
+        if (rarity(static_cast<unsigned char>(text[static_cast<size_t>(i)])) >
+            rarity(static_cast<unsigned char>(text[static_cast<size_t>(t.anchor)])))
+            t.anchor = i;
+    // What equals the anchor when letters fold, as chars_equal has it.
+    const int a = static_cast<unsigned char>(text[static_cast<size_t>(t.anchor)]);
+    auto fold = [&ts](int c) { return (is_lower(ts, c) ? to_upper(ts, c) : c) & 0xFF; };
+    auto other_case = [&fold](int c) {
+        int found = -1;
+        for (int x = 0; x < 256; ++x) {
+            if (x == c || fold(x) != fold(c))
+                continue;
+            if (found != -1)
+                return -2;
+            found = x;
+        }
+        return found;
+    };
+    t.anchor_other = other_case(a);
+    t.pair = m < 2 ? -1 : t.anchor + 1 < m ? t.anchor + 1 : t.anchor - 1;
+    t.pair_other = t.pair < 0 ? -1 : other_case(static_cast<unsigned char>(text[static_cast<size_t>(t.pair)]));
+
     // In UTF-8 text a character's other case (of the same length) stands at
     // the same byte positions, so its bytes skip alike.
     std::vector<std::string> other(static_cast<size_t>(m));
@@ -445,11 +629,34 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
     const bool skip = pattern[0].kind == PAT_SKIP;
     std::array<bool, 256> first_set{};
     const bool filter = !skip && matcher.first_chars(0, first_set);
+    // A pattern whose matches lie within a line, and all hold a literal:
+    // lines without the literal are passed over whole.
+    SkipTable required;
+    const bool by_line = !skip && dir == SEARCH_FORWARD && [&] {
+        std::string literal = matcher.line_literal();
+        if (literal.empty() || !bytewise(ed, literal))
+            return false;
+        build_skip_table(ed, required, literal);
+        return true;
+    }();
+    const Line* checked = nullptr; // the line last found to hold the literal
     long index = 0; // characters from point to pos in the direction
     int candidates = 0;
     for (;;) {
         if (peek_char(b, pos, dir) < 0)
             return Status::False;
+        if (by_line && pos.line != checked) {
+            Line* lp = pos.line;
+            if (find_literal(ed, lp->text(), pos.offset, lp->used, required) < 0) {
+                index += lp->used - pos.offset + 1;
+                pos = {lp->next, 0};
+                if (++candidates % 4096 == 0)
+                    ed.host.busy_tick(1);
+                continue;
+            }
+            checked = lp;
+        }
+
         SearchPos start = pos;
         long start_index = index;
         long length = 0;
@@ -457,6 +664,8 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         if (filter) {
             if (!skip_to_first(b, first_set, dir, pos, index))
                 return Status::False;
+            if (by_line && pos.line != checked)
+                continue; // a later line: is the literal in it?
             start = pos;
             start_index = index;
         } else if (skip) {

@@ -27,6 +27,11 @@ int peek_char(const Buffer* b, const SearchPos& pos, int dir);
 // The same, moving the position past the character.
 int next_char(const Buffer* b, SearchPos& pos, int dir);
 
+// The first place at or after from where the literal (no line end in it)
+// lies whole in text[0, used), letters compared as chars_equal does; -1
+// when there is none.
+long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t);
+
 // Builds the skip table of one direction from a pattern.
 // reversed: the text is a pattern with its bytes in reverse order.
 void build_skip_table(const Editor& ed, SkipTable& t, const std::string& text, bool reversed = false);

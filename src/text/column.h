@@ -27,6 +27,11 @@ int column_step(const TextCore& ed, const Line* lp, int32_t& i, int col);
 int column_of_point(TextCore& ed, bool leading_only = false);
 // The column of the given offset in lp.
 int column_at(const TextCore& ed, const Line* lp, int32_t offset);
+// The offset from which lp is drawn when the column col is the first shown:
+// the last offset whose column (start_col) is not past col, or the line's
+// end. Drawing from there, with what lies left of col cut off, shows what
+// drawing from the start does.
+int32_t offset_at_column(const TextCore& ed, const Line* lp, int32_t col, int32_t& start_col);
 // Puts point at the first offset of its line whose column is at least col;
 // false when the line ends first (point then stands at its end).
 Status move_to_column(TextCore& ed, int col);

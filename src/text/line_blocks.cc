@@ -13,6 +13,8 @@ namespace {
 constexpr size_t BLOCK_BYTES = size_t(1) << 20;
 // Longer lines are allocated on their own, so no block is mostly one line.
 constexpr size_t PACK_LIMIT = 4096;
+// Lines carved between two busy ticks.
+constexpr int TICK_LINES = 4096;
 
 size_t packed_size(int32_t n)
 {
@@ -20,35 +22,50 @@ size_t packed_size(int32_t n)
     return (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
 }
 
-// The block that holds p, or end().
-std::vector<LineBlock>::iterator block_of(LineBlocks& lb, const void* p)
+bool holds(const LineBlock& b, const char* c) { return c >= b.base && c < b.base + b.size; }
+
+// The index of the block that holds p, or blocks.size(). Lines are mostly
+// released in the order they were read, so the block of the last release
+// and the one after it are tried before a search.
+size_t block_of(LineBlocks& lb, const void* p)
 {
     const char* c = static_cast<const char*>(p);
+    size_t n = lb.blocks.size();
+    if (lb.hint < n && holds(lb.blocks[lb.hint], c))
+        return lb.hint;
+    if (lb.hint + 1 < n && holds(lb.blocks[lb.hint + 1], c))
+        return ++lb.hint;
     auto it = std::upper_bound(lb.blocks.begin(), lb.blocks.end(), c,
                                [](const char* v, const LineBlock& b) { return v < b.base; });
     if (it == lb.blocks.begin())
-        return lb.blocks.end();
+        return n;
     --it;
-    return c < it->base + it->size ? it : lb.blocks.end();
+    if (!holds(*it, c))
+        return n;
+    lb.hint = static_cast<size_t>(it - lb.blocks.begin());
+    return lb.hint;
 }
 
 void* carve(TextCore& ed, size_t bytes)
 {
     LineBlocks& lb = ed.line_blocks;
-    auto it = lb.carving ? block_of(lb, lb.carving) : lb.blocks.end();
-    if (it == lb.blocks.end() || it->size - it->used < bytes) {
+    if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
         char* base = static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
         if (!base)
             return nullptr;
         LineBlock nb{base, BLOCK_BYTES, 0, 0};
-        it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
-                                               [](const LineBlock& a, const LineBlock& b) { return a.base < b.base; }),
-                              nb);
-        lb.carving = base;
+        auto it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
+                                                    [](const LineBlock& a, const LineBlock& b) {
+                                                        return a.base < b.base;
+                                                    }),
+                                   nb);
+        lb.carving = static_cast<size_t>(it - lb.blocks.begin());
+        lb.has_carving = true;
     }
-    void* p = it->base + it->used;
-    it->used += bytes;
-    ++it->live;
+    LineBlock& b = lb.blocks[lb.carving];
+    void* p = b.base + b.used;
+    b.used += bytes;
+    ++b.live;
     return p;
 }
 
@@ -66,7 +83,7 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
         return line_alloc(ed, n);
     if (--ed.store.alloc_countdown < 0) {
         ed.text_busy_tick(1);
-        ed.store.alloc_countdown = 10;
+        ed.store.alloc_countdown = TICK_LINES;
     }
     void* p = carve(ed, packed_size(n));
     if (!p) {
@@ -82,19 +99,23 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
 void line_release(TextCore& ed, Line* lp)
 {
     LineBlocks& lb = ed.line_blocks;
-    auto it = lb.blocks.empty() ? lb.blocks.end() : block_of(lb, lp);
-    if (it == lb.blocks.end()) {
+    size_t i = lb.blocks.empty() ? 0 : block_of(lb, lp);
+    if (i >= lb.blocks.size()) {
         editor_free(lp);
         return;
     }
-    if (--it->live > 0)
+    LineBlock& b = lb.blocks[i];
+    if (--b.live > 0)
         return;
-    if (it->base == lb.carving) {
-        it->used = 0; // carving starts over in the emptied block
+    if (lb.has_carving && i == lb.carving) {
+        b.used = 0; // carving starts over in the emptied block
         return;
     }
-    editor_free(it->base);
-    lb.blocks.erase(it);
+    editor_free(b.base);
+    lb.blocks.erase(lb.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    if (lb.has_carving && lb.carving > i)
+        --lb.carving;
+    lb.hint = i; // the next block, now at the same index
 }
 
 } // namespace kavro

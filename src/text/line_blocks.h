@@ -20,7 +20,9 @@ struct LineBlock {
 
 struct LineBlocks {
     std::vector<LineBlock> blocks; // in address order
-    char* carving = nullptr;       // base of the block new lines come from
+    size_t carving = 0;            // index of the block new lines come from, when has_carving
+    bool has_carving = false;
+    size_t hint = 0;               // index of the block last released from, tried first
     LineBlocks() = default;
     LineBlocks(const LineBlocks&) = delete;
     LineBlocks& operator=(const LineBlocks&) = delete;

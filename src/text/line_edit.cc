@@ -152,12 +152,13 @@ void close_gap(TextCore& ed, Line* lp, int32_t from, int32_t k)
 void record_insert_at_end(TextCore& ed, int32_t n, int c)
 {
     Buffer* b = ed.store.current_buffer;
-    UndoEntry* before = b->undo_list;
-    int32_t before_count = before ? before->count : 0;
+    int32_t entries_before = b->undo_count;
+    UndoEntry before;
+    int32_t before_count = undo_newest(b, before) ? before.count : 0;
     undo_record(ed, UNDO_INSC, n + 1, c);
-    UndoEntry* e = b->undo_list;
-    if (e && e->kind == UNDO_INSC && (e != before || e->count != before_count))
-        --e->end_offset;
+    UndoEntry e;
+    if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
+        undo_set_newest_end(b, e.end_line, e.end_offset - 1);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ constexpr int MAX_FILE_NAME = 255;
 constexpr int MAX_BUFFER_NAME = 127;
 constexpr int MAX_CRYPT_KEY = 127;
 
-struct UndoEntry;
+struct UndoHistory;
 
 // Point and the 16 marks: owned by the windows while a buffer is shown, and
 // saved in the buffer while no window shows it.
@@ -90,7 +90,7 @@ struct Buffer : Position {
     std::string crypt_key;
     int32_t param_count = -1;
     std::vector<std::string> param_names;
-    UndoEntry* undo_list = nullptr; // newest entry first
+    UndoHistory* undo_history = nullptr; // null while empty
     int32_t undo_count = 0;
     int32_t last_use = 0;
     // Cached line number of one line, kept valid by the line primitives so

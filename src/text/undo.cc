@@ -1,6 +1,8 @@
 #include "text/undo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <new>
 
 #include "text/line_edit.h"
@@ -12,20 +14,276 @@ namespace {
 
 bool recording(const TextCore& ed) { return ed.vars.undoflag && !ed.undo.undo_in_progress; }
 
-// Unlinks the newest entry of b's history and hands it over.
-UndoEntry* pop_newest(Buffer* b)
+} // namespace
+
+// The history keeps each entry as a few bytes: a flag byte (the kind in its
+// low bits), the numbers as variable-length integers, the character or the
+// text where the kind has one, and the record's length again at its end, so
+// that it can be read from either end. A deletion followed by an insertion
+// at the same place (a substitution) is one record holding both entries.
+struct UndoChunk {
+    char* data = nullptr;
+    size_t cap = 0;
+    size_t begin = 0; // the oldest record starts here
+    size_t end = 0;   // the newest record ends here
+};
+
+struct UndoHistory {
+    std::deque<UndoChunk> chunks; // oldest first
+    ~UndoHistory()
+    {
+        for (UndoChunk& c : chunks)
+            delete[] c.data;
+    }
+};
+
+namespace {
+
+constexpr size_t CHUNK_BYTES = 64 * 1024;
+constexpr uint8_t REC_KIND = 0x07;
+constexpr uint8_t REC_SUBST = 0x08; // an insertion at the same place follows the deletion
+constexpr uint8_t REC_END = 0x10;   // the newest entry ends elsewhere than after its count
+constexpr uint8_t REC_DATA = 0x20;  // a character or a text is kept
+
+// One record: one entry, or a deletion and the insertion after it.
+struct Record {
+    uint8_t flags = 0;
+    int32_t line = 0;
+    int32_t offset = 0;
+    int32_t count = 0;
+    std::string data;
+    int32_t inserted = 0; // with REC_SUBST: the insertion's count
+    int32_t end_line = 0; // with REC_END
+    int32_t end_offset = 0;
+
+    int kind() const { return flags & REC_KIND; }
+    int entries() const { return flags & REC_SUBST ? 2 : 1; }
+};
+
+uint32_t zigzag(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
+int32_t unzigzag(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (0u - (v & 1))); }
+
+char* put_varint(char* out, uint32_t v)
 {
-    UndoEntry* e = b->undo_list;
-    if (!e)
-        return nullptr;
-    b->undo_list = e->next;
-    if (e->next) {
-        e->next->newer = nullptr;
-        e->next->oldest = e->oldest;
+    while (v >= 0x80) {
+        *out++ = static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *out++ = static_cast<char>(v);
+    return out;
+}
+
+uint32_t get_varint(const char*& p)
+{
+    uint32_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        uint8_t byte = static_cast<uint8_t>(*p++);
+        v |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return v;
+    }
+}
+
+// The most bytes a record needs besides its text.
+constexpr size_t RECORD_FIXED = 1 + 7 * 5 + 5;
+
+// Writes the record at out (room for RECORD_FIXED bytes and its text); its
+// length. The length is written again last, so that it reads backwards.
+size_t encode_to(const Record& r, char* out)
+{
+    char* p = out;
+    *p++ = static_cast<char>(r.flags);
+    p = put_varint(p, zigzag(r.line));
+    p = put_varint(p, zigzag(r.offset));
+    p = put_varint(p, zigzag(r.count));
+    if (r.flags & REC_DATA) {
+        size_t n = r.kind() == UNDO_DSTR ? r.data.size() : 1;
+        if (r.kind() == UNDO_DSTR)
+            p = put_varint(p, static_cast<uint32_t>(n));
+        std::memcpy(p, r.data.data(), n);
+        p += n;
+    }
+    if (r.flags & REC_SUBST)
+        p = put_varint(p, zigzag(r.inserted));
+    if (r.flags & REC_END) {
+        p = put_varint(p, zigzag(r.end_line));
+        p = put_varint(p, zigzag(r.end_offset));
+    }
+    // Highest bits first, lowest last; read backwards, every byte but the
+    // first written says more follow.
+    size_t body = static_cast<size_t>(p - out);
+    size_t tail = 1;
+    while (body + tail >= (size_t(1) << (7 * tail)))
+        ++tail;
+    size_t total = body + tail;
+    for (size_t i = tail; i-- > 0;) {
+        uint8_t b = static_cast<uint8_t>((total >> (7 * i)) & 0x7F);
+        *p++ = static_cast<char>(i == tail - 1 ? b : (b | 0x80));
+    }
+    return total;
+}
+
+size_t encoded_room(const Record& r)
+{
+    return RECORD_FIXED + ((r.flags & REC_DATA) ? (r.kind() == UNDO_DSTR ? r.data.size() : 1) : 0);
+}
+
+Record decode(const char* p, const char** end = nullptr, bool with_data = true)
+{
+    Record r;
+    r.flags = static_cast<uint8_t>(*p++);
+    r.line = unzigzag(get_varint(p));
+    r.offset = unzigzag(get_varint(p));
+    r.count = unzigzag(get_varint(p));
+    if (r.flags & REC_DATA) {
+        size_t n = r.kind() == UNDO_DSTR ? get_varint(p) : 1;
+        if (with_data)
+            r.data.assign(p, n);
+        p += n;
+    }
+    if (r.flags & REC_SUBST)
+        r.inserted = unzigzag(get_varint(p));
+    if (r.flags & REC_END) {
+        r.end_line = unzigzag(get_varint(p));
+        r.end_offset = unzigzag(get_varint(p));
+    }
+    if (end)
+        *end = p;
+    return r;
+}
+
+// The length of the record that ends at end (read backwards).
+size_t length_before(const char* end)
+{
+    size_t total = 0;
+    int shift = 0;
+    const char* p = end;
+    for (;;) {
+        uint8_t b = static_cast<uint8_t>(*--p);
+        total |= static_cast<size_t>(b & 0x7F) << shift;
+        shift += 7;
+        if (!(b & 0x80))
+            return total;
+    }
+}
+
+// The record's length when read from its start.
+size_t length_after(const char* start)
+{
+    const char* p = nullptr;
+    decode(start, &p);
+    size_t body = static_cast<size_t>(p - start);
+    size_t tail = 1;
+    while (body + tail >= (size_t(1) << (7 * tail)))
+        ++tail;
+    return body + tail;
+}
+
+// The two entries of a substitution record, or its one entry.
+UndoEntry newer_entry(const Record& r)
+{
+    UndoEntry e;
+    if (r.flags & REC_SUBST) {
+        e.kind = UNDO_ISTR;
+        e.count = r.inserted;
+    } else {
+        e.kind = r.kind();
+        e.count = r.count;
+        e.data = r.data;
+    }
+    e.line = r.line;
+    e.offset = r.offset;
+    e.end_line = r.flags & REC_END ? r.end_line : r.line;
+    e.end_offset = r.flags & REC_END ? r.end_offset : r.offset + e.count;
+    return e;
+}
+
+UndoEntry older_entry(const Record& r)
+{
+    UndoEntry e;
+    e.kind = r.kind();
+    e.line = r.line;
+    e.offset = r.offset;
+    e.count = r.count;
+    e.data = r.data;
+    e.end_line = r.line;
+    e.end_offset = r.offset + r.count;
+    return e;
+}
+
+bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history->chunks.empty(); }
+
+// Appends a record; false when no memory could be had for it.
+bool push_record(Buffer* b, const Record& r)
+{
+    size_t room = encoded_room(r);
+    if (!b->undo_history) {
+        b->undo_history = new (std::nothrow) UndoHistory;
+        if (!b->undo_history)
+            return false;
+    }
+    std::deque<UndoChunk>& chunks = b->undo_history->chunks;
+    if (chunks.empty() || chunks.back().cap - chunks.back().end < room) {
+        UndoChunk c;
+        c.cap = std::max(CHUNK_BYTES, room);
+        c.data = new (std::nothrow) char[c.cap];
+        if (!c.data)
+            return false;
+        chunks.push_back(c);
+    }
+    UndoChunk& c = chunks.back();
+    c.end += encode_to(r, c.data + c.end);
+    return true;
+}
+
+Record newest_record(const Buffer* b)
+{
+    const UndoChunk& c = b->undo_history->chunks.back();
+    return decode(c.data + c.end - length_before(c.data + c.end));
+}
+
+// The newest record without its text.
+Record newest_header(const Buffer* b)
+{
+    const UndoChunk& c = b->undo_history->chunks.back();
+    return decode(c.data + c.end - length_before(c.data + c.end), nullptr, false);
+}
+
+void pop_record(Buffer* b)
+{
+    std::deque<UndoChunk>& chunks = b->undo_history->chunks;
+    UndoChunk& c = chunks.back();
+    c.end -= length_before(c.data + c.end);
+    if (c.end == c.begin) {
+        delete[] c.data;
+        chunks.pop_back();
+    }
+}
+
+// Replaces the newest record; the old one stays when the new cannot be stored.
+void replace_newest(Buffer* b, const Record& old, const Record& updated)
+{
+    pop_record(b);
+    if (!push_record(b, updated))
+        push_record(b, old); // fits where it was, or in the chunk it came from
+}
+
+// Unlinks the newest entry of b's history and hands it over.
+bool pop_newest(Buffer* b, UndoEntry& e)
+{
+    if (history_empty(b))
+        return false;
+    Record r = newest_record(b);
+    e = newer_entry(r);
+    if (r.flags & REC_SUBST) {
+        Record rest = r;
+        rest.flags &= static_cast<uint8_t>(~(REC_SUBST | REC_END));
+        replace_newest(b, r, rest);
+    } else {
+        pop_record(b);
     }
     --b->undo_count;
-    e->next = nullptr;
-    return e;
+    return true;
 }
 
 std::string pad_left(std::string s, size_t width)
@@ -68,40 +326,47 @@ Status reinsert(TextCore& ed, int32_t count, unsigned char c)
 
 } // namespace
 
-UndoEntry* undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
-                          std::string_view text)
+bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
-        return nullptr;
+        return false;
     // Entries come from the system allocator, never from editor_alloc, so
     // recording cannot set off a reclaim.
     if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size()))
-        return nullptr;
-    auto* e = new (std::nothrow) UndoEntry;
-    if (!e)
-        return nullptr;
-    e->kind = kind;
-    e->line = line;
-    e->offset = offset;
-    e->count = count;
-    if (kind == UNDO_DELC || kind == UNDO_INSC || kind == UNDO_REPC)
-        e->data.assign(1, static_cast<char>(c));
-    else if (kind == UNDO_DSTR)
-        e->data.assign(text.substr(0, static_cast<size_t>(count)));
-    e->end_line = line;
-    e->end_offset = offset + count;
-    UndoEntry* head = b->undo_list;
-    e->next = head;
-    if (head) {
-        head->newer = e;
-        e->oldest = head->oldest;
-    } else {
-        e->oldest = e;
+        return false;
+    // An insertion where the newest entry deleted: one record for both.
+    if (kind == UNDO_ISTR && !history_empty(b) && newest_header(b).flags == (UNDO_DSTR | REC_DATA)) {
+        Record head = newest_record(b);
+        if (head.line == line && head.offset == offset) {
+            Record both = head;
+            both.flags |= REC_SUBST;
+            both.inserted = count;
+            pop_record(b);
+            if (!push_record(b, both)) {
+                push_record(b, head);
+                return false;
+            }
+            ++b->undo_count;
+            return true;
+        }
     }
-    b->undo_list = e;
+    Record r;
+    r.flags = static_cast<uint8_t>(kind & REC_KIND);
+    r.line = line;
+    r.offset = offset;
+    r.count = count;
+    if (kind == UNDO_DELC || kind == UNDO_INSC || kind == UNDO_REPC) {
+        r.flags |= REC_DATA;
+        r.data.assign(1, static_cast<char>(c));
+    } else if (kind == UNDO_DSTR) {
+        r.flags |= REC_DATA;
+        r.data.assign(text.substr(0, static_cast<size_t>(std::max(count, 0))));
+    }
+    if (!push_record(b, r))
+        return false;
     ++b->undo_count;
-    return e;
+    return true;
 }
 
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text)
@@ -110,15 +375,22 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
     TextWindow* w = ed.store.current_window;
     if (!recording(ed) || !b || !w)
         return;
-    UndoEntry* head = b->undo_list;
-    if (kind == UNDO_CMND && head && head->kind == UNDO_CMND)
+    UndoEntry head;
+    bool has_head = !history_empty(b);
+    if (has_head)
+        head = newer_entry(newest_header(b)); // its text is not needed here
+    if (kind == UNDO_CMND && has_head && head.kind == UNDO_CMND)
         return; // boundaries do not pile up
     int32_t line = line_number(b, w->dot_line);
-    if (kind == UNDO_INSC && head && head->kind == UNDO_INSC && head->end_line == line &&
-        head->end_offset == w->dot_offset) {
+    if (kind == UNDO_INSC && has_head && head.kind == UNDO_INSC && head.end_line == line &&
+        head.end_offset == w->dot_offset) {
         // A run of insertions is one entry, positioned at its first.
-        head->count += count;
-        head->end_offset += count;
+        Record old = newest_record(b);
+        Record grown = old;
+        grown.count += count;
+        if (grown.flags & REC_END)
+            grown.end_offset += count;
+        replace_newest(b, old, grown);
         return;
     }
     undo_record_at(ed, kind, line, w->dot_offset, count, c, text);
@@ -129,37 +401,120 @@ void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return;
-    UndoEntry* e = b->undo_list;
-    if (e && e->kind == UNDO_INSC && e->end_line == line && e->end_offset == offset)
-        ++e->count;
-    else
-        e = undo_record_at(ed, UNDO_INSC, line, offset, 1, '\r');
-    if (e) {
-        e->end_line = line + 1;
-        e->end_offset = 0;
+    UndoEntry e;
+    if (undo_newest(b, e) && e.kind == UNDO_INSC && e.end_line == line && e.end_offset == offset) {
+        Record old = newest_record(b);
+        Record grown = old;
+        ++grown.count;
+        grown.flags |= REC_END;
+        grown.end_line = line + 1;
+        grown.end_offset = 0;
+        replace_newest(b, old, grown);
+    } else if (undo_record_at(ed, UNDO_INSC, line, offset, 1, '\r')) {
+        undo_set_newest_end(b, line + 1, 0);
+    }
+}
+
+bool undo_newest(const Buffer* b, UndoEntry& e)
+{
+    if (history_empty(b))
+        return false;
+    e = newer_entry(newest_record(b));
+    return true;
+}
+
+void undo_set_newest_end(Buffer* b, int32_t end_line, int32_t end_offset)
+{
+    if (history_empty(b))
+        return;
+    Record old = newest_record(b);
+    UndoEntry e = newer_entry(old);
+    e.end_line = end_line;
+    e.end_offset = end_offset;
+    Record updated = old;
+    updated.flags &= static_cast<uint8_t>(~REC_END);
+    int32_t count = old.flags & REC_SUBST ? old.inserted : old.count;
+    if (end_line != e.line || end_offset != e.offset + count) {
+        updated.flags |= REC_END;
+        updated.end_line = end_line;
+        updated.end_offset = end_offset;
+    }
+    replace_newest(b, old, updated);
+}
+
+std::vector<UndoEntry> undo_entries(const Buffer* b)
+{
+    std::vector<UndoEntry> out;
+    if (history_empty(b))
+        return out;
+    const std::deque<UndoChunk>& chunks = b->undo_history->chunks;
+    for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
+        size_t end = c->end;
+        while (end > c->begin) {
+            size_t len = length_before(c->data + end);
+            Record r = decode(c->data + end - len);
+            out.push_back(newer_entry(r));
+            if (r.flags & REC_SUBST)
+                out.push_back(older_entry(r));
+            end -= len;
+        }
+    }
+    return out;
+}
+
+void undo_shift_lines(Buffer* b, int32_t by)
+{
+    if (history_empty(b) || by == 0)
+        return;
+    // Numbers change their length: the records are written anew.
+    std::vector<Record> records;
+    for (UndoChunk& c : b->undo_history->chunks)
+        for (size_t at = c.begin; at < c.end; at += length_after(c.data + at))
+            records.push_back(decode(c.data + at));
+    delete b->undo_history;
+    b->undo_history = nullptr;
+    b->undo_count = 0;
+    for (Record& r : records) {
+        r.line += by;
+        r.end_line += by;
+        if (!push_record(b, r))
+            break; // the newer entries are lost with the memory; the older stay
+        b->undo_count += r.entries();
     }
 }
 
 void undo_clear(TextCore&, Buffer* b)
 {
-    while (UndoEntry* e = pop_newest(b))
-        delete e;
+    delete b->undo_history;
+    b->undo_history = nullptr;
     b->undo_count = 0;
 }
 
 bool undo_drop_oldest(Buffer* b)
 {
-    UndoEntry* head = b->undo_list;
-    if (!head)
+    if (history_empty(b))
         return false;
-    UndoEntry* old = head->oldest;
-    if (old == head) {
-        b->undo_list = nullptr;
-    } else {
-        old->newer->next = nullptr;
-        head->oldest = old->newer;
+    std::deque<UndoChunk>& chunks = b->undo_history->chunks;
+    UndoChunk& c = chunks.front();
+    size_t len = length_after(c.data + c.begin);
+    Record r = decode(c.data + c.begin);
+    c.begin += len;
+    if (r.flags & REC_SUBST) {
+        // The deletion goes; the insertion after it stays, in the room the
+        // record had (it needs less).
+        Record rest = r;
+        rest.flags = static_cast<uint8_t>(UNDO_ISTR | (r.flags & REC_END));
+        rest.count = r.inserted;
+        rest.data.clear();
+        char bytes[RECORD_FIXED];
+        size_t n = encode_to(rest, bytes);
+        c.begin -= n;
+        std::memcpy(c.data + c.begin, bytes, n);
     }
-    delete old;
+    if (c.begin == c.end) {
+        delete[] c.data;
+        chunks.pop_front();
+    }
     --b->undo_count;
     return true;
 }
@@ -171,40 +526,39 @@ Status undo_one(TextCore& ed)
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
     // Unlinked first: a reclaim during the replay must not free it.
-    UndoEntry* e = pop_newest(b);
-    if (!e)
+    UndoEntry e;
+    if (!pop_newest(b, e))
         return Status::True;
     ed.undo.undo_in_progress = true;
-    Line* lp = line_at_number(b, e->line);
+    Line* lp = line_at_number(b, e.line);
     w->dot_line = lp;
-    w->dot_offset = lp == b->header ? 0 : std::min(std::max(e->offset, 0), lp->used);
+    w->dot_offset = lp == b->header ? 0 : std::min(std::max(e.offset, 0), lp->used);
     w->flags |= WIN_MOVE;
     Status s = Status::False;
-    unsigned char c = e->data.empty() ? 0 : static_cast<unsigned char>(e->data[0]);
-    switch (e->kind) {
+    unsigned char c = e.data.empty() ? 0 : static_cast<unsigned char>(e.data[0]);
+    switch (e.kind) {
     case UNDO_CMND:
     case UNDO_CPOS:
         s = Status::True;
         break;
     case UNDO_DELC:
-        s = reinsert(ed, e->count, c);
+        s = reinsert(ed, e.count, c);
         break;
     case UNDO_INSC:
     case UNDO_ISTR:
-        s = delete_chars(ed, e->count, false);
+        s = delete_chars(ed, e.count, false);
         break;
     case UNDO_DSTR:
-        s = insert_string(ed, e->data);
+        s = insert_string(ed, e.data);
         break;
     case UNDO_REPC:
         s = delete_chars(ed, 1, false);
         if (ok(s))
-            s = reinsert(ed, e->count, c);
+            s = reinsert(ed, e.count, c);
         break;
     default:
         break;
     }
-    delete e;
     ed.undo.undo_in_progress = false;
     return s;
 }
@@ -236,8 +590,8 @@ std::vector<std::string> undo_list_lines(const Buffer* b)
     std::vector<std::string> lines = {"           Line/Pos  REP   Type  Data",
                                       "           --------  ---   ----  ----"};
     int32_t counter = b->undo_count;
-    for (const UndoEntry* e = b->undo_list; e; e = e->next)
-        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(*e));
+    for (const UndoEntry& e : undo_entries(b))
+        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
     return lines;
 }
 

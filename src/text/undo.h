@@ -10,10 +10,9 @@
 
 namespace kavro {
 
+// One entry of a buffer's history, as the history hands it out. The
+// history itself keeps its entries packed (see undo.cc).
 struct UndoEntry {
-    UndoEntry* next = nullptr;   // the next older entry
-    UndoEntry* newer = nullptr;  // the next newer entry, null for the newest
-    UndoEntry* oldest = nullptr; // kept in the newest entry only: the oldest of the list
     int32_t kind = 0;
     int32_t line = 0;
     int32_t offset = 0;
@@ -39,16 +38,28 @@ struct UndoState {
     bool undo_in_progress = false; // nothing is recorded while set
 };
 
+// The history of one buffer: packed entries, oldest first, in a chain of
+// chunks. Defined in undo.cc.
+struct UndoHistory;
+
 // Records an entry for the current buffer at point.
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text = {});
 // The same at a given line number and offset (used by the primitives, which
 // know the line number already or record a position other than point).
-// Returns the new entry, or null when nothing was recorded.
-UndoEntry* undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
-                          std::string_view text = {});
+// Returns true when an entry was recorded.
+bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
+                    std::string_view text = {});
 // Records the insertion of one line end at point (line number `line`).
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset);
 void undo_clear(TextCore& ed, Buffer* b);
+// The entries of the buffer's history, newest first.
+std::vector<UndoEntry> undo_entries(const Buffer* b);
+// The newest entry; false when the history is empty.
+bool undo_newest(const Buffer* b, UndoEntry& e);
+// Moves where the newest entry's text ends.
+void undo_set_newest_end(Buffer* b, int32_t end_line, int32_t end_offset);
+// Every entry names a line `by` further down.
+void undo_shift_lines(Buffer* b, int32_t by);
 // Frees the oldest entry of the buffer's history; false when it had none.
 bool undo_drop_oldest(Buffer* b);
 // Undoes the newest entry of the current buffer.

@@ -1,5 +1,5 @@
 #pragma once
-// The character classes: which bytes make up words.
+// The character classes: which characters make up words.
 #include <cstdint>
 
 namespace kavro {

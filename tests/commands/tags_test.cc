@@ -2,6 +2,7 @@
 
 #include "commands/tags.h"
 #include "files/file_commands.h"
+#include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/file_test_support.h"
 #include "search/search.h"
@@ -119,12 +120,134 @@ TEST_F(Tags, Failures)
     EXPECT_EQ(message(), "[That command is RESTRICTED]");
 
     ed.loop.restricted = false;
-    write_bytes(path("sub/x.c"), "");
-    std::filesystem::create_directories(path("sub"));
-    write_bytes(path("sub/x.c"), "main\n");
-    ASSERT_EQ(find_file_buffer(ed, path("sub/x.c"), false), Status::True);
+    // No tags file in the folder or in any folder above it.
+    namespace fs = std::filesystem;
+    std::string lone = (fs::temp_directory_path() / ("kavro-no-tags-" + std::to_string(::getpid()))).string();
+    fs::create_directories(lone + "/sub");
+    write_bytes(lone + "/sub/x.c", "main\n");
+    bool tags_above = false;
+    for (fs::path p = fs::path(lone) / "sub"; !p.empty() && p != p.parent_path(); p = p.parent_path())
+        tags_above = tags_above || fs::exists(p / "tags");
+    tags_above = tags_above || fs::exists("/tags");
+    ASSERT_EQ(find_file_buffer(ed, lone + "/sub/x.c", false), Status::True);
+    go(1, 0);
     command(tag_word);
-    EXPECT_EQ(message(), "[Sorry, can't find any 'tags']");
+    if (!tags_above) {
+        EXPECT_EQ(message(), "[Sorry, can't find any 'tags']");
+    }
+    release_all_locks(ed);
+    fs::remove_all(lone);
+}
+
+// Tags files as universal-ctags writes them by default, for a tree indexed
+// from its top, looked up from files anywhere below.
+class TagsTree : public FileTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(path("src/deep/er"));
+        std::filesystem::create_directories(path("my dir"));
+        std::filesystem::create_directories(path("near"));
+        write_bytes(path("tags"),
+                    "!_TAG_FILE_FORMAT\t2\t/extended format; --format=1 will not append ;\" to lines/\n"
+                    "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+                    "counter\tsrc/util.c\t4;\"\tv\ttyperef:typename:int\n"
+                    "helper\tsrc/util.c\t/^static int helper(void)$/;\"\tf\ttyperef:typename:int\tfile:\n"
+                    "here\tmain.c\t/^int here;$/;\"\tv\n"
+                    "here\tsrc/util.c\t/^int here = 2;$/;\"\tv\n"
+                    "here\tmain.c\t/^int here_too; \\/\\/ here$/;\"\tv\n"
+                    "nowhere\tsrc/util.c\t99;\"\tv\n"
+                    "path\tsrc/util.c\t/^char *path = \"a\\\\b\\/c\";$/;\"\tv\n"
+                    "spaced\tmy dir/sp.c\t/^int spaced;$/;\"\tv\n");
+        write_bytes(path("main.c"), "int here;\nint use = helper();\nint here_too; // here\n");
+        write_bytes(path("src/util.c"),
+                    "static int helper(void)\n{\n}\nint counter;\nint here = 2;\nchar *path = \"a\\b/c\";\n");
+        write_bytes(path("src/deep/er/x.c"), "use helper counter\n");
+        write_bytes(path("my dir/sp.c"), "int spaced;\n");
+        write_bytes(path("near/tags"), "helper\tnear.c\t/^int helper;$/\n");
+        write_bytes(path("near/near.c"), "int helper;\n");
+    }
+    void visit(const std::string& name, int32_t line, int32_t offset)
+    {
+        ASSERT_EQ(find_file_buffer(ed, path(name), false), Status::True);
+        TextWindow* w = ed.current_window();
+        w->dot_line = line_at_number(cur(), line);
+        w->dot_offset = offset;
+    }
+    Status command(CommandFunction fn, const std::string& answer = "")
+    {
+        if (!answer.empty())
+            term.keys(answer + " RET");
+        return fn(ed, false, 1);
+    }
+    // The current file below the test folder, the line (from 1) and the offset of point.
+    std::string place()
+    {
+        const TextWindow* w = ed.current_window();
+        return cur()->file_name.substr(dir.size()) + ":" + std::to_string(line_number(cur(), w->dot_line)) + ":" +
+               std::to_string(w->dot_offset);
+    }
+};
+
+TEST_F(TagsTree, TheDefaultFormatOfUniversalCtagsFromAnyFolderBelow)
+{
+    struct Case {
+        const char* from; // the file tag-word starts in, on a blank of its first line
+        const char* word;
+        const char* lands; // "" when the lookup fails
+        const char* message;
+    } cases[] = {
+        // extension fields after ;" are dropped; names with a folder are relative to the tags file's folder
+        {"main.c", "helper", "src/util.c:1:11", "[Tagging 'helper'...]"},
+        {"src/deep/er/x.c", "helper", "src/util.c:1:11", "[Tagging 'helper'...]"}, // tags three folders up
+        {"src/deep/er/x.c", "counter", "src/util.c:4:4", "[Tagging 'counter'...]"}, // a line-number address
+        {"main.c", "path", "src/util.c:6:6", "[Tagging 'path'...]"},
+        {"main.c", "spaced", "my dir/sp.c:1:4", "[Tagging 'spaced'...]"}, // a tab, not a blank, ends the name
+        {"near/near.c", "helper", "near/near.c:1:4", "[Tagging 'helper'...]"}, // the nearest tags file counts
+        {"main.c", "nowhere", "", "[Failed to tag 'nowhere']"}, // a line past the end
+        {"main.c", "_TAG_FILE_FORMAT", "", "[No tag entry for '_TAG_FILE_FORMAT' found]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.word);
+        visit(c.from, 1, 3);
+        std::string start = place();
+        EXPECT_EQ(command(tag_word, c.word), *c.lands ? Status::True : Status::False);
+        EXPECT_EQ(place(), *c.lands ? c.lands : start);
+        if (!*c.lands) {
+            EXPECT_EQ(message(), c.message);
+        }
+        command(back_from_tag_word);
+        EXPECT_EQ(place(), start);
+    }
+}
+
+TEST_F(TagsTree, BackFromTagWordReturnsAfterReTagWordToo)
+{
+    struct Case {
+        const char* from;
+        int32_t line, offset;
+        std::vector<std::string> jumps; // after tag-word, then after each re-tag-word
+    } cases[] = {
+        // the first jump stays in the file, the second leaves it
+        {"main.c", 3, 20, {"main.c:1:4", "src/util.c:5:4", "main.c:3:4"}},
+        // the first jump leaves the file, the second comes back into it
+        {"src/util.c", 5, 3, {"main.c:1:4", "src/util.c:5:4", "main.c:3:4"}},
+    };
+    for (const Case& c : cases) {
+        for (size_t stop = 0; stop < c.jumps.size(); ++stop) {
+            SCOPED_TRACE(std::string(c.from) + " after " + std::to_string(stop) + " re-tag-words");
+            visit(c.from, c.line, c.offset);
+            std::string start = place();
+            ASSERT_EQ(command(tag_word, "here"), Status::True);
+            EXPECT_EQ(place(), c.jumps[0]);
+            for (size_t k = 1; k <= stop; ++k) {
+                ASSERT_EQ(command(re_tag_word), Status::True);
+                EXPECT_EQ(place(), c.jumps[k]);
+            }
+            command(back_from_tag_word);
+            EXPECT_EQ(place(), start);
+        }
+    }
 }
 
 } // namespace

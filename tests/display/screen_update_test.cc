@@ -1,6 +1,8 @@
 // Screen tests of the display update on the headless terminal: what shows,
 // and how little of it reaches the terminal.
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "display/display.h"
 #include "display/screens.h"
@@ -320,6 +322,48 @@ TEST_F(ScreenTest, EveryScreenIsUpdatedAndTheFrontOneEndsSelected)
     mark_all_mode_lines(ed);
     EXPECT_TRUE(back->first_window->flags & WIN_MODE);
     EXPECT_TRUE(front->first_window->flags & WIN_MODE);
+}
+
+// A window scrolled sideways passes over what lies left of it by columns;
+// it shows what drawing the line from its start and cutting it shows, also
+// where a tab, a control character or an escaped byte crosses the edge.
+TEST_F(ScreenTest, SidewaysScrolledRowsShowTheLineFromTheirFirstColumn)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += std::string("ab\tc") + static_cast<char>(1 + i % 26) + "defgh\xE9" + std::string(static_cast<size_t>(i % 11), 'x');
+    load(line + "\rshort");
+    for (bool high : {false, true}) {
+        ed.vars.disphigh = high;
+        // The line drawn whole, cell by cell, and where each byte starts.
+        std::string cells;
+        std::vector<int> starts;
+        for (unsigned char c : line) {
+            starts.push_back(static_cast<int>(cells.size()));
+            int col = static_cast<int>(cells.size());
+            int end = column_after(col, c, ed.vars.hardtab, high);
+            if (c == '\t')
+                cells.append(static_cast<size_t>(end - col), ' ');
+            else if (high && c >= 0x80)
+                cells += std::string("^!") + static_cast<char>(c - 0x80);
+            else if (c < 0x20)
+                cells += std::string("^") + static_cast<char>(c ^ 0x40);
+            else
+                cells += static_cast<char>(c);
+        }
+        for (int first = 0; first < 160; ++first) {
+            SCOPED_TRACE(std::to_string(first) + (high ? " with $disphigh" : ""));
+            TextWindow* w = ed.current_window();
+            w->dot_line = ed.current_buffer()->first_line();
+            w->dot_offset = static_cast<int32_t>(
+                std::find_if(starts.begin(), starts.end(), [&](int s) { return s >= first + 5; }) - starts.begin());
+            w->first_column = first;
+            w->flags |= WIN_HARD;
+            update();
+            ASSERT_EQ(w->first_column, first);
+            EXPECT_EQ(term.row_text(0), cells.substr(static_cast<size_t>(first), 79) + "$");
+        }
+    }
 }
 
 TEST_F(ScreenTest, DisplayWidthsAgreeWithTheColumnRule)

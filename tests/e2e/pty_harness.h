@@ -155,6 +155,27 @@ private:
             col_ = std::clamp(arg(1, 1) - 1, 0, cols_ - 1);
             break;
         case 'G': col_ = std::clamp(arg(0, 1) - 1, 0, cols_ - 1); break;
+        case 'd': row_ = std::clamp(arg(0, 1) - 1, 0, rows_ - 1); break;
+        case 'X': { // erase cells from the cursor
+            int n = std::min(arg(0, 1), cols_ - col_);
+            std::fill(line.begin() + col_, line.begin() + col_ + n, ' ');
+            break;
+        }
+        case 'L': case 'M': { // insert or delete lines at the cursor
+            int n = std::min(arg(0, 1), rows_ - row_);
+            auto at = grid_.begin() + row_;
+            for (int i = 0; i < n; ++i) {
+                if (final == 'L') {
+                    grid_.insert(at, std::string(static_cast<size_t>(cols_), ' '));
+                    grid_.pop_back();
+                } else {
+                    grid_.erase(at);
+                    grid_.push_back(std::string(static_cast<size_t>(cols_), ' '));
+                }
+                at = grid_.begin() + row_;
+            }
+            break;
+        }
         case 'A': row_ = std::max(row_ - arg(0, 1), 0); break;
         case 'B': row_ = std::min(row_ + arg(0, 1), rows_ - 1); break;
         case 'C': col_ = std::min(col_ + arg(0, 1), cols_ - 1); break;
@@ -235,9 +256,14 @@ private:
                 seq_.clear();
             } else if (c == ']') {
                 state_ = State::Osc;
+            } else if (c == '(' || c == ')') {
+                state_ = State::Charset; // a character set for G0 or G1 follows
             } else {
                 state_ = State::Text;
             }
+            return;
+        case State::Charset:
+            state_ = State::Text;
             return;
         case State::Csi:
             if (c >= 0x40 && c <= 0x7e) {
@@ -256,7 +282,7 @@ private:
         }
     }
 
-    enum class State { Text, Escape, Csi, Osc };
+    enum class State { Text, Escape, Csi, Osc, Charset };
     State state_ = State::Text;
     std::string seq_;
     int utf8_left_ = 0;

@@ -1,5 +1,6 @@
 // The file commands and the buffer-level routines behind them.
 #include "files/file_commands.h"
+#include "files/file_names.h"
 #include "files/file_lock.h"
 
 #include "display/screens.h"
@@ -177,6 +178,7 @@ TEST_F(FileCommands, ViewFileAndChangeFileName)
 
 TEST_F(FileCommands, ShowFilesListsMatchingEntries)
 {
+    ed.vars.popflag = false; // the list in a window: no key is waited for
     write_bytes(path("apple"), "");
     write_bytes(path("apricot"), "");
     write_bytes(path("banana"), "");
@@ -185,6 +187,53 @@ TEST_F(FileCommands, ShowFilesListsMatchingEntries)
     ASSERT_EQ(show_files(ed, false, 1), Status::True);
     EXPECT_EQ(text("File List"), path("apple") + "\n" + path("apricot") + "\n" + path("april/"));
     EXPECT_TRUE(buffer("File List")->flags & BUF_HIDDEN);
+
+    // Wildcards match the whole name, as the shell's do.
+    for (const char* name : {"notes.txt", "old.txt.bak", "Read.TXT", ".hidden.txt", "a1.c", "b2.c", "ab.c"})
+        write_bytes(path(name), "");
+    std::filesystem::create_directory(path("docs.txt"));
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.txt", {"docs.txt/", "notes.txt"}},
+        {"*.txt*", {"docs.txt/", "notes.txt", "old.txt.bak"}},
+        {".*.txt", {".hidden.txt"}},
+        {"?1.c", {"a1.c"}},
+        {"[ab][0-9].c", {"a1.c", "b2.c"}},
+        {"[!a]*.c", {"b2.c"}},
+        {"a*", {"a1.c", "ab.c", "apple", "apricot", "april/"}},
+        {"*.none", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        term.type(path(c.pattern) + "\r");
+        ASSERT_EQ(show_files(ed, false, 1), Status::True);
+        std::string want;
+        for (const std::string& n : c.names)
+            want += (want.empty() ? "" : "\n") + path(n);
+        EXPECT_EQ(text("File List"), want);
+    }
+}
+
+TEST(FileNames, WildcardsMatchAsTheShellsDo)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool ignore_case;
+        bool match;
+    } cases[] = {
+        {"*.txt", "a.txt", false, true},      {"*.txt", "a.TXT", false, false}, {"*.txt", "a.TXT", true, true},
+        {"*.txt", ".a.txt", false, false},    {".*", ".a", false, true},        {"*", "", false, true},
+        {"a*b*c", "aXbYbZc", false, true},    {"a*b*c", "aXbYbZ", false, false}, {"?", "", false, false},
+        {"[a-c]x", "bx", false, true},        {"[a-c]x", "dx", false, false},   {"[!a-c]x", "dx", false, true},
+        {"[^a]", "a", false, false},          {"[]]", "]", false, true},        {"[x", "[x", false, true},
+        {"[A-C]*", "beta", true, true},       {"**", "ab", false, true},        {"a?c", "abc", false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wildcard_match(c.pattern, c.name, c.ignore_case), c.match)
+            << c.pattern << " " << c.name << " " << c.ignore_case;
 }
 
 TEST_F(FileCommands, FileNamesCompleteThroughDirectories)

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
+#include "host/posix/program_path.h"
 #include "host/tty/host_info.h"
 #include "host/tty/host_options.h"
 
@@ -56,6 +59,28 @@ TEST(SearchFolders, TheUsersFolderComesBeforeTheInstalledOnes)
         ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SearchFolders, TheDataFoldersGoWithTheProgram)
+{
+    struct Case {
+        const char* executable;
+        std::vector<std::string> dirs;
+    } cases[] = {
+        {"/usr/bin/kavro", {"/usr/share/kavro/", "/usr/bin/share/kavro/"}},
+        {"/opt/k/bin/kavro", {"/opt/k/share/kavro/", "/opt/k/bin/share/kavro/"}}, // installed anywhere
+        {"/home/u/src/build/kavro", {"/home/u/src/share/kavro/", "/home/u/src/build/share/kavro/"}}, // a build
+        {"/kavro", {"/share/kavro/", "/share/kavro/"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(data_dirs_of(c.executable), c.dirs) << c.executable;
+    // The running program is found, links resolved, and its folders are searched.
+    std::string self = executable_path();
+    ASSERT_FALSE(self.empty());
+    EXPECT_EQ(std::filesystem::path(self).filename(), "settings_file_test");
+    std::vector<std::string> dirs = default_search_dirs();
+    EXPECT_NE(std::find(dirs.begin(), dirs.end(), data_dirs_of(self)[0]), dirs.end());
 }
 
 TEST(HostOptions, ComeFirstAndAreRemoved)

@@ -88,6 +88,30 @@ TEST_F(Pattern, ForwardMatches)
     }
 }
 
+// A pattern whose matches stay within a line passes over the lines that
+// lack a literal it holds; the others are searched as before.
+TEST_F(Pattern, LinesWithoutTheLiteralArePassedOver)
+{
+    const Case cases[] = {
+        {"\\(b[a-z]*\\) \\(fox\\)", "brown dog\nfox\nthe brown fox", "brown fox"},
+        {"\\(b[a-z]*\\) \\(fox\\)", "brown dog\nbrown\nfox", "-"},
+        {"b[a-z]*x", "box\nbbbb\nbax", "box"},
+        {"b[a-z]*x", "bbbb\nx\nbax", "bax"},
+        {"x[0-9]+y", "x1\ny\nX22Y", "X22Y"},
+        {"[a-z]+QZ", "abc\nz\nabcqz", "abcqz"},
+        {"^ab.*cd$", "ab\ncd\nabxcd", "abxcd"},
+        {"a*b*c", "aab\nxc", "c"},       // the literals are in closures
+        {"a[^x]*q", "ab\ncq", "ab\ncq"}, // [^x] holds the line end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+        EXPECT_EQ(find(c.pattern, c.text), c.match);
+    }
+    // Point inside a line: only what follows it counts.
+    EXPECT_EQ(find("b[a-z]*x", "box |box\nbux"), "box");
+    EXPECT_EQ(find("b[a-z]*x", "box bo|x\nbux"), "bux");
+}
+
 TEST_F(Pattern, ReverseMatchesTheNearestBeforePoint)
 {
     const Case cases[] = {

@@ -112,6 +112,28 @@ TEST_F(Replace, ReplaceAllIsUndoneAsOneCommand)
     EXPECT_EQ(text(), "a a a\nb a");
 }
 
+// Undo after a replace-all gives back every line, whether an occurrence
+// kept its length, grew or shrank, and whether the line held one or many.
+TEST_F(Replace, UndoAfterReplaceAllGivesBackEveryLine)
+{
+    const char* const before = "the cat\nthere the other\nno match\nTHE end the";
+    const struct {
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {"M-R the ESC THE ESC", "THE cat\nTHEre THE oTHEr\nno match\nTHE end THE"},
+        {"M-R the ESC a ESC", "a cat\nare a oar\nno match\na end a"},
+        {"M-R the ESC those ESC", "those cat\nthosere those othoser\nno match\nthose end those"},
+    };
+    for (const auto& c : cases) {
+        set_text(std::string("|") + before);
+        run(c.keys);
+        EXPECT_EQ(text(), c.after) << c.keys;
+        run("^Z");
+        EXPECT_EQ(text(), before) << c.keys;
+    }
+}
+
 // Many occurrences on one long line are not shifted along the line one by one.
 TEST_F(Replace, LongLineWithManyOccurrences)
 {

@@ -58,6 +58,70 @@ TEST_F(SearchCommands, Scenarios)
     }
 }
 
+// A literal is looked for line by line by its rarest byte: matches at the
+// start and the end of lines, after point on point's line, of either case,
+// with bytes that are not letters, and none that would run over a line end.
+TEST_F(SearchCommands, LiteralsAreFoundWhereverTheyLie)
+{
+    const struct {
+        uint32_t modes;
+        const char* before;
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {0, "|zq\nab", "^S zq ESC", "zq|\nab"},
+        {0, "|ab\nxxzq", "^S zq ESC", "ab\nxxzq|"},
+        {0, "zq|zq zq", "^S zq ESC", "zqzq| zq"},
+        {0, "|ZQ", "^S zq ESC", "ZQ|"},
+        {0, "|the THE tHe", "^U 3 ^S The ESC", "the THE tHe|"},
+        {MODE_EXACT, "|the THE tHe", "^S tHe ESC", "the THE tHe|"},
+        {MODE_EXACT, "|THE", "^S the ESC", "|THE"},
+        {0, "|a.b a-b", "^S -b ESC", "a.b a-b|"},
+        {0, "|x \xe9t\xe9 y", "^S \xe9t ESC", "x \xe9t|\xe9 y"},
+        {0, "|ne\nedle needle", "^S needle ESC", "ne\nedle needle|"},
+        {0, "|aab", "^S ab ESC", "aab|"},
+        {0, "|abc\nab", "^S abc ESC ^S abc ESC", "abc|\nab"},
+        // longer lines are looked through eight bytes at a time
+        {0, "|aaaaaaaaaaaaaaaaaaaaaaaaaZqaaaa", "^S zQ ESC", "aaaaaaaaaaaaaaaaaaaaaaaaaZq|aaaa"},
+        {0, "|zazazazazazazazazazazazazq", "^S zq ESC", "zazazazazazazazazazazazazq|"},
+        {0, "|abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyzZ", "^S yzz ESC",
+         "abcdefghijklmnopqrstuvwxyz\nabcdefghijklmnopqrstuvwxyzZ|"},
+        {0, "|abcdefghijklmnopqrstuvwxyz", "^S yzz ESC", "|abcdefghijklmnopqrstuvwxyz"},
+        {0, "|zqzqzqzqzqzqzqzqzqzQX zq", "^S zqx ESC", "zqzqzqzqzqzqzqzqzqzQX| zq"},
+        {MODE_EXACT, "|zqzqzqzqzqzqzqZQXzqzqzqx", "^S zqx ESC", "zqzqzqzqzqzqzqZQXzqzqzqx|"},
+        {0, "|----------------a_b-----a-b--", "^S a-b ESC", "----------------a_b-----a-b|--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        set_modes(c.modes);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+    }
+    // In UTF-8 text a plain literal is found among characters above 127, and
+    // a literal holding one is compared a character at a time.
+    ed.store.utf8 = true;
+    const struct {
+        const char* before;
+        const char* keys;
+        const char* after;
+    } utf8_cases[] = {
+        {"|caf\xc3\xa9 the needle\xc3\xa9x", "^S NEEDLE ESC", "caf\xc3\xa9 the needle|\xc3\xa9x"},
+        {"|\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9zq", "^S zq ESC",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9zq|"},
+        {"|x caf\xc3\x89 y", "^S caf\xc3\xa9 ESC", "x caf\xc3\x89| y"},
+    };
+    for (const auto& c : utf8_cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.keys);
+        ed.search = SearchState{};
+        set_text(c.before);
+        set_modes(0);
+        run(c.keys);
+        EXPECT_EQ(picture(), c.after);
+    }
+}
+
 TEST_F(SearchCommands, ExactModeKeepsCase)
 {
     set_text("|aBC");

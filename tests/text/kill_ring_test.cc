@@ -199,7 +199,8 @@ TEST_F(KillScenario, UndoGroups)
     type("ab");
     run("^U 5 x");
     EXPECT_EQ(text(), "hello worldabxxxxx");
-    EXPECT_EQ(ed.current_buffer()->undo_list->count, 7);
+    ASSERT_FALSE(undo_entries(ed.current_buffer()).empty());
+    EXPECT_EQ(undo_entries(ed.current_buffer())[0].count, 7);
     run("^Z");
     EXPECT_EQ(text(), "hello world");
 

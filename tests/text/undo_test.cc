@@ -17,8 +17,8 @@ protected:
     Lines history(Buffer* b) const
     {
         Lines out;
-        for (const UndoEntry* e = b->undo_list; e; e = e->next)
-            out.push_back(undo_entry_text(*e));
+        for (const UndoEntry& e : undo_entries(b))
+            out.push_back(undo_entry_text(e));
         return out;
     }
 };
@@ -142,6 +142,41 @@ TEST_F(UndoTest, ListingShowsEveryKind)
                                  "      1       1/0      1   CMND  ");
 }
 
+// A deletion and an insertion at the same place (a substitution) are kept
+// together, but the history still holds, lists, undoes and gives up the two
+// entries one at a time.
+TEST_F(UndoTest, SubstitutionsKeepTheirTwoEntries)
+{
+    load({"one the two", "the end"});
+    undo_record(ed, UNDO_CMND, 1, 0);
+    at(w1, 1, 4);
+    delete_chars(ed, 3, false);
+    insert_string(ed, "THE");
+    at(w1, 2, 0);
+    delete_chars(ed, 3, false);
+    insert_string(ed, std::string(300, 'x')); // a count that needs two bytes
+    EXPECT_EQ(buf->undo_count, 5);
+    EXPECT_EQ(history(buf), (Lines{"      2/0      300 ISTR  ", "      2/0      3   DSTR  \"the\"",
+                                   "      1/4      3   ISTR  ", "      1/4      3   DSTR  \"the\"",
+                                   "      1/0      1   CMND  "}));
+    // One entry at a time: the newest insertion goes, its deletion stays.
+    ASSERT_EQ(undo_one(ed), Status::True);
+    EXPECT_EQ(lines(), (Lines{"one THE two", " end"}));
+    EXPECT_EQ(history(buf).front(), "      2/0      3   DSTR  \"the\"");
+    ASSERT_EQ(undo_one(ed), Status::True);
+    EXPECT_EQ(lines(), (Lines{"one THE two", "the end"}));
+    // The oldest entries go first, the deletion before its insertion.
+    EXPECT_TRUE(undo_drop_oldest(buf));
+    EXPECT_TRUE(undo_drop_oldest(buf));
+    EXPECT_EQ(history(buf), Lines{"      1/4      3   ISTR  "});
+    undo_shift_lines(buf, 200);
+    EXPECT_EQ(history(buf), Lines{"    201/4      3   ISTR  "});
+    undo_shift_lines(buf, -200);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"one  two", "the end"}));
+    EXPECT_EQ(buf->undo_count, 0);
+}
+
 TEST_F(UndoTest, UndoFlagOffRecordsNothing)
 {
     load({"abc"});
@@ -177,9 +212,10 @@ TEST_F(UndoTest, ReclaimTakesTheOldestEntriesOfTheLeastRecentBuffer)
     EXPECT_EQ(old->undo_count, 0);
     EXPECT_EQ(old->last_use, 0); // exhausted: not considered again
     EXPECT_EQ(buf->undo_count, 2);
-    EXPECT_EQ(buf->undo_list->line, 3); // the newest entries stay
-    EXPECT_EQ(buf->undo_list->next->line, 2);
-    EXPECT_EQ(buf->undo_list->next->next, nullptr);
+    std::vector<UndoEntry> left = undo_entries(buf);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].line, 3); // the newest entries stay
+    EXPECT_EQ(left[1].line, 2);
 
     // With no history left, a line cannot be had: "%Out of memory" and nothing changes.
     ed.store.fail_alloc = [](size_t) { return true; };
@@ -194,7 +230,7 @@ TEST_F(UndoTest, ReclaimTakesTheOldestEntriesOfTheLeastRecentBuffer)
     buf->last_use = 6;
     undo_record_at(ed, UNDO_CPOS, 1, 0, 0, 0);
     EXPECT_TRUE(undo_drop_oldest(buf));
-    EXPECT_EQ(buf->undo_list, nullptr);
+    EXPECT_TRUE(undo_entries(buf).empty());
     EXPECT_EQ(buf->undo_count, 0);
     EXPECT_FALSE(undo_drop_oldest(buf));
 }

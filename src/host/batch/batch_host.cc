@@ -27,7 +27,11 @@ int modified_buffer_count(const Editor& ed)
 BatchTerminal::BatchTerminal(int cols, int rows, int in_fd) : HeadlessTerminal(cols, rows), in_fd_(in_fd)
 {
     use_process_environment = true;
-    on_message = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    // Progress reports are passing states of the message line, not results.
+    on_message = [this](const std::string& line) {
+        if (!ed_ || !ed_->msg.progress)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    };
     on_exhausted = [this] { return leave_at_end_of_input(); };
 }
 
@@ -96,7 +100,7 @@ int BatchTerminal::get_char()
 void BatchTerminal::flush()
 {
     HeadlessTerminal::flush();
-    if (!ed_ || !ed_->loop.exit_requested)
+    if (keep_last_screen && (!ed_ || !ed_->loop.exit_requested))
         last_screen_ = screen_rows();
 }
 
@@ -131,6 +135,7 @@ std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_sea
 int run_batch(const HostOptions& options)
 {
     BatchTerminal term(options.cols, options.rows, STDIN_FILENO);
+    term.keep_last_screen = options.dump_screen;
     term.settings = IniFile::load(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     Editor ed(term, term);
     term.attach_batch(ed);

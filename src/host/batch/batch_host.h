@@ -30,8 +30,10 @@ public:
 
     IniFile settings;
 
-    // The screen as it was last updated before the display was shut down.
+    // The screen as it was last updated before the display was shut down,
+    // kept while keep_last_screen is set.
     const std::vector<std::string>& last_screen() const { return last_screen_; }
+    bool keep_last_screen = true;
 
 private:
     bool refill(); // more bytes from the input; false at its end

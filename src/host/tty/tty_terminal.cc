@@ -22,9 +22,6 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
-#include "text/chars.h"
-#include "text/line_edit.h"
-#include "text/undo.h"
 
 namespace kavro {
 

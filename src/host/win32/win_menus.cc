@@ -463,7 +463,7 @@ bool WinHost::menu_item_usable(int c) const
     case 130:
     case 131: usable = !ed.search.pattern.empty(); break;
     case 1110: usable = ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk != nullptr; break;
-    case 1134: usable = b && b->undo_list; break;
+    case 1134: usable = b && b->undo_count > 0; break;
     default: break;
     }
     if (c < 0x1000 && (c & 0x400) && b && (b->modes & MODE_VIEW))
