@@ -173,6 +173,7 @@ static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
 Status execute_key(Editor& ed, KeyCode key, bool f, int n)
 {
     CommandLoop& loop = ed.loop;
+    n = limit_argument(ed, n);
     if ((key & KEY_MOUSE) && (key & KEY_SPEC)) { // a menu pick
         loop.this_command_flags = 0;
         Status s = ed.host.run_menu_command(ed, f, n);

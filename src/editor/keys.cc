@@ -1,6 +1,9 @@
 #include "editor/keys.h"
 
+#include <algorithm>
+
 #include "editor/editor.h"
+#include "editor/prompt.h"
 #include "text/chars.h"
 
 namespace kavro {
@@ -10,6 +13,12 @@ void request_exit(Editor& ed, int status)
     ed.vars.gflags |= GFLAG_EXIT;
     ed.loop.exit_status = status;
     ed.loop.exit_requested = true;
+}
+
+int limit_argument(const Editor& ed, int n)
+{
+    const int limit = ed.loop.argument_limit;
+    return limit > 0 ? std::clamp(n, -limit, limit) : n;
 }
 
 Status refuse_view_mode(Editor& ed)
@@ -119,9 +128,11 @@ KeyCode get_key(Editor& ed)
         }
         k = (modifiers << 8) | (get_key_raw(ed) & 0xFF);
     }
+    // A control byte is the key of its text form: 0 (Ctrl+@) is "^@", the
+    // control key with a blank, as char_to_key has it.
     int c = k & 0xFF;
     if (c < 0x20 || c == 0x7F)
-        k = (k ^ 0x40) | KEY_CTRL;
+        k = (k & ~0xFF) | char_to_key(c);
     return k;
 }
 

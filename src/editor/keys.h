@@ -23,6 +23,8 @@ struct KeyboardMacro {
 };
 
 void request_exit(Editor& ed, int status);
+// The numeric argument cut to argument_limit.
+int limit_argument(const Editor& ed, int n);
 int get_key_raw(Editor& ed);
 KeyCode get_key(Editor& ed);
 KeyCode get_command_key(Editor& ed);

@@ -267,7 +267,7 @@ Status run_command_line(Editor& ed, std::string_view text)
     int n = 1;
     if (token_class(name) != TOK_WORD) {
         f = true;
-        n = string_to_int(evaluate_token(ed, name).value_or(""));
+        n = limit_argument(ed, string_to_int(evaluate_token(ed, name).value_or("")));
         if (m.eval_too_deep)
             return restore(Status::Abort);
         s = read_argument(ed, name);
@@ -299,6 +299,7 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
     NestedRun nested(ed);
     if (nested.refused())
         return Status::False;
+    ed.host.busy_tick(1); // a procedure call is a turn of the macro's loops too
     m.skip_level = 0;
     ++b->exec_count;
     auto leave = [&](Status s) {

@@ -40,6 +40,9 @@ struct CommandLoop {
     std::string unread;
     // Set when a macro error asked for the message history to be shown.
     bool macro_error_pending = false;
+    // When not 0, numeric arguments of keys and macro lines are cut to
+    // -limit .. limit, for a host that must answer every input quickly.
+    int argument_limit = 0;
 };
 
 struct TextCore {

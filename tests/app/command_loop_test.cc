@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_loop.h"
+#include "macro/exec.h"
 #include "support/fixture.h"
 #include "text/line_edit.h"
 
@@ -203,6 +204,18 @@ TEST_F(CommandLoopTest, ExitHookCanCancel)
     EXPECT_EQ(exit_status(), 2);
 }
 
+TEST_F(CommandLoopTest, AnArgumentLimitCutsKeyAndMacroArguments)
+{
+    ed.loop.argument_limit = 5;
+    EXPECT_EQ(argument_of("^U 1 0 0"), "1 5");
+    EXPECT_EQ(argument_of("M-- 9 9"), "1 -5");
+    EXPECT_EQ(argument_of("^U 3"), "1 3");
+    run("^U 1 0 0 x");
+    EXPECT_EQ(text(), "xxxxx");
+    EXPECT_EQ(run_command_line(ed, "100 insert-space"), Status::True);
+    EXPECT_EQ(text(), "xxxxx     ");
+}
+
 TEST_F(CommandLoopTest, RefusalsRingAndReport)
 {
     EXPECT_EQ(refuse_view_mode(ed), Status::False);
@@ -218,8 +231,11 @@ TEST_F(CommandLoopTest, GetKeyDecodesTheInputShapes)
     EXPECT_EQ(get_key(ed), KEY_MOUSE | 'a');
     EXPECT_EQ(ed.vars.xpos, 5);
     EXPECT_EQ(ed.vars.ypos, 7);
+    // Ctrl+@ is the key that "^@" names, so that a binding of it is found.
     term.raw(std::string(3, '\0'));
-    EXPECT_EQ(get_key(ed), KEY_CTRL | '@');
+    EXPECT_EQ(get_key(ed), text_to_key("^@"));
+    term.raw(std::string("\x1b\0\0\0", 4));
+    EXPECT_EQ(get_command_key(ed), text_to_key("M-^@"));
     term.raw("\x7f\x01");
     EXPECT_EQ(get_key(ed), KEY_CTRL | '?');
     EXPECT_EQ(get_key(ed), KEY_CTRL | 'A');

@@ -232,6 +232,7 @@ TEST(BatchMode, HostOptionsAndRefusals)
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("$encoding shows it and changes"), std::string::npos) << help.out;
     EXPECT_EQ(run_kavro({"--version"}, "", dir).status, 0);
 
     BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);

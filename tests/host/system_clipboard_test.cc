@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/temp_dir.h"
+
 namespace kavro {
 namespace {
 
@@ -16,9 +18,7 @@ class SystemClipboard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("kavro-clip-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        dir = kavro::testing::make_temp_dir("kavro-clip-");
         fs::create_directories(dir / "bin");
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -5,6 +5,7 @@
 
 #include "editor/bindings.h"
 #include "macro_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kavro::testing {
 namespace {
@@ -451,9 +452,7 @@ protected:
     void SetUp() override
     {
         MacroTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("kavro-macro-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
+        dir = kavro::testing::make_temp_dir("kavro-macro-");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& content)

@@ -11,6 +11,7 @@
 #include "files/file_lock.h"
 #include "macro/exec.h"
 #include "support/fixture.h"
+#include "support/temp_dir.h"
 #include "tools/help_command_list.h"
 
 namespace kavro::testing {
@@ -32,10 +33,7 @@ class ShippedFiles : public EditorTest {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("kavro-shipped-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = kavro::testing::make_temp_dir("kavro-shipped-");
         // As installed: the data folder is one of the fixed folders, HOME has nothing.
         term.search_dirs = {data_dir};
         term.environment = {{"HOME", dir.string()}};

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/fixture.h"
+#include "support/temp_dir.h"
 
 namespace kavro::testing {
 namespace {
@@ -15,10 +16,7 @@ class StartupScenario : public EditorTest {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("kavro-start-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = kavro::testing::make_temp_dir("kavro-start-");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& content)
