@@ -282,6 +282,11 @@ TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
     end_of_line(ed, false, 1);
     count_words(ed, false, 1);
     EXPECT_EQ(message(), "Words 2 Chars 8 Lines 1 Avg chars/word 4.00");
+
+    // buffer-position gives columns by width and the code point at point.
+    set_text(ni + hon + "|" + go);
+    buffer_position(ed, false, 1);
+    EXPECT_EQ(message(), "Line 1/2 Col 4/6 Char 6/10 (60%) char = 0x8A9E (35486)");
 }
 
 } // namespace
