@@ -10,6 +10,7 @@
 #include "files/journal.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -458,14 +459,31 @@ void encode(std::string& out, const TextChange& c, int32_t line)
 
 // The runs of bytes where text differs from old (of the same length); a
 // run goes on over a lone equal byte, which costs less than a new run.
+// The first place at or after i where the two texts differ (n when none),
+// eight bytes at a time.
+size_t first_difference(const char* a, const char* b, size_t i, size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 template <class F> void for_each_run(std::string_view old, std::string_view text, F f)
 {
     size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        if (text[i] == old[i]) {
-            ++i;
-            continue;
-        }
+        i = first_difference(text.data(), old.data(), i, n);
+        if (i >= n)
+            break;
         size_t k = i + 1;
         while (k < n && (text[k] != old[k] || (k + 1 < n && text[k + 1] != old[k + 1])))
             ++k;
