@@ -13,6 +13,7 @@
 #include "commands/words.h"
 #include "display/display.h"
 #include "editor/movement.h"
+#include "macro/exec.h"
 #include "text/column.h"
 
 namespace kavro::testing {
@@ -308,6 +309,16 @@ TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
     run("ESC");
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Replace 'caf" + e + "' with '" + ni + "'?"), shown.end());
     term.on_message = nullptr;
+
+    // Words: a letter beyond ASCII is part of a word, and $wchars lists characters.
+    set_text("|na\xc3\xafve caf" + e);
+    next_word(ed, false, 1);
+    EXPECT_EQ(picture(), "na\xc3\xafve |caf" + e);
+    ASSERT_TRUE(set_variable_by_name(ed, "$wchars", "ab" + e));
+    set_text("|x" + e + "ab" + e + "y");
+    end_of_word(ed, false, 1);
+    EXPECT_EQ(picture(), "x" + e + "ab" + e + "|y"); // the word is é a b é
+    ed.vars.wchars.clear();
 
     // buffer-position gives columns by width and the code point at point.
     set_text(ni + hon + "|" + go);
