@@ -28,6 +28,11 @@ Status buffer_position(Editor& ed, bool, int)
             lines_before = lines;
             chars_before = chars + w->dot_offset;
             here = char_at(lp, w->dot_offset);
+            if (ed.store.utf8 && w->dot_offset < lp->used) { // the code point (a stray byte as itself)
+                int len;
+                int32_t cp = code_at(line_view(lp), static_cast<size_t>(w->dot_offset), true, len);
+                here = cp == NOT_UTF8 ? here : cp;
+            }
         }
         ++lines;
         chars += lp->used + 1;

@@ -9,6 +9,7 @@
 #include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
+#include "text/chars.h"
 #include "text/line_edit.h"
 #include "text/undo.h"
 
@@ -20,7 +21,7 @@ namespace {
 // blanks allow: a blank past the column becomes the line end itself, and a
 // word that crosses it moves to a new line, broken at the blank before it.
 // Each character is measured at most twice, so long texts stay linear.
-void break_text(char* t, long len, long fill_column)
+void break_text(char* t, long len, long fill_column, bool utf8)
 {
     long col = 0;
     long after_blank = 0; // just after the latest blank; 0 while there is none
@@ -36,14 +37,22 @@ void break_text(char* t, long len, long fill_column)
             after_blank = ++i;
             continue;
         }
-        ++col;
+        // In UTF-8 text a character counts its width: 2 for a wide one.
+        long next = i + 1;
+        if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+            std::string_view text(t, static_cast<size_t>(len));
+            next = static_cast<long>(char_next(text, static_cast<size_t>(i), true));
+            col += glyph_of(text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i))).width;
+        } else {
+            ++col;
+        }
         if (col > fill_column && after_blank > 0 && t[after_blank - 1] != '\r') {
             t[after_blank - 1] = '\r';
             col = 0;
             i = after_blank; // the word is measured again on its new line
             continue;
         }
-        ++i;
+        i = next;
     }
 }
 
@@ -127,7 +136,7 @@ Status fill_paragraph(Editor& ed, bool, int)
         if (text[i] == '\r')
             text[i] = ' ';
     --len; // the last line end takes no blank
-    break_text(text, len, ed.vars.fillcol);
+    break_text(text, len, ed.vars.fillcol, ed.store.utf8);
 
     w->dot_line = end;
     w->dot_offset = 0;

@@ -150,10 +150,11 @@ int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c)
 {
     int target = c + w->first_column;
     int col = 0;
-    for (int32_t i = 0; i < lp->used; ++i) {
-        col = column_after(col, lp->at(i), ed.vars.hardtab, ed.vars.disphigh);
+    for (int32_t i = 0; i < lp->used;) {
+        int32_t at = i;
+        col = column_step(ed, lp, i, col); // a UTF-8 character whole
         if (target < col)
-            return i;
+            return at;
     }
     return lp->used;
 }

@@ -296,6 +296,7 @@ Status count_words(Editor& ed, bool, int)
     const Line* lp = r.start_line;
     int32_t o = r.start_offset;
     long words = 0, lines = 0;
+    long chars = 0; // in UTF-8 text code points, not bytes
     bool was_word = false;
     for (long left = r.size; left > 0; --left) {
         int c;
@@ -307,13 +308,24 @@ Status count_words(Editor& ed, bool, int)
         } else {
             c = lp->at(o++);
         }
+        if (ts.utf8 && c >= 0x80) {
+            // A byte of a UTF-8 character: the character counts once, as a letter.
+            if ((c & 0xC0) == 0x80 && was_word)
+                continue;
+            ++chars;
+            if (!was_word)
+                ++words;
+            was_word = true;
+            continue;
+        }
+        ++chars;
         bool is_word = is_letter(ts, c) || (c >= '0' && c <= '9');
         if (is_word && !was_word)
             ++words;
         was_word = is_word;
     }
-    long long avg = words > 0 ? static_cast<long long>(r.size) * 100 / words : 0;
-    message_write(ed, "Words %D Chars %D Lines %d Avg chars/word %f", words, r.size, lines + 1, avg);
+    long long avg = words > 0 ? static_cast<long long>(chars) * 100 / words : 0;
+    message_write(ed, "Words %D Chars %D Lines %d Avg chars/word %f", words, chars, lines + 1, avg);
     return Status::True;
 }
 

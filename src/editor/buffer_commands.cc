@@ -163,10 +163,12 @@ std::string mode_letters_of(uint32_t modes)
     return s;
 }
 
-void pad_to(std::string& s, size_t column)
+// Blanks up to the column, counted as the listing shows (a UTF-8 name by its width).
+void pad_to(const Editor& ed, std::string& s, size_t column)
 {
-    if (s.size() < column)
-        s.resize(column, ' ');
+    size_t width = static_cast<size_t>(text_width(ed, s));
+    if (width < column)
+        s.append(column - width, ' ');
 }
 
 } // namespace
@@ -186,11 +188,11 @@ std::string buffer_list_line(Editor& ed, const Buffer* b)
     s += b->buffer_name;
     s += ' ';
     if (!b->file_name.empty()) {
-        pad_to(s, 41);
+        pad_to(ed, s, 41);
         s += b->file_name;
     }
     if (ed.vars.dispundo) {
-        pad_to(s, 50);
+        pad_to(ed, s, 50);
         s += fit_number(b->last_use, 5);
         s += fit_number(b->undo_count, 7);
     }

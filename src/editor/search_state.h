@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavro {
@@ -65,6 +66,9 @@ struct PatternElement {
     int c = 0;                     // char
     std::string text;              // string and skip literal, in the list's direction
     std::array<uint64_t, 4> set{}; // class and negated class members
+    // In UTF-8 text: the members beyond ASCII, as ranges of code points (a
+    // byte outside UTF-8 as 0x110000 plus its value).
+    std::vector<std::pair<int32_t, int32_t>> wide;
     SkipTable* table = nullptr;    // skip literal: the table it scans with
 };
 

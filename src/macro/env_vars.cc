@@ -154,8 +154,15 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_CFNAME: return b->file_name;
     case EV_CMODE: return num(static_cast<int32_t>(b->modes));
     case EV_CURCHAR:
-        return num(w->dot_line == b->header || w->dot_offset >= w->dot_line->used ? 13
-                                                                                    : w->dot_line->at(w->dot_offset));
+        // In UTF-8 text the code point at point (a byte outside UTF-8 as itself).
+        if (w->dot_line == b->header || w->dot_offset >= w->dot_line->used)
+            return num(13);
+        if (ed.store.utf8) {
+            int len;
+            int32_t cp = code_at(line_view(w->dot_line), static_cast<size_t>(w->dot_offset), true, len);
+            return num(cp == NOT_UTF8 ? w->dot_line->at(w->dot_offset) : cp);
+        }
+        return num(w->dot_line->at(w->dot_offset));
     case EV_CURCOL: return num(column_of_point(ed));
     case EV_CURLINE: return num(line_number(b, w->dot_line));
     case EV_CURWIDTH: return num(ed.term.cols);
@@ -291,9 +298,11 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURCHAR:
         if (b->modes & MODE_VIEW)
             return refuse_view_mode(ed);
-        delete_chars(ed, 1, false);
+        delete_chars(ed, char_span(ed, 1), false);
         if (n == 13)
             insert_newline(ed);
+        else if (ed.store.utf8 && n >= 0x80 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF))
+            insert_text(ed, utf8_encode(n));
         else
             insert_chars(ed, 1, n & 0xFF);
         backward_character(ed, false, 1);

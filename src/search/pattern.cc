@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "editor/editor.h"
+#include "text/chars.h"
 #include "editor/message_line.h"
 #include "search/search.h"
 #include "text/word_chars.h"
@@ -26,6 +27,69 @@ bool is_member(const PatternElement& e, int c)
     return (e.set[static_cast<size_t>(c >> 6)] >> (c & 63)) & 1;
 }
 
+// The pattern's character at i in UTF-8 text (0x110000 plus the byte for a
+// byte outside UTF-8); len is its length.
+int32_t pattern_code(const std::string& p, size_t i, int& len)
+{
+    int32_t cp;
+    len = utf8_decode(p, i, cp);
+    return cp == NOT_UTF8 ? 0x110000 + static_cast<unsigned char>(p[i]) : cp;
+}
+
+void add_members(PatternElement& e, int32_t lo, int32_t hi)
+{
+    for (int32_t c = lo; c <= hi && c < 0x80; ++c)
+        set_member(e, c);
+    if (hi >= 0x80)
+        e.wide.emplace_back(lo < 0x80 ? 0x80 : lo, hi);
+}
+
+// A class in UTF-8 text: members and ranges are characters, not bytes.
+bool compile_class_utf8(Editor& ed, const std::string& p, size_t& i, PatternElement& e)
+{
+    bool have_prev = false;
+    int32_t prev = 0;
+    for (;;) {
+        if (i >= p.size()) {
+            message_write(ed, "%%Character class not ended");
+            return false;
+        }
+        int len;
+        int32_t c = pattern_code(p, i, len);
+        if (c == ']') {
+            ++i;
+            return true;
+        }
+        if (c == '-') {
+            int next_len = 0;
+            int32_t next = i + 1 < p.size() ? pattern_code(p, i + 1, next_len) : -1;
+            if (!have_prev || next < 0 || next == ']' || next < prev) {
+                add_members(e, '-', '-');
+                prev = '-';
+                have_prev = true;
+                ++i;
+            } else {
+                add_members(e, prev + 1, next);
+                prev = next;
+                i += 1 + static_cast<size_t>(next_len);
+            }
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 >= p.size()) {
+                message_write(ed, "%%Character class not ended");
+                return false;
+            }
+            ++i;
+            c = pattern_code(p, i, len);
+        }
+        add_members(e, c, c);
+        prev = c;
+        have_prev = true;
+        i += static_cast<size_t>(len);
+    }
+}
+
 // A class from just after its '['; i moves past the ']'. False on an error
 // (already reported).
 bool compile_class(Editor& ed, const std::string& p, size_t& i, PatternElement& e)
@@ -39,6 +103,8 @@ bool compile_class(Editor& ed, const std::string& p, size_t& i, PatternElement& 
         message_write(ed, "%%No characters in character class");
         return false;
     }
+    if (ed.store.utf8)
+        return compile_class_utf8(ed, p, i, e);
     bool have_prev = false; // a member came before
     int prev = 0;
     for (;;) {
@@ -86,7 +152,7 @@ bool is_closure(char c) { return c == '*' || c == '+' || c == '?'; }
 // A literal run from i. The first character is taken whatever it is (an
 // escaped one when escaped); the run ends before the MAGIC characters and
 // leaves a closed last character to an element of its own.
-void compile_run(const std::string& p, size_t& i, bool escaped_first, std::string& run, bool& magic)
+void compile_run(const std::string& p, size_t& i, bool escaped_first, std::string& run, bool& magic, bool utf8)
 {
     std::vector<size_t> starts; // source index of each collected character
     if (escaped_first) {
@@ -112,9 +178,11 @@ void compile_run(const std::string& p, size_t& i, bool escaped_first, std::strin
             continue;
         }
         if (is_closure(c)) {
-            if (run.size() > 1) {
-                i = starts.back();
-                run.pop_back();
+            // The closure takes the last character alone: in UTF-8 text all its bytes.
+            size_t last = utf8 ? code_point_before(run, run.size()) : run.size() - 1;
+            if (last > 0) {
+                i = starts[last];
+                run.resize(last);
             }
             break;
         }
@@ -203,8 +271,14 @@ Status compile_search(Editor& ed)
             if (escaped)
                 ++i;
             std::string run;
-            compile_run(p, i, escaped, run, magic);
-            if (run.size() == 1) {
+            compile_run(p, i, escaped, run, magic, ed.store.utf8);
+            int len = 0;
+            if (ed.store.utf8 && run.size() > 1 && (pattern_code(run, 0, len), static_cast<size_t>(len) == run.size())) {
+                // One UTF-8 character: a class of it, so that a closure takes it whole.
+                e.kind = PAT_CLASS;
+                int32_t cp = pattern_code(run, 0, len);
+                add_members(e, cp, cp);
+            } else if (run.size() == 1) {
                 e.kind = PAT_CHAR;
                 e.c = static_cast<unsigned char>(run[0]);
             } else {
@@ -359,7 +433,7 @@ bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
             if (e.kind & (CLOSE_STAR | CLOSE_QUERY))
                 return false;
             for (int c = 0; c < 256; ++c)
-                set[static_cast<size_t>(c)] = one_matches(e, c);
+                set[static_cast<size_t>(c)] = ed_.store.utf8 ? (c >= 0x80 || one_matches_code(e, c)) : one_matches(e, c);
             return true;
         default: return false;
         }
@@ -386,7 +460,7 @@ std::string Matcher::line_literal()
         case PAT_ANY:
         case PAT_CLASS:
         case PAT_NCLASS:
-            if (one_matches(e, '\r'))
+            if (ed_.store.utf8 ? one_matches_code(e, '\r') : one_matches(e, '\r'))
                 return {};
             if (kind == PAT_CHAR && !closed && best.empty())
                 best.assign(1, static_cast<char>(e.c));
@@ -409,6 +483,99 @@ bool Matcher::one_matches(const PatternElement& e, int c)
         return !is_member(e, c) && (exact || !is_letter(ed_.store, c) || !is_member(e, flip_case(ed_.store, c)));
     default: message_write(ed_, "%%mceq: what is %d?", e.kind); return false;
     }
+}
+
+bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
+{
+    int kind = e.kind & PAT_KIND_MASK;
+    if (kind == PAT_ANY)
+        return cp != '\r';
+    if (kind == PAT_CHAR) // an ASCII character, or a byte outside UTF-8
+        return cp < 0x80 ? chars_equal(ed_, cp, e.c) : e.c >= 0x80 && cp == 0x110000 + e.c;
+    if (kind != PAT_CLASS && kind != PAT_NCLASS)
+        return one_matches(e, cp);
+    auto member = [&e](int32_t c) {
+        if (c < 0x80)
+            return is_member(e, c);
+        for (auto [lo, hi] : e.wide)
+            if (c >= lo && c <= hi)
+                return true;
+        return false;
+    };
+    bool in = member(cp);
+    if (!in && !(buffer_->modes & MODE_EXACT) && cp < 0x110000) {
+        const TextStore& ts = ed_.store;
+        int32_t other = cp_is_lower(ts, cp, true) ? cp_to_upper(ts, cp, true)
+                        : cp_is_upper(ts, cp, true) ? cp_to_lower(ts, cp, true) : cp;
+        in = other != cp && member(other);
+    }
+    return kind == PAT_CLASS ? in : !in;
+}
+
+int32_t Matcher::read_code(SearchPos& pos, long& bytes)
+{
+    const Buffer* b = buffer_;
+    bytes = 1;
+    if (dir_ == SEARCH_FORWARD) {
+        if (pos.line == b->header)
+            return -1;
+        if (pos.offset >= pos.line->used)
+            return next_char(b, pos, dir_);
+        int len;
+        int32_t cp = pattern_code(std::string(line_view(pos.line).substr(static_cast<size_t>(pos.offset), 4)), 0, len);
+        pos.offset += len;
+        bytes = len;
+        return cp;
+    }
+    if (pos.offset == 0)
+        return next_char(b, pos, dir_);
+    std::string_view text = line_view(pos.line);
+    size_t start = code_point_before(text, static_cast<size_t>(pos.offset));
+    int len;
+    int32_t cp = pattern_code(std::string(text.substr(start, static_cast<size_t>(pos.offset) - start)), 0, len);
+    bytes = pos.offset - static_cast<long>(start);
+    pos.offset = static_cast<int32_t>(start);
+    return cp;
+}
+
+// The closure in UTF-8 text: the run is read character by character and
+// given back the same way.
+bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
+{
+    const PatternElement& e = list_[i];
+    const long least = (e.kind & CLOSE_PLUS) ? 1 : 0;
+    const long most = (e.kind & CLOSE_QUERY) ? 1 : LONG_MAX;
+    FailRun& run = runs_[i];
+    std::vector<std::pair<SearchPos, long>> steps{{pos, 0}}; // where each count of characters leaves pos, and its bytes
+    bool known = false;
+    while (static_cast<long>(steps.size()) - 1 < most) {
+        long bytes_so_far = steps.back().second;
+        if (run.valid && index + bytes_so_far >= run.lo && index + bytes_so_far <= run.hi) {
+            known = true;
+            break;
+        }
+        SearchPos q = steps.back().first;
+        long n;
+        int32_t cp = read_code(q, n);
+        if (cp < 0 || !one_matches_code(e, cp))
+            break;
+        steps.push_back({q, bytes_so_far + n});
+    }
+    const long reach = known ? run.hi : index + steps.back().second;
+    if (known) {
+        if (steps.size() == 1)
+            return false;
+        steps.pop_back();
+    }
+    for (long k = static_cast<long>(steps.size()) - 1; k >= least; --k) {
+        auto [q, bytes] = steps[static_cast<size_t>(k)];
+        if (match_from(i + 1, q, length + bytes, index + bytes, out, out_length))
+            return true;
+    }
+    long least_bytes = static_cast<long>(steps.size()) > least ? steps[static_cast<size_t>(least)].second : 0;
+    if (remember_ && most == LONG_MAX && index + least_bytes <= reach)
+        run = {true, index + least_bytes, reach};
+    return false;
 }
 
 bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
@@ -455,6 +622,17 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
             index += static_cast<long>(e.text.size());
             break;
         default:
+            if (ed_.store.utf8) {
+                if (e.kind & CLOSE_MASK)
+                    return closure_utf8(i, pos, length, index, out, out_length);
+                long n;
+                int32_t cp = read_code(pos, n);
+                if (cp < 0 || !one_matches_code(e, cp))
+                    return false;
+                length += n;
+                index += n;
+                break;
+            }
             if (e.kind & CLOSE_MASK)
                 return closure(i, pos, length, index, out, out_length);
             {

@@ -53,6 +53,11 @@ private:
     bool match_from(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
     bool closure(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
     bool one_matches(const PatternElement& e, int c);
+    // UTF-8 text: one element against a code point, and the code point read
+    // (and passed) in the direction, with its length in bytes; -1 at the edge.
+    bool one_matches_code(const PatternElement& e, int32_t cp);
+    int32_t read_code(SearchPos& pos, long& bytes);
+    bool closure_utf8(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
 
     Editor& ed_;
     const Buffer* buffer_;

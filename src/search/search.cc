@@ -147,8 +147,9 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         for (long i = 0; i < m; ++i) {
             unsigned char c = static_cast<unsigned char>(s[i]);
             unsigned char p = static_cast<unsigned char>(literal[static_cast<size_t>(i)]);
-            if (c != p && (utf8 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)) &&
-                (!utf8 || c >= 0x80 || (up[c] ? up[c] : c) != (up[p] ? up[p] : p)))
+            if (c == p)
+                continue;
+            if ((utf8 && (c >= 0x80 || p >= 0x80)) || (up[c] ? up[c] : c) != (up[p] ? up[p] : p))
                 return false;
         }
         return true;
@@ -183,8 +184,11 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
                 hits &= hits - 1;
             }
         }
+        // The last places, one at a time, where the anchor is.
+        const unsigned char anchor_bit = static_cast<unsigned char>(bit_a);
+        const unsigned char anchor_want = static_cast<unsigned char>(want_a);
         for (; s + m <= used; ++s)
-            if (matches_at(text + s))
+            if ((static_cast<unsigned char>(text[s + k]) | anchor_bit) == anchor_want && matches_at(text + s))
                 return s;
         return -1;
     }

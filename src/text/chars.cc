@@ -215,6 +215,8 @@ size_t char_prev(std::string_view s, size_t at, bool utf8)
 #endif
 }
 
+size_t code_point_before(std::string_view s, size_t q) { return unit_before(s, q); }
+
 size_t char_count(std::string_view s, size_t at, size_t to, bool utf8)
 {
     if (!utf8)

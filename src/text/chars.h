@@ -36,6 +36,8 @@ bool all_ascii(std::string_view s);
 // In 8-bit text these are at + 1 and at - 1.
 size_t char_next(std::string_view s, size_t at, bool utf8);
 size_t char_prev(std::string_view s, size_t at, bool utf8);
+// The start of the code point (or byte outside UTF-8) that ends at q > 0.
+size_t code_point_before(std::string_view s, size_t q);
 // Characters of s from `at` to `to` (counted, not bytes).
 size_t char_count(std::string_view s, size_t at, size_t to, bool utf8);
 // The same within a line, in the encoding of the text store: the offset of

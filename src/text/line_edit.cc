@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "text/chars.h"
 #include "text/kill_ring.h"
 #include "text/line_blocks.h"
 #include "text/text_core.h"
@@ -660,7 +661,7 @@ Status overwrite_char(TextCore& ed, int c)
         // A tab is replaced only at its last position.
         bool keep = lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1;
         if (!keep) {
-            Status s = delete_chars(ed, 1, false);
+            Status s = delete_chars(ed, next_char_offset(ed.store, lp, o) - o, false); // a whole character
             if (!ok(s))
                 return s;
         }
@@ -700,10 +701,37 @@ Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)
     return s;
 }
 
+// One UTF-8 character of text over the character at point (a tab only at its last position).
+static Status overwrite_utf8(TextCore& ed, std::string_view ch)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    if (b->modes & MODE_VIEW)
+        return ed.text_refuse_view_mode();
+    Line* lp = cw->dot_line;
+    int32_t o = cw->dot_offset;
+    if (lp != b->header && o < lp->used) {
+        int32_t tab = ed.vars.hardtab;
+        bool keep = lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1;
+        if (!keep) {
+            Status s = delete_chars(ed, next_char_offset(ed.store, lp, o) - o, false);
+            if (!ok(s))
+                return s;
+        }
+    }
+    return insert_text(ed, ch);
+}
+
 Status overwrite_text(TextCore& ed, std::string_view text)
 {
-    for (char ch : text) {
-        Status s = ch == '\r' ? insert_newline(ed) : overwrite_char(ed, static_cast<unsigned char>(ch));
+    for (size_t i = 0; i < text.size();) {
+        char ch = text[i];
+        size_t next = ed.store.utf8 ? char_next(text, i, true) : i + 1;
+        bool utf8_char = ed.store.utf8 && (next > i + 1 || static_cast<unsigned char>(ch) >= 0x80);
+        Status s = ch == '\r'   ? insert_newline(ed)
+                   : utf8_char ? overwrite_utf8(ed, text.substr(i, next - i))
+                               : overwrite_char(ed, static_cast<unsigned char>(ch));
+        i = next;
         if (!ok(s)) {
             ed.text_message("%%Out of memory while overwriting");
             return s;

@@ -106,6 +106,20 @@ TEST_F(MouseScenario, AClickFindsTheCharacterCoveringTheColumn)
     EXPECT_EQ(offset_at_column(ed, window(), lp, 4), 7);
 }
 
+TEST_F(MouseScenario, InUtf8TextAClickFindsTheWholeCharacter)
+{
+    ed.store.utf8 = true;
+    end_of_line(ed, false, 1);
+    insert_string(ed, "\xe6\x97\xa5\xc3\xa9x"); // "line 1", a wide character, é, x
+    Line* lp = ed.current_buffer()->first_line();
+    struct Case {
+        int col;
+        int offset;
+    } cases[] = {{6, 6}, {7, 6}, {8, 9}, {9, 11}, {10, 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(offset_at_column(ed, window(), lp, c.col), c.offset) << "column " << c.col;
+}
+
 TEST_F(MouseScenario, DraggingAModeLineResizesTheWindows)
 {
     run("^X2");

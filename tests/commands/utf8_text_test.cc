@@ -193,3 +193,101 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Utf8TextTest, ::testing::Values(false, true)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// MAGIC patterns in UTF-8 text: '.', classes and their ranges take whole
+// characters, and a closure takes the whole character before it.
+TEST_F(TextTest, MagicPatternsTakeWholeUtf8Characters)
+{
+    struct MagicCase {
+        const char* pattern;
+        std::string text;
+        std::string match; // "" when nothing is found
+    } cases[] = {
+        {"[\xc3\xa9\xc3\xa8]", "caf\xc3\xa9", "\xc3\xa9"},
+        {"caf[^a]", "caf\xc3\xa9!", "caf\xc3\xa9"},
+        {"[\xc3\xa0-\xc3\xab]+", "x\xc3\xa9\xc3\xa8y", "\xc3\xa9\xc3\xa8"},
+        {"x\xc3\xa9*y", "x\xc3\xa9\xc3\xa9y", "x\xc3\xa9\xc3\xa9y"},
+        {".", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5"},
+        {"\xe6\x97\xa5.$", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"[\xc3\x89]", "caf\xc3\xa9", "\xc3\xa9"},   // folded: É finds é
+        {"[^x]\xe9", "a\xe9", "a\xe9"},            // a byte outside UTF-8 is a character too
+        {"[\xc3\xa9]", "caf\xc3\x89x", "\xc3\x89"},
+        {"[a\xc3\xa9]x", "\xc3\xa8x", ""},          // è is not é: its last byte alone never matches
+    };
+    ed.store.utf8 = true;
+    ed.current_buffer()->modes |= MODE_MAGIC;
+    for (const MagicCase& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        set_text("|" + c.text);
+        ed.search.match.clear();
+        term.keys("^S");
+        term.type(c.pattern);
+        run("ESC");
+        EXPECT_EQ(ed.search.match, c.match) << message();
+    }
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Typing in UTF-8 text: whole characters go in, in a keyboard macro too, and
+// overwrite and fill count characters and their widths.
+TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
+{
+    const std::string e = "\xc3\xa9", ni = "\xe6\x97\xa5", hon = "\xe6\x9c\xac", go = "\xe8\xaa\x9e";
+    struct KeyCase {
+        const char* what;
+        std::string before; // '|' is point
+        std::vector<std::pair<bool, std::string>> input; // key texts (true) or typed bytes (false)
+        std::string after;
+    } cases[] = {
+        {"typed", "|x", {{false, e + ni}}, e + ni + "|x"},
+        {"keyboard macro", "|", {{true, "^X("}, {false, e}, {true, "^X) ^XE ^XE"}}, e + e + e + "|"},
+        {"quoted", "|", {{true, "^Q"}, {false, ni}}, ni + "|"},
+        {"overwrite-string", "|" + ni + hon + "c", {{true, "M-X overwrite-string RET"}, {false, "a" + e}, {true, "ESC"}},
+         "a" + e + "|c"},
+    };
+    ed.store.utf8 = true;
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text(c.before);
+        for (size_t i = 0; i + 1 < c.input.size(); ++i)
+            c.input[i].first ? term.keys(c.input[i].second) : term.type(c.input[i].second);
+        c.input.back().first ? run(c.input.back().second) : type(c.input.back().second);
+        EXPECT_EQ(picture(), c.after);
+    }
+
+    // OVER mode: each typed character replaces one whole character.
+    set_text("|" + ni + hon + "x");
+    ed.current_buffer()->modes |= MODE_OVER;
+    type("a" + e);
+    EXPECT_EQ(picture(), "a" + e + "|x");
+    ed.current_buffer()->modes &= ~MODE_OVER;
+
+    // Fill measures by width: three wide words of 6 columns do not fit in 10 twice.
+    set_text(ni + hon + go + " " + ni + hon + go + " " + ni + hon + go + "|");
+    ed.vars.fillcol = 10;
+    fill_paragraph(ed, false, 1);
+    EXPECT_EQ(text(), ni + hon + go + "\n" + ni + hon + go + "\n" + ni + hon + go);
+
+    // count-words counts characters, not bytes.
+    set_text("|" + ni + hon + go + " caf" + e);
+    set_mark(ed, false, 1);
+    end_of_line(ed, false, 1);
+    count_words(ed, false, 1);
+    EXPECT_EQ(message(), "Words 2 Chars 8 Lines 1 Avg chars/word 4.00");
+
+    // buffer-position gives columns by width and the code point at point.
+    set_text(ni + hon + "|" + go);
+    buffer_position(ed, false, 1);
+    EXPECT_EQ(message(), "Line 1/2 Col 4/6 Char 6/10 (60%) char = 0x8A9E (35486)");
+}
+
+} // namespace
+} // namespace kavro::testing

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "text/chars.h"
+
 namespace kavro {
 namespace {
 
@@ -29,6 +31,33 @@ TEST(HostInfo, PaletteTextSetsEntriesFromTheStart)
     EXPECT_EQ(apply_palette_text(p, "x7"), 1);
     EXPECT_EQ(p[0], (Rgb{255, 224, 0})); // other characters 255, missing ones 0
     EXPECT_EQ(palette_sequence(p, 2), "\x1b]4;0;rgb:ff/e0/00\x1b\\\x1b]4;1;rgb:00/e0/00\x1b\\");
+}
+
+} // namespace
+} // namespace kavro
+
+namespace kavro {
+namespace {
+
+TEST(HostInfo, TheLocaleNamesUtf8ByLcAllThenLcCtypeThenLang)
+{
+    struct {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    } cases[] = {
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "en_US.utf8", true},
+        {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+        {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+        {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, nullptr, false},
+        {"C", nullptr, "C.UTF-8", false},          // LC_ALL wins
+        {"", "POSIX", "C.UTF-8", false},           // an empty one is not set
+        {nullptr, "en_GB.UTF-8", "C", true},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(locale_names_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
 }
 
 } // namespace

@@ -110,6 +110,24 @@ TEST(KeyDecoder, Utf8InputOfLatin1)
     EXPECT_EQ(decode_all(latin1, "\xc3\xa9"), "\xc3\xa9");
 }
 
+TEST(KeyDecoder, Utf8InputForUtf8TextPassesWhole)
+{
+    KeyDecoder d(true);
+    d.set_text_utf8(true);
+    EXPECT_EQ(decode_all(d, "caf\xc3\xa9 \xe2\x82\xac"), "caf\xc3\xa9 \xe2\x82\xac");
+    EXPECT_EQ(decode_all(d, "\xe6\x97"), ""); // the rest of the character is awaited
+    EXPECT_TRUE(d.incomplete());
+    EXPECT_EQ(decode_all(d, "\xa5x"), "\xe6\x97\xa5x");
+    EXPECT_EQ(decode_all(d, "\xe9x"), "\xe9x"); // not UTF-8: the byte itself
+    EXPECT_EQ(decode_all(d, "\x1b[200~\xf0\x9f\x91\x8d\x1b[201~"), "[\xf0\x9f\x91\x8d]");
+    EXPECT_TRUE(d.take_refused().empty());
+
+    // 8-bit text: a paste holding a character without an 8-bit form is refused whole.
+    d.set_text_utf8(false);
+    EXPECT_EQ(decode_all(d, "\x1b[200~a\xc3\xa9\xe6\x97\xa5\x1b[201~"), "");
+    EXPECT_EQ(d.take_refused(), std::vector<long>{0x65e5});
+}
+
 TEST(KeyDecoder, BracketedPasteIsKeptApart)
 {
     KeyDecoder d(true);

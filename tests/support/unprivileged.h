@@ -45,6 +45,8 @@ inline bool run_unprivileged(const std::string& dir, const std::function<void()>
                        ::setuid(0) != 0;
         if (!dropped)
             ::_exit(77);
+        if (::access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
+            ::_exit(78);
         body();
         std::fflush(stdout);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -56,6 +58,10 @@ inline bool run_unprivileged(const std::string& dir, const std::function<void()>
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
         why = "running as root and cannot become \"nobody\" to test permissions";
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 78) {
+        why = "\"nobody\" cannot reach the scratch directory (a directory above it is closed to other users)";
         return false;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
