@@ -20,6 +20,7 @@
 #include "editor/windows.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "files/journal.h"
 #include "macro/abbrev.h"
 #include "macro/macro_commands.h"
 #include "macro/startup_files.h"
@@ -129,6 +130,7 @@ const CommandEntry command_table[] = {
     {"kill-region", kill_region},
     {"kill-to-end-of-line", kill_to_end_of_line},
     {"list-buffers", list_buffers},
+    {"list-journals", list_journals},
     {"list-screens", list_screens},
     {"list-undos", list_undos},
     {"local", local},

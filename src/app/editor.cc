@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "display/screens.h"
 #include "files/file_commands.h"
+#include "files/journal.h"
 #include "macro/exec.h"
 #include "text/line_blocks.h"
 
@@ -21,12 +22,16 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.execute_macro_buffer = execute_macro_buffer;
     up.read_macro_argument = read_macro_argument;
     up.find_procedure = find_procedure;
+    journal.editor = this;
+    undo.observer = &journal;
 }
 
 // Frees everything the editor owns: screens with their windows and images,
 // and buffers with their lines and undo histories.
 Editor::~Editor()
 {
+    journal_close(*this);
+    undo.observer = nullptr;
     while (Screen* s = store.screen_list) {
         store.screen_list = s->next;
         free_screen(*this, s);

@@ -12,6 +12,7 @@
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_lock.h"
+#include "files/journal.h"
 #include "macro/exec.h"
 #include "macro/startup_files.h"
 
@@ -134,6 +135,7 @@ void finish_start(Editor& ed, CommandLine& cl)
             delete_buffer_record(ed, main_buffer);
     } else if (main_buffer) {
         main_buffer->modes |= ed.store.global_modes;
+        journal_offer_buffer(ed, main_buffer);
     }
 
     if (cl.goto_given || cl.position_given) {

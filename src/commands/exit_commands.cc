@@ -2,6 +2,7 @@
 
 #include "editor/editor.h"
 #include "files/file_lock.h"
+#include "files/journal.h"
 
 namespace kavro {
 
@@ -21,6 +22,10 @@ Status exit_kavro(Editor& ed, bool f, int n)
             return Status::False;
         }
     }
+    // Leaving as asked, the unsaved changes given up: their journals go. An
+    // exit with an argument (a macro's, or the terminal going away) keeps them.
+    if (!f)
+        journal_leave(ed);
     if (release_all_locks(ed) != Status::True) {
         ed.term.ops->put_char('\n');
         ed.term.ops->put_char('\r');

@@ -107,8 +107,10 @@ Status fill_paragraph(Editor& ed, bool, int)
     long len = 0;
     long back = 0; // characters from point to the end of the paragraph
     bool counting = false;
+    int32_t lines = 0;
     for (Line* lp = first; lp != end && lp != b->header;) {
         Line* next = lp->next;
+        ++lines;
         std::memcpy(text + len, lp->text(), static_cast<size_t>(lp->used));
         len += lp->used;
         text[len++] = '\r';
@@ -122,8 +124,7 @@ Status fill_paragraph(Editor& ed, bool, int)
     }
     // At the end of the buffer the last line end is implied, not text.
     long recorded = end == b->header ? len - 1 : len;
-    undo_record_at(ed, UNDO_DSTR, first_number, 0, static_cast<int32_t>(recorded), 0,
-                   std::string_view(text, static_cast<size_t>(recorded)));
+    undo_record_unlink(ed, first_number, lines, std::string_view(text, static_cast<size_t>(recorded)));
     for (Line* lp = first; lp != end && lp != b->header;) {
         Line* next = lp->next;
         line_free(ed, lp);

@@ -34,8 +34,9 @@ Status change_region_case(Editor& ed, bool to_upper_case)
         }
         int c = lp->at(w->dot_offset);
         if (to_upper_case ? is_lower(ts, c) : is_upper(ts, c)) {
-            undo_record(ed, UNDO_REPC, 1, c);
-            lp->text()[w->dot_offset] = static_cast<char>(flip_case(ts, c));
+            char flipped = static_cast<char>(flip_case(ts, c));
+            undo_record(ed, UNDO_REPC, 1, c, std::string_view(&flipped, 1));
+            lp->text()[w->dot_offset] = flipped;
         }
         ++w->dot_offset;
     }
@@ -158,6 +159,7 @@ Status narrow_to_region(Editor& ed, bool, int)
 
     // Line numbers recorded before now would point into the wrong lines.
     undo_clear(ed, b);
+    undo_note_renumbered(ed, b);
     if (top != b->first_line()) {
         b->narrow_top = b->first_line();
         top->prev->next = nullptr;
@@ -233,6 +235,7 @@ Status widen_from_region(Editor& ed, bool, int)
     line_number_forget(b);
     for_each_window_of(ed.store, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
+    undo_note_renumbered(ed, b);
     message_write(ed, "[Buffer is widened]");
     return Status::True;
 }

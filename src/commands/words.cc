@@ -41,7 +41,8 @@ int char_at_point(const Editor& ed)
 void replace_at_point(Editor& ed, int c)
 {
     TextWindow* w = ed.current_window();
-    undo_record(ed, UNDO_REPC, 1, w->dot_line->at(w->dot_offset));
+    char now = static_cast<char>(c);
+    undo_record(ed, UNDO_REPC, 1, w->dot_line->at(w->dot_offset), std::string_view(&now, 1));
     w->dot_line->text()[w->dot_offset] = static_cast<char>(c);
     mark_buffer_changed(ed, WIN_HARD);
 }

@@ -39,6 +39,7 @@ Status clear_buffer(Editor& ed, Buffer* b)
     b->dot_line = b->header;
     reset_position(*b);
     undo_clear(ed, b);
+    undo_note_cleared(ed, b);
     return Status::True;
 }
 

@@ -6,6 +6,7 @@
 #include "editor/buffers.h"
 #include "editor/display_state.h"
 #include "editor/file_state.h"
+#include "editor/journal_state.h"
 #include "editor/keys.h"
 #include "editor/macro_state.h"
 #include "editor/message_line.h"
@@ -42,6 +43,7 @@ struct Editor : TextCore {
     MacroState macro;
     SearchState search;
     FileState files;
+    JournalState journal;
     TagsState tags;
     // The subsystems above the editor layer, as that layer reaches them.
     Upcalls up;

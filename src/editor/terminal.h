@@ -16,6 +16,7 @@ namespace kavro {
 struct Buffer;
 struct Screen;
 class FileSystem;
+class JournalStore;
 
 // The operation slots. Rows 0 to rows-1 are text rows of the current screen;
 // any row at or beyond rows is the message line.
@@ -155,6 +156,8 @@ public:
     virtual bool file_readable(const std::string& name) = 0;
     // The host's file layer; null until the host provides one.
     virtual FileSystem* file_system() { return nullptr; }
+    // Where journals of unsaved changes are kept; null when the host keeps none.
+    virtual JournalStore* journal_store() { return nullptr; }
     // Values of the settings file "KAVRO.INI", section "Kavrowrite": def when the key is not there.
     virtual std::string profile_string(const std::string& /*key*/, const std::string& def) { return def; }
     virtual long profile_int(const std::string& /*key*/, long def) { return def; }

@@ -8,6 +8,7 @@
 #include "editor/prompt.h"
 #include "editor/windows.h"
 #include "files/file_names.h"
+#include "files/journal.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -102,6 +103,7 @@ Status write_file(Editor& ed, bool, int)
         b->file_name = name;
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
         remember_disk_state(ed, b);
+        journal_saved(ed, b, name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
     }
     return s;
@@ -120,6 +122,7 @@ Status append_file(Editor& ed, bool, int)
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
         if (name == b->file_name)
             remember_disk_state(ed, b);
+        journal_saved(ed, b, name, false);
         mark_all_mode_lines(ed);
     }
     return s;
@@ -147,6 +150,7 @@ Status save_file(Editor& ed, bool, int)
     if (s == Status::True) {
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
         remember_disk_state(ed, b);
+        journal_saved(ed, b, b->file_name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
     }
     return s;

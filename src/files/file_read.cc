@@ -15,6 +15,7 @@
 #include "files/file_io.h"
 #include "files/file_lock.h"
 #include "files/file_names.h"
+#include "files/journal.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -81,16 +82,23 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
 
     FileIoStatus fio = open_for_reading(ed, name);
     int count = 0;
+    TextHash hash{JOURNAL_HASH_START, 0};
     if (fio == FIO_NOT_FOUND) {
         message_write(ed, "[New file]");
     } else {
         message_write(ed, "[Reading file]");
         Line* header = b->header;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header](Line* lp) {
+        // The journal's hash of the text is taken while each line is at hand.
+        bool hashing = ed.journal.enabled;
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
             header->prev = lp;
+            if (hashing) {
+                hash.hash = journal_hash_line(hash.hash, lp->text(), static_cast<size_t>(lp->used));
+                hash.size += lp->used + 1;
+            }
         });
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
@@ -108,6 +116,8 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         b->modes |= MODE_VIEW;
         mark_all_mode_lines(ed);
     }
+    bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
+    journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
 }
 
@@ -150,13 +160,7 @@ Status insert_file_here(Editor& ed, const std::string& name)
     b->number_line = nullptr; // the lines after the insertion have new numbers
     // The inserted lines go into the undo history as one inserted string, so
     // that undo takes them back and the older entries keep their lines.
-    int64_t inserted = 0;
-    for (Line* lp = before->next; lp != held; lp = lp->next)
-        inserted += lp->used + 1;
-    if (inserted > INT32_MAX)
-        undo_clear(ed, b);
-    else if (inserted > 0)
-        undo_record_at(ed, UNDO_ISTR, first_number, 0, static_cast<int32_t>(inserted), 0);
+    undo_record_lines(ed, first_number, before->next, held);
     for (int i = 0; i < NMARKS; ++i)
         if (on_held[i])
             w->mark_offsets[i] = 0;

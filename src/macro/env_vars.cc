@@ -13,6 +13,7 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/windows.h"
+#include "files/journal.h"
 #include "macro/eval.h"
 #include "macro/values.h"
 #include "search/search.h"
@@ -31,7 +32,7 @@ const char* const env_names[] = {
     "cfname",   "cmdhook",  "cmode",    "curchar",   "curcol",    "curline",   "curwidth", "curwind",
     "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
     "dispwhite", "encoding", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
-    "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "kill",
+    "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "journal",  "kill",
     "language", "lastkey",  "lastmesg", "line",      "lterm",     "lwidth",    "match",    "mmove",
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
     "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
@@ -46,7 +47,7 @@ enum Env {
     EV_CFNAME, EV_CMDHOOK, EV_CMODE, EV_CURCHAR, EV_CURCOL, EV_CURLINE, EV_CURWIDTH, EV_CURWIND,
     EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
     EV_DISPWHITE, EV_ENCODING, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
-    EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_KILL,
+    EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_JOURNAL, EV_KILL,
     EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
     EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
@@ -55,7 +56,7 @@ enum Env {
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 95 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 96 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -191,6 +192,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCRLBAR: return truth(v.hscrlbar);
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
+    case EV_JOURNAL: return truth(ed.journal.enabled);
     case EV_KILL: return kill_text(ed).substr(0, TOKEN_SIZE - 1);
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
@@ -362,6 +364,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         ed.display.line_shift = 0;
         break;
     case EV_ISTERM: v.isterm = text_to_key(ed, value); break;
+    case EV_JOURNAL: journal_enable(ed, t); break;
     case EV_LASTKEY: v.lastkey = n; break;
     case EV_LASTMESG: v.lastmesg = value; break;
     case EV_LINE: return replace_current_line(ed, value);

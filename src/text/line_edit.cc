@@ -150,13 +150,13 @@ void close_gap(TextCore& ed, Line* lp, int32_t from, int32_t k)
 // An insertion at the end of the buffer makes a new line, so its undoing
 // must take away the new line's end as well: the entry counts one more
 // character than point advances over.
-void record_insert_at_end(TextCore& ed, int32_t n, int c)
+void record_insert_at_end(TextCore& ed, int32_t n, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     int32_t entries_before = b->undo_count;
     UndoEntry before;
     int32_t before_count = undo_newest(b, before) ? before.count : 0;
-    undo_record(ed, UNDO_INSC, n + 1, c);
+    undo_record(ed, UNDO_INSC, n + 1, c, text);
     UndoEntry e;
     if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
         undo_set_newest_end(b, e.end_line, e.end_offset - 1);
@@ -329,6 +329,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
     Line* lp = cw->dot_line;
     int32_t o = cw->dot_offset;
     const char ch = static_cast<char>(c);
+    std::string_view inserted = src ? std::string_view(src, static_cast<size_t>(n)) : std::string_view{};
     auto fill = [&](char* to) {
         if (src)
             std::memcpy(to, src, static_cast<size_t>(n));
@@ -344,7 +345,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
         Line* nl = line_alloc(ed, grown_size(n));
         if (!nl)
             return Status::False;
-        record_insert_at_end(ed, n, c);
+        record_insert_at_end(ed, n, c, inserted);
         mark_buffer_changed(ed, WIN_EDIT);
         nl->used = n;
         fill(nl->text());
@@ -363,7 +364,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
         if (!nl)
             return Status::False;
     }
-    undo_record(ed, UNDO_INSC, n, c);
+    undo_record(ed, UNDO_INSC, n, c, inserted);
     mark_buffer_changed(ed, WIN_EDIT);
     if (nl != lp) {
         std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
@@ -401,6 +402,15 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
 } // namespace
 
 Status insert_chars(TextCore& ed, int32_t n, int c) { return insert_run(ed, n, nullptr, c); }
+
+Status insert_bytes(TextCore& ed, std::string_view text)
+{
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return Status::False;
+    if (text.empty())
+        return Status::True;
+    return insert_run(ed, static_cast<int32_t>(text.size()), text.data(), static_cast<unsigned char>(text[0]));
+}
 
 Status insert_text(TextCore& ed, std::string_view text)
 {
@@ -608,8 +618,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
             for (int32_t i = 0; i < k; ++i)
                 if (!ok(kill_append(ed, lp->at(o + i))))
                     return Status::False;
-        if (ed.vars.undoflag)
-            undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
+        undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
         std::memmove(lp->text() + o, lp->text() + o + k, static_cast<size_t>(lp->used - o - k));
         lp->used -= k;
         close_gap(ed, lp, o, k);
@@ -636,7 +645,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
             for (int32_t i = o - 1; i >= o - k; --i)
                 if (!ok(kill_prepend(ed, lp->at(i))))
                     return Status::False;
-        if (ed.vars.undoflag && !ed.undo.undo_in_progress)
+        if ((ed.vars.undoflag && !ed.undo.undo_in_progress) || ed.undo.observer)
             undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
@@ -677,7 +686,7 @@ void replace_in_place(TextCore& ed, std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         int32_t at = start + static_cast<int32_t>(i);
         w->dot_offset = at;
-        undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(t[at]));
+        undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(t[at]), text.substr(i, 1));
         t[at] = text[i];
     }
     w->dot_offset = start;

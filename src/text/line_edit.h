@@ -15,6 +15,8 @@ void line_free(TextCore& ed, Line* lp);
 void mark_buffer_changed(TextCore& ed, uint8_t window_flags);
 Status insert_chars(TextCore& ed, int32_t n, int c);
 Status insert_newline(TextCore& ed);
+// Inserts the bytes at point as they are (a 0x0D too stays a character).
+Status insert_bytes(TextCore& ed, std::string_view text);
 Status insert_string(TextCore& ed, std::string_view text); // 0x0D acts as a newline
 // Inserts the text as insert_chars and insert_newline would character by
 // character (recorded the same way), but each run between line ends at once.

@@ -1,6 +1,7 @@
 #include "text/undo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -324,9 +325,32 @@ Status reinsert(TextCore& ed, int32_t count, unsigned char c)
     return Status::True;
 }
 
-} // namespace
+void tell(TextCore& ed, const TextChange& change)
+{
+    if (ed.undo.observer && ed.store.current_buffer)
+        ed.undo.observer->changed(ed, *ed.store.current_buffer, change);
+}
 
-bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+// The change an entry of undo_record_at stands for, as the observer sees it.
+void tell_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+{
+    if (!ed.undo.observer)
+        return;
+    TextChange change;
+    change.line = line;
+    change.offset = offset;
+    change.count = count;
+    change.c = c;
+    change.text = text;
+    switch (kind) {
+    case UNDO_DSTR: change.kind = TextChange::DELETE; break;
+    case UNDO_DELC: change.kind = TextChange::JOIN; break;
+    default: return; // a string insertion was told piece by piece
+    }
+    tell(ed, change);
+}
+
+bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
@@ -369,11 +393,42 @@ bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_
     return true;
 }
 
+} // namespace
+
+bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+{
+    tell_entry(ed, kind, line, offset, count, c, text);
+    return record_entry(ed, kind, line, offset, count, c, text);
+}
+
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
-    if (!recording(ed) || !b || !w)
+    if (!b || !w)
+        return;
+    bool told = kind == UNDO_INSC || kind == UNDO_DSTR || kind == UNDO_REPC;
+    if (told && ed.undo.observer) {
+        TextChange change;
+        change.line = line_number(b, w->dot_line);
+        change.offset = w->dot_offset;
+        change.count = count;
+        change.c = c;
+        change.text = text;
+        if (kind == UNDO_INSC) {
+            change.kind = TextChange::INSERT;
+            if (w->dot_line == b->header)
+                --change.count; // the new line's end is not text
+        } else if (kind == UNDO_DSTR) {
+            change.kind = TextChange::DELETE;
+        } else {
+            change.kind = TextChange::REPLACE;
+            change.c = text.empty() ? c : static_cast<unsigned char>(text[0]);
+            change.text = {};
+        }
+        tell(ed, change);
+    }
+    if (!recording(ed))
         return;
     UndoEntry head;
     bool has_head = !history_empty(b);
@@ -393,11 +448,18 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
         replace_newest(b, old, grown);
         return;
     }
-    undo_record_at(ed, kind, line, w->dot_offset, count, c, text);
+    record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
 }
 
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
 {
+    TextChange change;
+    change.kind = TextChange::NEWLINE;
+    change.line = line;
+    change.offset = offset;
+    change.count = 1;
+    change.c = '\r';
+    tell(ed, change);
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return;
@@ -410,9 +472,53 @@ void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
         grown.end_line = line + 1;
         grown.end_offset = 0;
         replace_newest(b, old, grown);
-    } else if (undo_record_at(ed, UNDO_INSC, line, offset, 1, '\r')) {
+    } else if (record_entry(ed, UNDO_INSC, line, offset, 1, '\r', {})) {
         undo_set_newest_end(b, line + 1, 0);
     }
+}
+
+void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line* end)
+{
+    int64_t inserted = 0;
+    int32_t lines = 0;
+    for (const Line* lp = first; lp != end; lp = lp->next) {
+        inserted += lp->used + 1;
+        ++lines;
+    }
+    if (lines == 0)
+        return;
+    TextChange change;
+    change.kind = TextChange::LINES;
+    change.line = line;
+    change.count = lines;
+    change.first = first;
+    tell(ed, change);
+    if (inserted > INT32_MAX)
+        undo_clear(ed, ed.store.current_buffer); // too long for one entry
+    else
+        record_entry(ed, UNDO_ISTR, line, 0, static_cast<int32_t>(inserted), 0, {});
+}
+
+void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_view text)
+{
+    TextChange change;
+    change.kind = TextChange::UNLINK;
+    change.line = line;
+    change.count = lines;
+    tell(ed, change);
+    record_entry(ed, UNDO_DSTR, line, 0, static_cast<int32_t>(text.size()), 0, text);
+}
+
+void undo_note_cleared(TextCore& ed, Buffer* b)
+{
+    if (ed.undo.observer && b)
+        ed.undo.observer->cleared(ed, *b);
+}
+
+void undo_note_renumbered(TextCore& ed, Buffer* b)
+{
+    if (ed.undo.observer && b)
+        ed.undo.observer->renumbered(ed, *b);
 }
 
 bool undo_newest(const Buffer* b, UndoEntry& e)

@@ -34,15 +34,53 @@ enum UndoKind {
     UNDO_CPOS = 7, // a command wants its starting position restored
 };
 
+// A change of a buffer's text as the undo layer is told of it, before it is
+// made, with the position counted in the buffer as it then stands.
+struct TextChange {
+    enum Kind {
+        INSERT,  // `count` characters at line/offset: `text`, or copies of `c` when text is empty
+        NEWLINE, // a line end at line/offset
+        DELETE,  // `count` characters of line `line` from `offset` on, `text` being them
+        JOIN,    // the line end of line `line`, whose length is `offset`
+        REPLACE, // the character at line/offset becomes `c`
+        LINES,   // `count` whole lines (`first` and those after it) were linked in before line `line`
+        UNLINK,  // `count` whole lines from line `line` on are about to be unlinked
+    };
+    Kind kind = INSERT;
+    int32_t line = 0; // from 1; one more than the number of lines on the buffer's end
+    int32_t offset = 0;
+    int32_t count = 0;
+    int c = 0;
+    std::string_view text;
+    const Line* first = nullptr;
+};
+
+// Told of every change of a buffer's text, also while undo records nothing
+// ($undoflag 0, an undo being replayed). The buffer is the current one.
+class ChangeObserver {
+public:
+    virtual ~ChangeObserver() = default;
+    virtual void changed(TextCore& ed, Buffer& b, const TextChange& change) = 0;
+    // The buffer's text was emptied (cleared for a file read, a listing,
+    // or its deletion).
+    virtual void cleared(TextCore& ed, Buffer& b) = 0;
+    // The buffer was narrowed or widened: its line numbers start elsewhere.
+    virtual void renumbered(TextCore& ed, Buffer& b) = 0;
+};
+
 struct UndoState {
     bool undo_in_progress = false; // nothing is recorded while set
+    ChangeObserver* observer = nullptr;
 };
 
 // The history of one buffer: packed entries, oldest first, in a chain of
 // chunks. Defined in undo.cc.
 struct UndoHistory;
 
-// Records an entry for the current buffer at point.
+// Records an entry for the current buffer at point. For an insertion
+// (UNDO_INSC) `text` is the inserted text when it is not copies of c; for
+// a replacement (UNDO_REPC) c is the old character and `text` the new one.
+// An insertion on the buffer's end counts the line end of its new line too.
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text = {});
 // The same at a given line number and offset (used by the primitives, which
 // know the line number already or record a position other than point).
@@ -51,6 +89,16 @@ bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_
                     std::string_view text = {});
 // Records the insertion of one line end at point (line number `line`).
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset);
+// Records whole lines linked in before line number `line`, from `first` to
+// the line before `end`, as one inserted string.
+void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line* end);
+// Records that `lines` whole lines from line number `line` on are about to
+// be unlinked, as one deleted string: their text with 0x0D for each line
+// end, the buffer's last line end left out.
+void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_view text);
+// The observer's other news.
+void undo_note_cleared(TextCore& ed, Buffer* b);
+void undo_note_renumbered(TextCore& ed, Buffer* b);
 void undo_clear(TextCore& ed, Buffer* b);
 // The entries of the buffer's history, newest first.
 std::vector<UndoEntry> undo_entries(const Buffer* b);

@@ -49,10 +49,14 @@ const char* const all_command_names[] = {
     "yank-pop",
 };
 
+// Commands the editor has beyond those 183.
+const char* const added_command_names[] = {"list-journals"};
+
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {
     std::set<std::string> known(std::begin(all_command_names), std::end(all_command_names));
     EXPECT_EQ(known.size(), 183u);
+    known.insert(std::begin(added_command_names), std::end(added_command_names));
     ASSERT_EQ(command_table[command_count].function, nullptr);
     for (int i = 0; i < command_count; ++i) {
         EXPECT_TRUE(known.count(command_table[i].name)) << command_table[i].name;

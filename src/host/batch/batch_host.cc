@@ -10,6 +10,8 @@
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "files/journal.h"
+#include "host/posix/posix_journal_store.h"
 #include "host/tty/host_info.h"
 #include "text/chars.h"
 
@@ -92,8 +94,11 @@ int BatchTerminal::get_char()
     // Before each key the display is brought up to date, as an interactive host does before it waits.
     if (ed_ && ed_->display.update_pending)
         update_display(*ed_, 1);
-    if (input_exhausted())
+    if (input_exhausted()) {
+        if (ed_)
+            journal_idle(*ed_); // about to wait for more input
         refill();
+    }
     return HeadlessTerminal::get_char();
 }
 
@@ -137,8 +142,13 @@ int run_batch(const HostOptions& options)
     BatchTerminal term(options.cols, options.rows, STDIN_FILENO);
     term.keep_last_screen = options.dump_screen;
     term.settings = IniFile::load(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+    PosixJournalStore journal(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     Editor ed(term, term);
     term.attach_batch(ed);
+    // Batch runs keep no journal unless asked for one.
+    ed.journal.store = &journal;
+    ed.journal.enabled = options.journal == 1 || (options.journal < 0 && options.recover);
+    ed.journal.recover_without_asking = options.recover;
     std::vector<const char*> argv{"kavro"};
     for (const std::string& a : options.editor_args)
         argv.push_back(a.c_str());

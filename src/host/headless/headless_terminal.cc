@@ -8,6 +8,7 @@
 #include "app/command_loop.h"
 #include "display/display.h"
 #include "editor/editor.h"
+#include "files/journal.h"
 #include "host/posix/posix_file_system.h"
 
 namespace kavro {
@@ -178,7 +179,10 @@ int HeadlessTerminal::get_char()
         input_.pop_front();
         return c;
     }
-    // Like a real host about to wait: a deferred display update runs now.
+    // Like a real host about to wait: the journal is written and a
+    // deferred display update runs now.
+    if (ed_)
+        journal_idle(*ed_);
     if (ed_ && ed_->display.update_pending)
         update_display(*ed_, 1);
     if (++exhausted_reads_ > 10000) {

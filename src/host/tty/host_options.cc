@@ -35,6 +35,12 @@ HostOptions parse_host_options(int argc, const char* const* argv)
             o.batch = true;
         } else if (a == "--dump-screen") {
             o.dump_screen = true;
+        } else if (a == "-R" || a == "--recover") {
+            o.recover = true;
+        } else if (a == "--journal") {
+            o.journal = 1;
+        } else if (a == "--no-journal") {
+            o.journal = 0;
         } else if (a == "--help") {
             o.help = true;
         } else if (a == "--version") {
@@ -80,6 +86,9 @@ std::string usage_text()
            "                     messages go to standard error, one per line\n"
            "  --size COLSxROWS   the screen size in batch mode (default 80x24)\n"
            "  --dump-screen      print the last screen to standard output at exit (batch mode)\n"
+           "  --journal          keep a journal of unsaved changes (the default on a terminal)\n"
+           "  --no-journal       keep no journal\n"
+           "  -R, --recover      recover unsaved changes from waiting journals without asking\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "  --                 end of the host options\n"
@@ -108,7 +117,11 @@ std::string usage_text()
            "  1                  a start-up file or @FILE failed, input ended with modified\n"
            "                     buffers not saved, or a file lock could not be released\n"
            "  2                  bad host options, or no terminal without --batch\n"
-           "  255                a severe error was answered with y (end the program)\n";
+           "  255                a severe error was answered with y (end the program)\n"
+           "\n"
+           "Unsaved changes are journaled in $XDG_STATE_HOME/kavro/ (or ~/.local/state/kavro/);\n"
+           "list-journals (M-x) shows the journals that wait there.\n";
+
 }
 
 } // namespace kavro

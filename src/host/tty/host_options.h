@@ -12,6 +12,8 @@ struct HostOptions {
     bool help = false;
     bool version = false;
     bool size_given = false;
+    bool recover = false;      // -R: recover waiting journals without asking
+    int journal = -1;          // --journal 1, --no-journal 0, -1 the host's own choice
     int cols = 80;
     int rows = 24;
     std::string error; // a bad host option; the program ends with status 2

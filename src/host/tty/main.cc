@@ -38,6 +38,8 @@ int run_terminal(const kavro::HostOptions& options)
     {
         kavro::Editor ed(tty, tty);
         tty.attach(ed);
+        ed.journal.enabled = options.journal >= 0 ? options.journal == 1 : tty.profile_int("Journal", 1) != 0;
+        ed.journal.recover_without_asking = options.recover;
         std::vector<const char*> argv{"kavro"};
         for (const std::string& a : options.editor_args)
             argv.push_back(a.c_str());

@@ -19,6 +19,7 @@
 #include "text/line_edit.h"
 #include "text/undo.h"
 #include "files/file_lock.h"
+#include "files/journal.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
@@ -69,7 +70,9 @@ std::string tty_leave_sequence()
     return "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
 }
 
-TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), files_(make_posix_file_system())
+TtyTerminal::TtyTerminal(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), files_(make_posix_file_system()),
+      journal_(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))
 {
     int rows, cols;
     window_size(out_fd_, rows, cols);
@@ -308,8 +311,10 @@ void TtyTerminal::end_on_signal()
     int sig = take_exit_signal();
     if (!sig)
         return;
-    if (ed_)
+    if (ed_) {
+        journal_flush(*ed_, true); // the unsaved changes stay recoverable
         release_all_locks(*ed_);
+    }
     stop();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -520,6 +525,14 @@ bool TtyTerminal::wait_input(int timeout_ms)
         if (ed_ && ed_->display.update_pending)
             update_display(*ed_, 1);
         flush();
+        // The idle point, once the screen shows the last key: the journal
+        // is written while nothing is typed, and comes back to be kept on
+        // disk a second after its last time.
+        int journal_wait = ed_ ? journal_idle(*ed_) : -1;
+        if (ed_ && ed_->display.update_pending) { // the journal had something to say
+            update_display(*ed_, 1);
+            flush();
+        }
         int wait = -1;
         if (timeout_ms >= 0) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -527,6 +540,8 @@ bool TtyTerminal::wait_input(int timeout_ms)
                 return false;
             wait = timeout_ms - static_cast<int>(spent.count());
         }
+        if (journal_wait >= 0 && (wait < 0 || journal_wait < wait))
+            wait = journal_wait;
         bool partial = decoder_.incomplete();
         if (partial && (wait < 0 || wait > esc_delay_ms_))
             wait = esc_delay_ms_;

@@ -12,6 +12,7 @@
 #include "editor/terminal.h"
 #include "host/posix/ini.h"
 #include "host/posix/name_expansion.h"
+#include "host/posix/posix_journal_store.h"
 #include "host/posix/process.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
@@ -70,6 +71,7 @@ public:
         return posix_expand_file_name(typed, [this](const std::string& n) { return getenv(n); });
     }
     FileSystem* file_system() override { return files_.get(); }
+    JournalStore* journal_store() override { return &journal_; }
     std::string profile_string(const std::string& key, const std::string& def) override
     {
         return settings_.get_string(SETTINGS_SECTION, key, def);
@@ -119,6 +121,7 @@ private:
     int lost_reads_ = 0;
     IniFile settings_;
     std::unique_ptr<FileSystem> files_;
+    PosixJournalStore journal_;
     KeyDecoder decoder_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
     TermOutput out_;

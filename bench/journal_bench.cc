@@ -1,0 +1,215 @@
+// What the journal of unsaved changes costs, with it on and off:
+//  - typing in kavro in an 80x24 pseudo-terminal: the time from a key to the
+//    first byte of its echo, and the bytes sent per key (medians);
+//  - a replace-all of a common word in a generated 100 MB buffer, the
+//    journal written and kept on disk included (median of the runs), and
+//    the journal's size beside the heap the undo history takes.
+// The machine may be shared: every figure is a median of several runs.
+//
+//   journal_bench [directory] [runs] [typing|replace]
+//   (default: the temporary directory, 3 runs, both)
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/e2e/pty_harness.h"
+#include "app/startup.h"
+#include "editor/editor.h"
+#include "editor/movement.h"
+#include "files/file_commands.h"
+#include "files/journal.h"
+#include "host/headless/headless_terminal.h"
+#include "host/posix/posix_journal_store.h"
+#include "search/replace.h"
+
+using namespace kavro;
+
+namespace {
+
+constexpr long FILE_BYTES = 100L * 1024 * 1024;
+
+const char* const words[] = {"the",   "quick", "brown",  "fox",   "jumps",  "over",  "lazy",   "dog",
+                             "and",   "then",  "some",   "more",  "text",   "with",  "words",  "of",
+                             "other", "kinds", "editor", "line",  "buffer", "store", "window", "screen",
+                             "key",   "macro", "search", "found", "where",  "there", "is",     "a"};
+
+void generate(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    uint32_t s = 12345;
+    long written = 0;
+    std::string line;
+    while (written < FILE_BYTES) {
+        line.clear();
+        s = s * 1103515245u + 12345u;
+        int n = 4 + static_cast<int>((s >> 16) % 12);
+        for (int i = 0; i < n; ++i) {
+            s = s * 1103515245u + 12345u;
+            if (i)
+                line += ' ';
+            line += words[(s >> 16) % (sizeof words / sizeof words[0])];
+        }
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        written += static_cast<long>(line.size());
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The processor time of this process: steadier than the clock on a shared machine.
+double cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct ReplaceRun {
+    double seconds = 0;
+    double replace_seconds = 0; // before the last write
+    double cpu = 0;
+    long journal_bytes = 0;
+    long undo_heap = 0;
+};
+
+ReplaceRun replace_all(const std::string& file, const std::string& folder, bool journal)
+{
+    std::filesystem::remove_all(folder);
+    PosixJournalStore store(folder + "/");
+    HeadlessTerminal term(80, 24);
+    ReplaceRun run;
+    {
+        Editor ed(term, term);
+        term.attach(ed);
+        editor_init(ed);
+        ed.journal.store = &store;
+        ed.journal.enabled = journal;
+        ed.vars.discmd = false;
+        read_into_buffer(ed, file, false);
+        beginning_of_file(ed, false, 1);
+        term.keys("the ESC THE ESC");
+        size_t heap = mallinfo2().uordblks;
+        auto t = std::chrono::steady_clock::now();
+        double c = cpu_seconds();
+        replace_string(ed, false, 1);
+        run.replace_seconds = seconds_since(t);
+        journal_flush(ed, true); // what the next wait for input writes
+        run.seconds = seconds_since(t);
+        run.cpu = cpu_seconds() - c;
+        run.undo_heap = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
+        if (std::filesystem::exists(folder))
+            for (auto& e : std::filesystem::directory_iterator(folder))
+                run.journal_bytes += static_cast<long>(e.file_size());
+        ed.loop.exit_requested = true;
+    }
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+struct Typing {
+    double first_byte_ms = 0;
+    double bytes_per_key = 0;
+};
+
+// Types keys one at a time into kavro, each after the echo of the last has settled.
+Typing typing(const std::string& dir, bool journal, int keys)
+{
+    e2e::TempDir home;
+    std::string text;
+    for (int i = 0; i < 22; ++i)
+        text += "line " + std::to_string(i) + " of the screenful of text that is being typed into\n";
+    home.write("notes.txt", text);
+    std::vector<std::string> args;
+    if (!journal)
+        args.push_back("--no-journal");
+    args.push_back("notes.txt");
+    e2e::PtySession s(args, 24, 80, home.path(), e2e::test_environment(home.path()));
+    s.wait_text("screenful");
+    s.wait_for([](const e2e::ScreenModel&) { return false; }, 300);
+    std::vector<double> latency, bytes;
+    for (int i = 0; i < keys; ++i) {
+        s.mark();
+        auto t = std::chrono::steady_clock::now();
+        s.send(std::string(1, static_cast<char>('a' + i % 26)));
+        s.wait_for([&s](const e2e::ScreenModel&) { return s.bytes_since_mark() > 0; }, 5000);
+        latency.push_back(seconds_since(t) * 1000);
+        s.wait_for([](const e2e::ScreenModel&) { return false; }, 30); // the rest of the echo
+        bytes.push_back(static_cast<double>(s.bytes_since_mark()));
+    }
+    (void)dir;
+    return {median(latency), median(bytes)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::string only = argc > 3 ? argv[3] : "";
+
+    if (only != "replace")
+        std::printf("typing 200 keys into kavro (medians of %d runs of the per-key median):\n", runs);
+    for (bool journal : {false, true}) {
+        if (only == "replace")
+            break;
+        std::vector<double> ms, bytes;
+        for (int r = 0; r < runs; ++r) {
+            Typing t = typing(dir, journal, 200);
+            ms.push_back(t.first_byte_ms);
+            bytes.push_back(t.bytes_per_key);
+        }
+        std::printf("  journal %-3s  key to echo %.3f ms, %.1f bytes per key\n", journal ? "on" : "off", median(ms),
+                    median(bytes));
+        std::fflush(stdout);
+    }
+
+    if (only == "typing")
+        return 0;
+    std::string file = dir + "/kavro_journal_bench.txt";
+    generate(file);
+    std::string folder = dir + "/kavro_journal_bench_state";
+    std::printf("replace-all the -> THE in %ld MB (median of %d runs, journal written and synced):\n",
+                FILE_BYTES >> 20, runs);
+    std::vector<double> off, on, on_before_write, cpu_off, cpu_on;
+    long journal_bytes = 0, undo_heap = 0;
+    for (int r = 0; r < runs; ++r) { // alternating, so that a busy moment hits both alike
+        ReplaceRun a = replace_all(file, folder, false);
+        ReplaceRun b = replace_all(file, folder, true);
+        off.push_back(a.seconds);
+        on.push_back(b.seconds);
+        on_before_write.push_back(b.replace_seconds);
+        cpu_off.push_back(a.cpu);
+        cpu_on.push_back(b.cpu);
+        journal_bytes = b.journal_bytes;
+        undo_heap = a.undo_heap;
+    }
+    double m_off = median(off), m_on = median(on);
+    std::printf("  journal off  %.3f s\n  journal on   %.3f s  (%+.1f%%)\n", m_off, m_on,
+                m_off > 0 ? (m_on - m_off) * 100 / m_off : 0.0);
+    std::printf("  (of which %.3f s before the last write and sync)\n", median(on_before_write));
+    double c_off = median(cpu_off), c_on = median(cpu_on);
+    std::printf("  processor time: off %.3f s, on %.3f s (%+.1f%%)\n", c_off, c_on,
+                c_off > 0 ? (c_on - c_off) * 100 / c_off : 0.0);
+    std::printf("  journal %.1f MB, undo history %.1f MB of heap\n", journal_bytes / 1048576.0,
+                undo_heap / 1048576.0);
+    std::filesystem::remove(file);
+    return 0;
+}

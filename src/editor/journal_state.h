@@ -1,0 +1,69 @@
+#pragma once
+// The journal's state in the editor: one journal per buffer with unsaved
+// changes (the routines are in files/journal.h).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "text/undo.h"
+
+namespace kavro {
+
+struct Editor;
+class JournalStore;
+
+// The journal of one buffer.
+struct BufferJournal {
+    std::string key;       // what the journal is named after: the file's full path, or "=" and the buffer name
+    std::string name;      // the journal's name in the store; empty while none is started
+    int handle = -1;       // open journal, or -1
+    std::string pending;   // records not written yet
+    bool header_written = false;
+    bool unsynced = false; // written, but not yet asked to survive a power cut
+    bool broken = false;   // writing failed: nothing more is journaled until the next save
+    // The file whose text the buffer holds unchanged, as read or saved; empty when unknown.
+    std::string base_file;
+    // That text's hash and size, when they were taken as it was read or written.
+    bool base_hashed = false;
+    uint64_t base_hash = 0;
+    int64_t base_size = 0;
+    // Lines hidden above a narrowed buffer, -1 until counted.
+    int32_t hidden_above = -1;
+    // The deletion journaled last, while it is the last record gathered.
+    size_t deletion_at = std::string::npos; // where its record starts in `pending`
+    size_t deletion_size = 0;
+    int32_t deletion_line = 0;
+    int32_t deletion_offset = 0;
+    std::string deleted;
+};
+
+struct JournalState : ChangeObserver {
+    bool enabled = false;   // the host's choice, $journal at run time
+    bool recover_without_asking = false;
+    JournalStore* store = nullptr; // takes the place of the host's store when set (tests)
+    bool replaying = false;
+    std::chrono::steady_clock::time_point last_sync{};
+    std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
+    // The journal of the buffer changed last, found without a look-up.
+    const Buffer* last_buffer = nullptr;
+    BufferJournal* last_journal = nullptr;
+
+    // The editor that owns this state; the changes are told of through its TextCore.
+    Editor* editor = nullptr;
+
+    void changed(TextCore& core, Buffer& b, const TextChange& change) override;
+    void cleared(TextCore& core, Buffer& b) override;
+    void renumbered(TextCore& core, Buffer& b) override;
+
+    JournalState() = default;
+    JournalState(const JournalState&) = delete;
+    JournalState& operator=(const JournalState&) = delete;
+    ~JournalState() override;
+};
+
+// Batches of more than this are written at once, without waiting for the idle point.
+constexpr size_t JOURNAL_BATCH_LIMIT = 1 << 20;
+
+} // namespace kavro

@@ -1,0 +1,1097 @@
+// The journal of unsaved changes: records, batches, replay and its life
+// beside the file commands.
+//
+// A journal is the bytes "KAVROJ1\n" followed by frames, one per write:
+// a 32-bit length, a 32-bit check of the payload, and the payload, which
+// is a run of records. The first record tells what the journal starts
+// from: the text of a file (its size and hash, checked before replaying)
+// or an empty text followed by the whole text as lines. A frame cut short
+// by a crash or a power cut fails its check, and replay stops before it.
+#include "files/journal.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/journal_store.h"
+#include "editor/message_line.h"
+#include "editor/windows.h"
+#include "text/line_edit.h"
+#include "text/text_store.h"
+
+namespace kavro {
+
+namespace {
+
+constexpr char MAGIC[] = "KAVROJ1\n";
+constexpr size_t MAGIC_SIZE = sizeof MAGIC - 1;
+constexpr const char* JOURNAL_SUFFIX = ".kj";
+constexpr const char* KEPT_SUFFIX = ".kept";
+
+enum Record : char {
+    REC_HEADER = 'H',
+    REC_INSERT = 'I',
+    REC_COPIES = 'C',
+    REC_NEWLINE = 'N',
+    REC_DELETE = 'D',
+    REC_JOIN = 'J',
+    REC_REPLACE = 'R',
+    REC_LINES = 'L',
+    REC_UNLINK = 'U',
+    REC_PATCH = 'P', // a deletion and an insertion of the same length at one place: only the bytes that differ
+};
+enum Base : char { BASE_FILE = 'F', BASE_EMPTY = 'E' };
+
+// A record's fixed part is put together here and appended at once.
+struct RecordBuffer {
+    char bytes[64];
+    size_t n = 0;
+    void byte(char c) { bytes[n++] = c; }
+    void varint(uint64_t v)
+    {
+        while (v >= 0x80) {
+            bytes[n++] = static_cast<char>(v | 0x80);
+            v >>= 7;
+        }
+        bytes[n++] = static_cast<char>(v);
+    }
+};
+
+void put_varint(std::string& out, uint64_t v)
+{
+    RecordBuffer r;
+    r.varint(v);
+    out.append(r.bytes, r.n);
+}
+
+void put_fixed(std::string& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+void put_bytes(std::string& out, std::string_view s)
+{
+    put_varint(out, s.size());
+    out.append(s);
+}
+
+struct Reader {
+    const char* p;
+    const char* end;
+    bool ok = true;
+
+    bool at_end() const { return p >= end; }
+    uint64_t varint()
+    {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (p >= end) {
+                ok = false;
+                return 0;
+            }
+            auto c = static_cast<unsigned char>(*p++);
+            v |= uint64_t{c & 0x7Fu} << shift;
+            if (!(c & 0x80))
+                return v;
+        }
+        ok = false;
+        return 0;
+    }
+    int32_t number()
+    {
+        uint64_t v = varint();
+        if (v > INT32_MAX)
+            ok = false;
+        return ok ? static_cast<int32_t>(v) : 0;
+    }
+    uint64_t fixed(int bytes)
+    {
+        if (end - p < bytes) {
+            ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= uint64_t{static_cast<unsigned char>(*p++)} << (8 * i);
+        return v;
+    }
+    char byte()
+    {
+        if (p >= end) {
+            ok = false;
+            return 0;
+        }
+        return *p++;
+    }
+    std::string_view bytes()
+    {
+        uint64_t n = varint();
+        if (!ok || n > static_cast<uint64_t>(end - p)) {
+            ok = false;
+            return {};
+        }
+        std::string_view s(p, static_cast<size_t>(n));
+        p += n;
+        return s;
+    }
+};
+
+// A fast 64-bit hash; it guards against damage and mix-ups, not attacks.
+constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
+
+uint64_t finish(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= K2;
+    h ^= h >> 29;
+    return h;
+}
+
+uint64_t hash_bytes(const char* p, size_t n, uint64_t seed)
+{
+    uint64_t h = seed ^ (n * K1);
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * K1;
+        h ^= h >> 31;
+        p += 8;
+        n -= 8;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w ^ (uint64_t{n} << 56)) * K2;
+    return finish(h);
+}
+
+// Lines that are in the buffer already but not yet in its journal.
+struct Skip {
+    const Line* first = nullptr;
+    int32_t count = 0;
+};
+
+// Every line of the buffer in order, the ones narrowed away included.
+template <class F> void for_each_whole_line(const Buffer* b, F f, Skip skip = {})
+{
+    for (const Line* lp = b->narrow_top; lp; lp = lp->next)
+        f(lp);
+    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        if (lp == skip.first) {
+            for (int32_t i = 0; i < skip.count && lp != b->header; ++i)
+                lp = lp->next;
+            if (lp == b->header)
+                break;
+        }
+        f(lp);
+    }
+    for (const Line* lp = b->narrow_bottom; lp; lp = lp->next)
+        f(lp);
+}
+
+uint64_t text_hash(const Buffer* b, int64_t& size, Skip skip)
+{
+    uint64_t h = JOURNAL_HASH_START;
+    size = 0;
+    for_each_whole_line(
+        b,
+        [&](const Line* lp) {
+            h = hash_bytes(lp->text(), static_cast<size_t>(lp->used), h);
+            size += lp->used + 1;
+        },
+        skip);
+    return h;
+}
+
+bool journaled(const Buffer& b)
+{
+    if ((b.flags & BUF_HIDDEN) || (b.modes & MODE_CRYPT)) // an encrypted text never goes to disk in clear
+        return false;
+    if (!b.file_name.empty())
+        return true;
+    return !b.buffer_name.empty() && b.buffer_name[0] != '[';
+}
+
+std::string key_of(const Buffer& b) { return b.file_name.empty() ? "=" + b.buffer_name : b.file_name; }
+
+// The same as key == key_of(b), without making a string on every change.
+bool key_is(const std::string& key, const Buffer& b)
+{
+    if (!b.file_name.empty())
+        return key == b.file_name;
+    return !key.empty() && key[0] == '=' && key.compare(1, std::string::npos, b.buffer_name) == 0;
+}
+
+std::string name_for_key(const std::string& key)
+{
+    return key[0] == '=' ? journal_name_for_buffer(key.substr(1)) : journal_name_for_file(key);
+}
+
+bool ends_with(const std::string& s, const char* suffix)
+{
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+BufferJournal& journal_of(JournalState& js, const Buffer& b)
+{
+    auto& slot = js.journals[&b];
+    if (!slot)
+        slot = std::make_unique<BufferJournal>();
+    return *slot;
+}
+
+BufferJournal* find_journal(JournalState& js, const Buffer& b)
+{
+    auto it = js.journals.find(&b);
+    return it == js.journals.end() ? nullptr : it->second.get();
+}
+
+// Closes the journal and removes its file: the changes in it are saved or given up.
+void drop(JournalStore* store, BufferJournal& j)
+{
+    if (store) {
+        if (j.handle >= 0)
+            store->close(j.handle);
+        if (!j.name.empty())
+            store->remove(j.name);
+    }
+    j.handle = -1;
+    j.name.clear();
+    j.key.clear();
+    j.pending.clear();
+    j.header_written = false;
+    j.unsynced = false;
+    j.broken = false;
+    j.hidden_above = -1;
+}
+
+std::string kept_name(JournalStore& store, const std::string& name)
+{
+    std::string base = ends_with(name, JOURNAL_SUFFIX) ? name.substr(0, name.size() - 3) : name;
+    base += "." + store.stamp();
+    std::string kept = base + KEPT_SUFFIX;
+    for (int n = 2; !store.modified_text(kept).empty(); ++n)
+        kept = base + "-" + std::to_string(n) + KEPT_SUFFIX;
+    return kept;
+}
+
+// Moves a journal aside under a name with the time in it; the new name, or "" when it stays.
+std::string keep_aside(JournalStore& store, const std::string& name)
+{
+    std::string kept = kept_name(store, name);
+    return store.rename(name, kept) ? kept : "";
+}
+
+void fail(Editor& ed, JournalStore& store, BufferJournal& j)
+{
+    message_write(ed, "[Cannot write the journal: %s]", store.error().c_str());
+    if (j.handle >= 0)
+        store.close(j.handle);
+    j.handle = -1;
+    j.pending.clear();
+    j.broken = true;
+}
+
+// The frame is gathered where it is written from: the file's first bytes
+// when it is new, room for the length and the check, then the records.
+constexpr size_t FRAME_HEAD = 8;
+
+size_t frame_at(const BufferJournal& j) { return j.header_written ? 0 : MAGIC_SIZE; }
+
+void begin_frame(BufferJournal& j)
+{
+    j.deletion_at = std::string::npos;
+    j.pending.clear();
+    if (!j.header_written)
+        j.pending.assign(MAGIC, MAGIC_SIZE);
+    j.pending.append(FRAME_HEAD, '\0');
+}
+
+bool has_records(const BufferJournal& j) { return j.pending.size() > frame_at(j) + FRAME_HEAD; }
+
+void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
+{
+    if (j.broken || !has_records(j))
+        return;
+    if (j.handle < 0) {
+        j.handle = store.open(j.name);
+        if (j.handle < 0) {
+            fail(ed, store, j);
+            return;
+        }
+    }
+    size_t at = frame_at(j);
+    size_t n = j.pending.size() - at - FRAME_HEAD;
+    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
+    for (int i = 0; i < 4; ++i) {
+        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
+    }
+    if (!store.append(j.handle, j.pending.data(), j.pending.size())) {
+        fail(ed, store, j);
+        return;
+    }
+    j.header_written = true;
+    begin_frame(j);
+    j.unsynced = true;
+}
+
+void put_lines(std::string& out, int32_t line, int32_t count, const Line* first)
+{
+    out += REC_LINES;
+    put_varint(out, static_cast<uint64_t>(line));
+    put_varint(out, static_cast<uint64_t>(count));
+    for (const Line* lp = first; count-- > 0; lp = lp->next)
+        put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used)));
+}
+
+// Starts the buffer's journal afresh under `key`: the text it starts from
+// is the file's, unchanged since it was read or saved, or else the whole
+// text goes into the journal.
+void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, const std::string& key,
+           Skip skip = {})
+{
+    std::string old_name = j.handle >= 0 || j.header_written ? j.name : "";
+    if (j.handle >= 0)
+        store.close(j.handle);
+    j.handle = -1;
+    j.key = key;
+    j.name = name_for_key(key);
+    j.header_written = false;
+    j.unsynced = false;
+    j.hidden_above = -1;
+    begin_frame(j);
+    // A journal an earlier run left under this name is not written over.
+    if (j.name != old_name && !store.modified_text(j.name).empty()) {
+        std::string kept = keep_aside(store, j.name);
+        if (!kept.empty())
+            message_write(ed, "[An older journal was kept as %s]", kept.c_str());
+    }
+    std::string& out = j.pending;
+    out += REC_HEADER;
+    put_bytes(out, key);
+    if (!j.base_file.empty() && j.base_file == b.file_name) {
+        int64_t size = j.base_size;
+        uint64_t hash = j.base_hash;
+        if (!j.base_hashed)
+            hash = text_hash(&b, size, skip);
+        out += BASE_FILE;
+        put_varint(out, static_cast<uint64_t>(size));
+        put_fixed(out, hash, 8);
+    } else {
+        out += BASE_EMPTY;
+        uint64_t count = 0;
+        for_each_whole_line(&b, [&](const Line*) { ++count; }, skip);
+        if (count > 0) {
+            out += REC_LINES;
+            put_varint(out, 1);
+            put_varint(out, count);
+            for_each_whole_line(
+                &b, [&](const Line* lp) { put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used))); },
+                skip);
+        }
+    }
+    if (!old_name.empty() && old_name != j.name) {
+        // The new journal is on disk before the old one goes.
+        write_pending(ed, store, j);
+        store.remove(old_name);
+    }
+}
+
+int32_t hidden_above(const Buffer& b, BufferJournal& j)
+{
+    if (!(b.flags & BUF_NARROWED))
+        return 0;
+    if (j.hidden_above < 0) {
+        j.hidden_above = 0;
+        for (const Line* lp = b.narrow_top; lp; lp = lp->next)
+            ++j.hidden_above;
+    }
+    return j.hidden_above;
+}
+
+void encode(std::string& out, const TextChange& c, int32_t line)
+{
+    RecordBuffer r;
+    auto position = [&](char rec) {
+        r.byte(rec);
+        r.varint(static_cast<uint64_t>(line));
+        r.varint(static_cast<uint64_t>(c.offset));
+    };
+    switch (c.kind) {
+    case TextChange::INSERT:
+        if (c.text.empty()) {
+            position(REC_COPIES);
+            r.varint(static_cast<uint64_t>(c.count));
+            r.byte(static_cast<char>(c.c));
+        } else {
+            position(REC_INSERT);
+            r.varint(c.text.size());
+            out.append(r.bytes, r.n);
+            out.append(c.text);
+            return;
+        }
+        break;
+    case TextChange::NEWLINE: position(REC_NEWLINE); break;
+    case TextChange::DELETE:
+        position(REC_DELETE);
+        r.varint(static_cast<uint64_t>(c.count));
+        break;
+    case TextChange::JOIN: position(REC_JOIN); break;
+    case TextChange::REPLACE:
+        position(REC_REPLACE);
+        r.byte(static_cast<char>(c.c));
+        break;
+    case TextChange::LINES: put_lines(out, line, c.count, c.first); return;
+    case TextChange::UNLINK:
+        r.byte(REC_UNLINK);
+        r.varint(static_cast<uint64_t>(line));
+        r.varint(static_cast<uint64_t>(c.count));
+        break;
+    }
+    out.append(r.bytes, r.n);
+}
+
+// The runs of bytes where text differs from old (of the same length); a
+// run goes on over a lone equal byte, which costs less than a new run.
+// The first place at or after i where the two texts differ (n when none),
+// eight bytes at a time.
+size_t first_difference(const char* a, const char* b, size_t i, size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+template <class F> void for_each_run(std::string_view old, std::string_view text, F f)
+{
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        i = first_difference(text.data(), old.data(), i, n);
+        if (i >= n)
+            break;
+        size_t k = i + 1;
+        while (k < n && (text[k] != old[k] || (k + 1 < n && text[k + 1] != old[k + 1])))
+            ++k;
+        f(i, k);
+        i = k;
+    }
+}
+
+// Puts a patch in the place of the deletion just journaled and the
+// insertion of `text`: since runs are apart by two equal bytes or more, it
+// is never much larger than the insertion alone.
+void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view text)
+{
+    std::string_view old = j.deleted;
+    j.pending.resize(j.deletion_at);
+    j.deletion_at = std::string::npos;
+    RecordBuffer r;
+    r.byte(REC_PATCH);
+    r.varint(static_cast<uint64_t>(line));
+    r.varint(static_cast<uint64_t>(offset));
+    size_t runs_at = j.pending.size() + r.n;
+    r.byte(0); // the number of runs, filled in below while it fits one byte
+    j.pending.append(r.bytes, r.n);
+    size_t runs = 0, last_end = 0;
+    for_each_run(old, text, [&](size_t from, size_t to) {
+        RecordBuffer head;
+        head.varint(from - last_end);
+        head.varint(to - from);
+        j.pending.append(head.bytes, head.n);
+        j.pending.append(text.data() + from, to - from);
+        last_end = to;
+        ++runs;
+    });
+    if (runs < 0x80) {
+        j.pending[runs_at] = static_cast<char>(runs);
+        return;
+    }
+    // Many runs: the count takes more bytes, so the runs move up.
+    std::string body = j.pending.substr(runs_at + 1);
+    j.pending.resize(runs_at);
+    put_varint(j.pending, runs);
+    j.pending += body;
+}
+
+// ---- Reading a journal back ----
+
+struct Parsed {
+    bool header_ok = false;
+    std::string key;
+    char base = 0;
+    uint64_t base_size = 0;
+    uint64_t base_hash = 0;
+    std::vector<std::string_view> payloads; // the records of every whole frame, the header's first
+    size_t good_end = 0;                     // bytes up to the end of the last whole frame
+    size_t changes = 0;                      // records after the header
+};
+
+size_t count_records(std::string_view payload, bool& ok);
+
+Parsed parse(const std::string& bytes)
+{
+    Parsed p;
+    if (bytes.size() < MAGIC_SIZE || bytes.compare(0, MAGIC_SIZE, MAGIC) != 0)
+        return p;
+    size_t at = MAGIC_SIZE;
+    while (bytes.size() - at >= 8) {
+        Reader r{bytes.data() + at, bytes.data() + bytes.size()};
+        uint64_t len = r.fixed(4);
+        uint64_t check = r.fixed(4);
+        if (len > bytes.size() - at - 8)
+            break;
+        const char* payload = bytes.data() + at + 8;
+        if ((hash_bytes(payload, len, 0) & 0xFFFFFFFFu) != check)
+            break;
+        p.payloads.emplace_back(payload, static_cast<size_t>(len));
+        at += 8 + len;
+        p.good_end = at;
+    }
+    if (p.payloads.empty())
+        return p;
+    Reader r{p.payloads[0].data(), p.payloads[0].data() + p.payloads[0].size()};
+    if (r.byte() != REC_HEADER)
+        return p;
+    p.key = std::string(r.bytes());
+    p.base = r.byte();
+    if (p.base == BASE_FILE) {
+        p.base_size = r.varint();
+        p.base_hash = r.fixed(8);
+    } else if (p.base != BASE_EMPTY) {
+        return p;
+    }
+    if (!r.ok || p.key.empty())
+        return p;
+    p.header_ok = true;
+    p.payloads[0] = std::string_view(r.p, static_cast<size_t>(r.end - r.p));
+    bool ok = true;
+    for (std::string_view s : p.payloads)
+        p.changes += count_records(s, ok);
+    if (p.base == BASE_EMPTY && p.changes > 0 && !p.payloads[0].empty() && p.payloads[0][0] == REC_LINES)
+        --p.changes; // the text the journal starts with is no change
+    return p;
+}
+
+// Skips one record; false at a record that cannot be read.
+bool skip_record(Reader& r)
+{
+    char rec = r.byte();
+    switch (rec) {
+    case REC_INSERT: r.varint(), r.varint(), r.bytes(); break;
+    case REC_COPIES: r.varint(), r.varint(), r.varint(), r.byte(); break;
+    case REC_NEWLINE:
+    case REC_JOIN: r.varint(), r.varint(); break;
+    case REC_DELETE: r.varint(), r.varint(), r.varint(); break;
+    case REC_REPLACE: r.varint(), r.varint(), r.byte(); break;
+    case REC_UNLINK: r.varint(), r.varint(); break;
+    case REC_PATCH: {
+        r.varint(), r.varint();
+        uint64_t runs = r.varint();
+        for (uint64_t i = 0; i < runs && r.ok; ++i)
+            r.varint(), r.bytes();
+        break;
+    }
+    case REC_LINES: {
+        r.varint();
+        uint64_t n = r.varint();
+        for (uint64_t i = 0; i < n && r.ok; ++i)
+            r.bytes();
+        break;
+    }
+    default: return false;
+    }
+    return r.ok;
+}
+
+size_t count_records(std::string_view payload, bool& ok)
+{
+    Reader r{payload.data(), payload.data() + payload.size()};
+    size_t n = 0;
+    while (!r.at_end() && ok) {
+        ok = skip_record(r);
+        n += ok;
+    }
+    return n;
+}
+
+// Puts point at line/offset of the current buffer; false when there is no such place.
+bool go_to(Editor& ed, int32_t line, int32_t offset)
+{
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    if (line < 1 || offset < 0)
+        return false;
+    Line* lp = line_at_number(b, line);
+    if (lp == b->header) {
+        if (offset != 0 || line != line_number(b, b->header))
+            return false;
+    } else if (offset > lp->used) {
+        return false;
+    }
+    w->dot_line = lp;
+    w->dot_offset = offset;
+    w->flags |= WIN_MOVE;
+    return true;
+}
+
+// Inserts whole lines before the line that holds point (at offset 0).
+bool insert_lines(Editor& ed, Reader& r, uint64_t count)
+{
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    for (uint64_t i = 0; i < count; ++i) {
+        std::string_view text = r.bytes();
+        if (!r.ok)
+            return false;
+        if (w->dot_line == b->header) {
+            if (!ok(text.empty() ? insert_newline(ed) : insert_bytes(ed, text)))
+                return false;
+            w->dot_line = b->header;
+            w->dot_offset = 0;
+        } else if (!ok(insert_bytes(ed, text)) || !ok(insert_newline(ed))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Replays one record; false when it does not fit the text.
+bool apply(Editor& ed, Reader& r)
+{
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    char rec = r.byte();
+    int32_t line = r.number();
+    if (rec == REC_LINES) {
+        uint64_t count = r.varint();
+        return r.ok && go_to(ed, line, 0) && insert_lines(ed, r, count);
+    }
+    if (rec == REC_UNLINK) {
+        int32_t count = r.number();
+        if (!r.ok || count < 1 || !go_to(ed, line, 0) || w->dot_line == b->header)
+            return false;
+        long total = 0;
+        const Line* lp = w->dot_line;
+        for (int32_t i = 0; i < count; ++i, lp = lp->next) {
+            if (lp == b->header)
+                return false;
+            total += lp->used + 1;
+        }
+        return ok(delete_chars(ed, total, false));
+    }
+    int32_t offset = r.number();
+    if (!r.ok || !go_to(ed, line, offset))
+        return false;
+    Line* lp = w->dot_line;
+    switch (rec) {
+    case REC_INSERT: {
+        std::string_view text = r.bytes();
+        return r.ok && ok(insert_bytes(ed, text));
+    }
+    case REC_COPIES: {
+        int32_t count = r.number();
+        char c = r.byte();
+        return r.ok && ok(insert_chars(ed, count, static_cast<unsigned char>(c)));
+    }
+    case REC_NEWLINE: return ok(insert_newline(ed));
+    case REC_DELETE: {
+        int32_t count = r.number();
+        return r.ok && lp != b->header && count <= lp->used - offset && ok(delete_chars(ed, count, false));
+    }
+    case REC_JOIN: return lp != b->header && offset == lp->used && ok(join_lines(ed));
+    case REC_REPLACE: {
+        char c = r.byte();
+        return r.ok && lp != b->header && offset < lp->used && ok(delete_chars(ed, 1, false)) &&
+               ok(insert_chars(ed, 1, static_cast<unsigned char>(c)));
+    }
+    case REC_PATCH: {
+        uint64_t runs = r.varint();
+        int64_t at = offset;
+        for (uint64_t i = 0; i < runs; ++i) {
+            uint64_t skip = r.varint();
+            std::string_view bytes = r.bytes();
+            lp = w->dot_line;
+            if (!r.ok || lp == b->header || skip > static_cast<uint64_t>(lp->used) ||
+                at + static_cast<int64_t>(skip) + static_cast<int64_t>(bytes.size()) > lp->used)
+                return false;
+            at += static_cast<int64_t>(skip);
+            w->dot_offset = static_cast<int32_t>(at);
+            if (!ok(delete_chars(ed, static_cast<long>(bytes.size()), false)) || !ok(insert_bytes(ed, bytes)))
+                return false;
+            at += static_cast<int64_t>(bytes.size());
+        }
+        return r.ok;
+    }
+    default: return false;
+    }
+}
+
+std::string name_encoded(const std::string& s)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '-' || c == '_';
+        if (plain) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    // Long paths keep their end, where the file's own name is, and a hash of the whole.
+    if (out.size() > 200) {
+        char tail[17];
+        uint64_t h = hash_bytes(s.data(), s.size(), 0);
+        for (int i = 0; i < 16; ++i)
+            tail[i] = hex[(h >> (4 * (15 - i))) & 15];
+        tail[16] = 0;
+        out = std::string(tail) + "-" + out.substr(out.size() - 150);
+    }
+    return out;
+}
+
+} // namespace
+
+JournalStore* journal_store(Editor& ed) { return ed.journal.store ? ed.journal.store : ed.host.journal_store(); }
+
+std::string journal_name_for_file(const std::string& full_path) { return name_encoded(full_path) + JOURNAL_SUFFIX; }
+
+std::string journal_name_for_buffer(const std::string& buffer_name)
+{
+    return "=" + name_encoded(buffer_name) + JOURNAL_SUFFIX;
+}
+
+uint64_t journal_text_hash(const Buffer* b, int64_t& size) { return text_hash(b, size, {}); }
+
+uint64_t journal_hash_line(uint64_t h, const char* text, size_t n) { return hash_bytes(text, n, h); }
+
+JournalState::~JournalState() = default;
+
+void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
+{
+    if (!editor)
+        return;
+    Editor& ed = *editor;
+    if (replaying)
+        return;
+    if (&b != last_buffer || !last_journal) {
+        last_journal = &journal_of(*this, b);
+        last_buffer = &b;
+    }
+    BufferJournal& j = *last_journal;
+    JournalStore* st = enabled ? journal_store(ed) : nullptr;
+    if (!st || !journaled(b)) {
+        j.base_file.clear(); // changes the journal does not see
+        j.base_hashed = false;
+        return;
+    }
+    if (j.broken)
+        return;
+    // A buffer that is given another name moves to its new journal at the
+    // idle point (journal_flush), not at every change.
+    if (j.name.empty()) {
+        // Whole lines are told of once they are linked in already.
+        Skip skip;
+        if (change.kind == TextChange::LINES)
+            skip = {change.first, change.count};
+        start(ed, *st, b, j, key_of(b), skip);
+    }
+    if (j.pending.empty())
+        begin_frame(j);
+    int32_t line = change.line + hidden_above(b, j);
+    if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
+        j.deletion_at + j.deletion_size == j.pending.size() &&
+        j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
+        patch(j, line, change.offset, change.text);
+    } else if (change.kind == TextChange::DELETE) {
+        // Kept for a moment: an insertion of as much at the same place (a
+        // replacement) is journaled as the bytes that differ.
+        j.deletion_at = j.pending.size();
+        encode(j.pending, change, line);
+        j.deletion_size = j.pending.size() - j.deletion_at;
+        j.deletion_line = line;
+        j.deletion_offset = change.offset;
+        j.deleted.assign(change.text);
+    } else {
+        j.deletion_at = std::string::npos;
+        encode(j.pending, change, line);
+    }
+    if (j.pending.size() > JOURNAL_BATCH_LIMIT)
+        write_pending(ed, *st, j);
+}
+
+void JournalState::cleared(TextCore&, Buffer& b)
+{
+    if (!editor)
+        return;
+    Editor& ed = *editor;
+    auto it = journals.find(&b);
+    if (it == journals.end())
+        return;
+    drop(journal_store(ed), *it->second);
+    journals.erase(it);
+    last_buffer = nullptr;
+    last_journal = nullptr;
+}
+
+void JournalState::renumbered(TextCore&, Buffer& b)
+{
+    if (BufferJournal* j = find_journal(*this, b))
+        j->hidden_above = -1;
+}
+
+void journal_flush(Editor& ed, bool sync)
+{
+    JournalState& js = ed.journal;
+    JournalStore* st = journal_store(ed);
+    if (!js.enabled || !st)
+        return;
+    // A changed buffer without a journal was changed past the primitives
+    // (a filter's output, changes made while journaling was off): its
+    // journal starts with its whole text. A renamed one moves.
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next) {
+        if (!journaled(*b))
+            continue;
+        BufferJournal* j = find_journal(js, *b);
+        bool changed = b->flags & BUF_CHANGED;
+        if (changed && (!j || (j->name.empty() && !j->broken))) {
+            j = &journal_of(js, *b);
+            j->base_file.clear();
+            start(ed, *st, *b, *j, key_of(*b));
+        } else if (j && !j->name.empty() && !j->broken && !key_is(j->key, *b)) {
+            start(ed, *st, *b, *j, key_of(*b));
+        }
+    }
+    for (auto& [buffer, j] : js.journals) {
+        write_pending(ed, *st, *j);
+        if (sync && j->unsynced && j->handle >= 0) {
+            if (!st->sync(j->handle))
+                fail(ed, *st, *j);
+            j->unsynced = false;
+        }
+    }
+    if (sync)
+        js.last_sync = std::chrono::steady_clock::now();
+}
+
+int journal_idle(Editor& ed)
+{
+    JournalState& js = ed.journal;
+    if (!js.enabled || !journal_store(ed))
+        return -1;
+    journal_flush(ed, false);
+    bool unsynced = false;
+    for (auto& [buffer, j] : js.journals)
+        unsynced |= j->unsynced;
+    if (!unsynced)
+        return -1;
+    using namespace std::chrono;
+    auto since = duration_cast<milliseconds>(steady_clock::now() - js.last_sync).count();
+    if (since >= 1000) {
+        journal_flush(ed, true);
+        return -1;
+    }
+    return static_cast<int>(1000 - since);
+}
+
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole, const TextHash* hash)
+{
+    BufferJournal& j = journal_of(ed.journal, *b);
+    j.base_file = whole ? name : "";
+    j.base_hashed = whole && hash && !b->narrow_top && !b->narrow_bottom;
+    if (j.base_hashed) {
+        j.base_hash = hash->hash;
+        j.base_size = hash->size;
+    }
+    if (!ed.journal.enabled || !journaled(*b) || (b->modes & MODE_VIEW) || !whole)
+        return;
+    if (JournalStore* st = journal_store(ed))
+        if (!st->modified_text(journal_name_for_file(name)).empty())
+            journal_offer_buffer(ed, b);
+}
+
+void journal_offer_buffer(Editor& ed, Buffer* b)
+{
+    JournalStore* st = journal_store(ed);
+    if (!ed.journal.enabled || !st || !journaled(*b) || (b->modes & MODE_VIEW))
+        return;
+    std::string name = name_for_key(key_of(*b));
+    std::string when = st->modified_text(name);
+    if (when.empty())
+        return;
+    std::string bytes;
+    if (!st->read(name, bytes))
+        return;
+    Parsed p = parse(bytes);
+    if (p.header_ok && p.changes == 0) {
+        st->remove(name); // nothing unsaved in it
+        return;
+    }
+    if (!p.header_ok) { // cut off before its first whole write: nothing to replay
+        std::string kept = keep_aside(*st, name);
+        message_write(ed, "[A damaged journal was kept as %s]", (st->folder() + kept).c_str());
+        return;
+    }
+    if (!ed.journal.recover_without_asking &&
+        ed.host.ask_yes_no(ed, "Recover unsaved changes from " + when) != 1) {
+        std::string kept = keep_aside(*st, name);
+        if (kept.empty())
+            message_write(ed, "[Unsaved changes left in %s]", (st->folder() + name).c_str());
+        else
+            message_write(ed, "[Unsaved changes kept in %s]", (st->folder() + kept).c_str());
+        return;
+    }
+    journal_recover(ed, b, name);
+}
+
+Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st)
+        return Status::False;
+    std::string bytes;
+    if (!st->read(name, bytes)) {
+        message_write(ed, "[Cannot read the journal %s]", name.c_str());
+        return Status::False;
+    }
+    auto refuse = [&](const char* why) {
+        std::string kept = keep_aside(*st, name);
+        message_write(ed, "[%s: the journal is kept as %s]", why, (st->folder() + (kept.empty() ? name : kept)).c_str());
+        return Status::False;
+    };
+    Parsed p = parse(bytes);
+    if (!p.header_ok)
+        return refuse("The journal is damaged");
+    if (p.base == BASE_FILE) {
+        int64_t size = 0;
+        uint64_t hash = journal_text_hash(b, size);
+        if (static_cast<uint64_t>(size) != p.base_size || hash != p.base_hash)
+            return refuse("The file has changed since the journal began");
+    } else if (b->first_line() != b->header || b->narrow_top || b->narrow_bottom) {
+        Status s = clear_buffer(ed, b); // the journal holds the whole text
+        if (s != Status::True)
+            return s;
+    }
+    ed.journal.replaying = true;
+    bool fits = true;
+    size_t replayed = 0;
+    for (std::string_view payload : p.payloads) {
+        Reader r{payload.data(), payload.data() + payload.size()};
+        while (fits && !r.at_end()) {
+            fits = apply(ed, r);
+            replayed += fits;
+        }
+        if (!fits)
+            break;
+    }
+    ed.journal.replaying = false;
+    if (!fits)
+        return refuse("The journal does not fit the text");
+
+    // The buffer goes on in the same journal; a torn end is cut off first.
+    BufferJournal& j = journal_of(ed.journal, *b);
+    drop(nullptr, j);
+    j.base_file.clear();
+    if (p.good_end < bytes.size() && !st->replace(name, bytes.substr(0, p.good_end)))
+        j.broken = true;
+    j.key = p.key == key_of(*b) ? p.key : key_of(*b);
+    j.name = name;
+    j.header_written = true;
+    if (j.key != p.key)
+        j.name.clear(); // a journal of another name: the next change starts afresh
+    message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
+    return Status::True;
+}
+
+void journal_close(Editor& ed)
+{
+    JournalStore* st = journal_store(ed);
+    for (auto& [buffer, j] : ed.journal.journals)
+        if (j->handle >= 0 && st) {
+            st->close(j->handle);
+            j->handle = -1;
+        }
+}
+
+void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
+{
+    BufferJournal& j = journal_of(ed.journal, *b);
+    drop(journal_store(ed), j);
+    j.base_file = whole ? name : "";
+    // The text is hashed now, while it is fresh from the write, not on the next keystroke.
+    j.base_hashed = whole && ed.journal.enabled && journaled(*b);
+    if (j.base_hashed)
+        j.base_hash = journal_text_hash(b, j.base_size);
+}
+
+void journal_leave(Editor& ed)
+{
+    JournalStore* st = journal_store(ed);
+    for (auto& [buffer, j] : ed.journal.journals)
+        drop(st, *j);
+}
+
+void journal_enable(Editor& ed, bool on)
+{
+    if (!on)
+        journal_leave(ed);
+    ed.journal.enabled = on;
+}
+
+Status list_journals(Editor& ed, bool, int)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st) {
+        message_write(ed, "[No journals here]");
+        return Status::False;
+    }
+    std::vector<std::string> lines = {"Journals in " + st->folder(), ""};
+    for (const std::string& name : st->list()) {
+        bool waiting = ends_with(name, JOURNAL_SUFFIX);
+        if (!waiting && !ends_with(name, KEPT_SUFFIX))
+            continue;
+        std::string bytes;
+        if (!st->read(name, bytes))
+            continue;
+        Parsed p = parse(bytes);
+        std::string of = p.header_ok ? (p.key[0] == '=' ? "buffer " + p.key.substr(1) : p.key) : "(damaged)";
+        bool live = false;
+        for (auto& [buffer, j] : ed.journal.journals)
+            live |= j->name == name;
+        std::string state = live ? "this session" : waiting ? "waiting" : "kept";
+        std::string line = st->modified_text(name) + "  " + state;
+        line.resize(std::max<size_t>(line.size() + 2, 36), ' ');
+        line += of + "  (" + std::to_string(p.changes) + " changes)  " + name;
+        lines.push_back(line);
+    }
+    if (lines.size() == 2)
+        lines.push_back("(none)");
+    Buffer* list = nullptr;
+    if (Status s = empty_list_buffer(ed, "[Journals]", list); !ok(s))
+        return s;
+    for (const std::string& line : lines)
+        if (!ok(append_line(ed, list, line)))
+            return Status::False;
+    return show_buffer_in_window(ed, list);
+}
+
+} // namespace kavro

@@ -1,0 +1,112 @@
+// The real kavro killed with SIGKILL in the middle of editing, started
+// again on the file: the journal gives back every character typed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "e2e/pty_harness.h"
+#include "files/journal.h"
+
+namespace kavro::e2e {
+namespace {
+
+class JournalRecovery : public ::testing::Test {
+protected:
+    std::shared_ptr<PtySession> start(const std::vector<std::string>& args)
+    {
+        auto s = std::make_shared<PtySession>(args, 24, 80, dir.path(), test_environment(dir.path()));
+        EXPECT_TRUE(s->running());
+        return s;
+    }
+    std::string journal_path() const
+    {
+        return dir.path() + "/.local/state/kavro/" + journal_name_for_file(dir.file("notes.txt"));
+    }
+    // Waits until the journal holds the byte (the editor writes it when it waits for input).
+    bool wait_journal_has(char c, int guard_ms = 30000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(journal_path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            if (bytes.find(c) != std::string::npos)
+                return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
+    // Waits until the journal is gone (the message of a save can show before the save is over).
+    bool wait_journal_gone(int guard_ms = 30000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+        while (std::filesystem::exists(journal_path())) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            ::usleep(10000);
+        }
+        return true;
+    }
+    TempDir dir;
+};
+
+TEST_F(JournalRecovery, AKilledEditorsTypingIsRecoveredAndASaveLeavesNoJournal)
+{
+    dir.write("notes.txt", "first line\n");
+    {
+        auto s = start({"notes.txt"});
+        ASSERT_TRUE(s->wait_text("first line")) << s->screen.text();
+        s->send("hello world~"); // '~' is in no path, so it shows the last key reached the journal
+        ASSERT_TRUE(s->wait_text("hello world~first line")) << s->screen.text();
+        ASSERT_TRUE(wait_journal_has('~'));
+        ::kill(s->pid(), SIGKILL);
+        s->wait_exit();
+    }
+    EXPECT_EQ(dir.read("notes.txt"), "first line\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(journal_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto s = start({"notes.txt"});
+    // The killed editor's lock is still there: take the file over.
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.contains("Recover unsaved") || m.contains("overide"); }))
+        << s->screen.text();
+    if (s->screen.contains("overide")) {
+        s->send("y");
+        ASSERT_TRUE(s->wait_text("Recover unsaved changes from")) << s->screen.text();
+    }
+    s->send("y");
+    ASSERT_TRUE(s->wait_text("hello world~first line")) << s->screen.text();
+    s->send("\x18\x13"); // save-file
+    ASSERT_TRUE(s->wait_text("[Wrote 1 line]")) << s->screen.text();
+    EXPECT_TRUE(wait_journal_gone());
+    EXPECT_EQ(dir.read("notes.txt"), "hello world~first line\n");
+    s->send("\x18\x03");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal_path()));
+}
+
+TEST_F(JournalRecovery, RecoverOptionReplaysWithoutAsking)
+{
+    dir.write("notes.txt", "first line\n");
+    {
+        auto s = start({"notes.txt"});
+        ASSERT_TRUE(s->wait_text("first line")) << s->screen.text();
+        s->send("abc~");
+        ASSERT_TRUE(wait_journal_has('~'));
+        ::kill(s->pid(), SIGKILL);
+        s->wait_exit();
+    }
+    auto s = start({"-R", "notes.txt"});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.contains("abc~first line") || m.contains("overide"); }))
+        << s->screen.text();
+    if (s->screen.contains("overide"))
+        s->send("y");
+    ASSERT_TRUE(s->wait_text("abc~first line")) << s->screen.text();
+    EXPECT_FALSE(s->screen.contains("Recover unsaved"));
+}
+
+} // namespace
+} // namespace kavro::e2e

@@ -1,0 +1,237 @@
+// The journal of unsaved changes: what it records replays to exactly the
+// text that was there, and its life beside reading, saving and leaving.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/startup.h"
+#include "editor/editor.h"
+#include "files/file_lock.h"
+#include "files/journal.h"
+#include "files/journal_test_support.h"
+
+namespace kavro::testing {
+namespace {
+
+TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string keys;
+    };
+    std::string insert_other = "^X^I " + path("other.txt") + " RET";
+    const Case cases[] = {
+        {"typing and line ends", "abc\ndef\n", "hello RET world RET"},
+        {"deleting both ways and over line ends", "abc\ndef\nghi\n", "^F ^D ^D ^D ^D ^N ^H ^H ^H"},
+        {"killing and yanking lines", "one\ntwo\nthree\n", "^K ^K ^N ^Y ^Y ^Y"},
+        {"typing on the end of the buffer", "abc\n", "M-> tail RET more"},
+        {"repeated characters", "abc\n", "^U 5 x ^U 3 RET"},
+        {"a quoted carriage return stays a character", "abc\n", "^F ^Q ^M ^Q ^J"},
+        {"transposing and changing case", "hello world\n", "^F ^F ^T M-U ^A M-. ^E ^X^U"},
+        {"replacing all", "a b a b a\nb a\n", "M-R a ESC xyz ESC"},
+        {"replacing all by as much", "the other then\nathe bthec\nno\n", "M-R the ESC THE ESC M-< M-R TH ESC th ESC"},
+        {"filling a paragraph in the middle", "aaa bbb\nccc ddd eee\n\nlast\n", "M-Q"},
+        {"filling the last paragraph", "x\n\naaa bbb\nccc ddd eee fff", "M-> M-Q"},
+        {"narrowing, editing and widening", "1\n2\n3\n4\n5\n", "^N ^N M-. ^N ^X< inner RET ^X> M-> end"},
+        {"undoing", "abc\n", "xyz ^K ^Z"},
+        {"inserting a file", "abc\ndef\n", "^N " + insert_other + " " + insert_other + " M-> " + insert_other},
+        {"emptying the whole buffer", "abc\ndef", "^K ^K ^K ^K ^K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = edit_and_crash(c.file, c.keys);
+        ASSERT_NE(text, without_last_line_end(c.file)) << "the keys changed nothing";
+        Restart after(*this);
+        EXPECT_EQ(after.text(), text);
+        EXPECT_EQ(after.term.questions.size(), 1u);
+        EXPECT_NE(after.message().find("[Recovered"), std::string::npos) << after.message();
+    }
+}
+
+TEST_F(JournalTest, ChangesMadeWithoutUndoAreJournaledToo)
+{
+    ed.vars.undoflag = false;
+    std::string text = edit_and_crash("abc\n", "x ^D RET ^T");
+    Restart after(*this);
+    EXPECT_EQ(after.text(), text);
+}
+
+TEST_F(JournalTest, TypingIsWrittenOnceAWaitNotOnceAKey)
+{
+    start_on("abc\n");
+    int before = store.appends;
+    type("many keys typed at once");
+    EXPECT_EQ(store.appends, before + 1);
+    type("x");
+    EXPECT_EQ(store.appends, before + 2);
+    run("^F"); // a move changes nothing and writes nothing
+    EXPECT_EQ(store.appends, before + 2);
+}
+
+TEST_F(JournalTest, TheQuestionAnsweredYesRecoversNoKeepsTheJournalAside)
+{
+    std::string text = edit_and_crash("abc\n", "new SPC");
+    {
+        Restart after(*this, false);
+        EXPECT_EQ(after.text(), "abc");
+        ASSERT_EQ(after.term.questions.size(), 1u);
+        EXPECT_EQ(after.term.questions[0], "Recover unsaved changes from 2026-12-24 12:00:00");
+        EXPECT_EQ(after.message().rfind("[Unsaved changes kept in /state/kavro/%2F", 0), 0u) << after.message();
+        EXPECT_EQ(store.names(), std::vector<std::string>{kept_name()});
+        EXPECT_FALSE(after.buffer()->flags & BUF_CHANGED);
+    }
+    // Kept aside, it is not offered again.
+    Restart again(*this);
+    EXPECT_TRUE(again.term.questions.empty());
+    EXPECT_EQ(again.text(), "abc");
+}
+
+TEST_F(JournalTest, RecoveringWithoutAskingReplaysAtOnce)
+{
+    std::string text = edit_and_crash("abc\n", "new SPC");
+    Restart after(*this, true, true);
+    EXPECT_TRUE(after.term.questions.empty());
+    EXPECT_EQ(after.text(), text);
+    EXPECT_TRUE(after.buffer()->flags & BUF_CHANGED);
+}
+
+TEST_F(JournalTest, AFileChangedSinceIsNotReplayedOnAndTheJournalIsKept)
+{
+    edit_and_crash("abc\n", "new SPC");
+    write_bytes(path("f.txt"), "abc changed elsewhere\n");
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "abc changed elsewhere");
+    EXPECT_EQ(after.message().rfind("[The file has changed since the journal began: the journal is kept as /state/", 0),
+              0u)
+        << after.message();
+    EXPECT_EQ(store.names(), std::vector<std::string>{kept_name()});
+    // A file of the same size but other text is told apart by the hash.
+    edit_and_crash("abc\n", "new SPC");
+    write_bytes(path("f.txt"), "abd\n");
+    store.now = "20261224-130000";
+    Restart same_size(*this);
+    EXPECT_EQ(same_size.text(), "abd");
+}
+
+TEST_F(JournalTest, RecoveredChangesGoOnInTheSameJournalAndASaveEndsIt)
+{
+    std::string text = edit_and_crash("abc\n", "one SPC");
+    {
+        Restart after(*this);
+        after.type("two ");
+        journal_flush(after.ed, true);
+        release_all_locks(after.ed);
+    }
+    Restart second(*this);
+    EXPECT_EQ(second.text(), "two one abc");
+    second.run("^X^S");
+    EXPECT_EQ(read_bytes(path("f.txt")), "two one abc\n");
+    EXPECT_TRUE(store.names().empty());
+    second.type("three ");
+    EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+    release_all_locks(second.ed);
+    Restart third(*this);
+    EXPECT_EQ(third.text(), "three two one abc");
+}
+
+TEST_F(JournalTest, LeavingAsAskedRemovesTheJournalAnExitWithAnArgumentKeepsIt)
+{
+    start_on("abc\n");
+    type("x");
+    run("^U 1 ^X^C");
+    EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+
+    Restart after(*this);
+    after.term.answer(true); // "Modified buffers exist. Leave anyway"
+    after.run("^X^C");
+    EXPECT_TRUE(store.names().empty());
+}
+
+TEST_F(JournalTest, AFullDiskStopsTheJournalNotTheEditing)
+{
+    start_on("abc\n");
+    store.room = 20;
+    type("some text that does not fit ");
+    EXPECT_EQ(message(), "[Cannot write the journal: No space left on device]");
+    type("more");
+    EXPECT_EQ(text(), "some text that does not fit moreabc");
+    // The cut-off journal is recognised as such: nothing is replayed from it.
+    release_all_locks(ed);
+    {
+        Restart after(*this);
+        EXPECT_EQ(after.text(), "abc");
+        release_all_locks(after.ed);
+    }
+    // Saving starts a journal afresh once there is room again.
+    store.files.clear();
+    store.times.clear();
+    store.room = -1;
+    run("^X^S");
+    type("z");
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "some text that does not fit morezabc");
+}
+
+TEST_F(JournalTest, ATornLastWriteIsCutOffAndTheRestReplayed)
+{
+    start_on("abc\n");
+    type("one ");
+    type("two ");
+    std::string& j = store.files[journal_name()];
+    std::string whole = j;
+    type("three ");
+    j.resize(j.size() - 3); // the power went in the middle of the last write
+    release_all_locks(ed);
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "one two abc");
+    EXPECT_EQ(store.files[journal_name()], whole);
+}
+
+TEST_F(JournalTest, ABufferWithoutAFileIsJournaledUnderItsName)
+{
+    start({});
+    type("notes in main");
+    ASSERT_EQ(store.names(), std::vector<std::string>{"=main.kj"});
+    Restart after(*this, true, false, {});
+    EXPECT_EQ(after.buffer()->buffer_name, "main");
+    EXPECT_EQ(after.text(), "notes in main");
+}
+
+TEST_F(JournalTest, AnEncryptedBufferIsNeverJournaled)
+{
+    write_bytes(path("f.txt"), "");
+    start({"-kkey", path("f.txt")});
+    type("secret");
+    EXPECT_TRUE(store.names().empty());
+}
+
+TEST_F(JournalTest, JournalingSwitchedOnLaterStartsFromTheWholeText)
+{
+    ed.journal.enabled = false;
+    start_on("abc\n");
+    type("before ");
+    run("M-x set RET $journal RET TRUE RET");
+    type("after ");
+    release_all_locks(ed);
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "before after abc");
+    run("M-x set RET $journal RET FALSE RET");
+    EXPECT_TRUE(store.names().empty());
+}
+
+TEST_F(JournalTest, ListJournalsShowsWaitingAndKeptOnes)
+{
+    edit_and_crash("abc\n", "x");
+    store.files["=main.20261201-100000.kept"] = store.files[journal_name()];
+    store.times["=main.20261201-100000.kept"] = "2026-12-01 10:00:00";
+    Restart after(*this, false);
+    after.run("M-x list-journals RET");
+    std::string listing = after.text("[Journals]");
+    EXPECT_NE(listing.find("Journals in /state/kavro/"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2026-12-01 10:00:00  kept"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(path("f.txt") + "  (1 changes)  " + kept_name()), std::string::npos) << listing;
+}
+
+} // namespace
+} // namespace kavro::testing
