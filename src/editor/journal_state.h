@@ -31,9 +31,9 @@ struct BufferJournal {
     int64_t base_size = 0;
     // Lines hidden above a narrowed buffer, -1 until counted.
     int32_t hidden_above = -1;
-    // The deletion journaled last, while it is the last record gathered.
-    size_t deletion_at = std::string::npos; // where its record starts in `pending`
-    size_t deletion_size = 0;
+    // A deletion not journaled yet, kept back in case an insertion of as
+    // much at the same place follows: deletion_at is npos when there is none.
+    size_t deletion_at = std::string::npos;
     int32_t deletion_line = 0;
     int32_t deletion_offset = 0;
     std::string deleted;

@@ -219,9 +219,17 @@ int echo_char(Editor& ed, int c)
 
 int echo_string(Editor& ed, std::string_view text, int column, int limit)
 {
-    for (char ch : text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t next = ed.store.utf8 ? char_next(text, at, true) : at + 1;
         move_cursor(ed, ed.term.rows, column);
-        column += echo_char(ed, static_cast<unsigned char>(ch));
+        if (next > at + 1 || (static_cast<unsigned char>(text[at]) >= 0x80 && ed.store.utf8)) {
+            std::string_view ch = text.substr(at, next - at); // a UTF-8 character, or a byte shown escaped
+            message_put_text(ed, ch);
+            column += text_width(ed, ch);
+        } else {
+            column += echo_char(ed, static_cast<unsigned char>(text[at]));
+        }
+        at = next;
         if (column >= limit) {
             message_put_char(ed, '$');
             ++column;

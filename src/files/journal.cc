@@ -314,8 +314,26 @@ void begin_frame(BufferJournal& j)
 
 bool has_records(const BufferJournal& j) { return j.pending.size() > frame_at(j) + FRAME_HEAD; }
 
+void encode(std::string& out, const TextChange& c, int32_t line);
+
+// The deletion kept back in case an insertion of as much follows it goes
+// into the journal as it is.
+void put_deletion(BufferJournal& j)
+{
+    if (j.deletion_at == std::string::npos)
+        return;
+    j.deletion_at = std::string::npos;
+    TextChange d;
+    d.kind = TextChange::DELETE;
+    d.offset = j.deletion_offset;
+    d.count = static_cast<int32_t>(j.deleted.size());
+    encode(j.pending, d, j.deletion_line);
+}
+
 void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
 {
+    if (!j.broken && !j.pending.empty())
+        put_deletion(j);
     if (j.broken || !has_records(j))
         return;
     if (j.handle < 0) {
@@ -498,8 +516,6 @@ template <class F> void for_each_run(std::string_view old, std::string_view text
 void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view text)
 {
     std::string_view old = j.deleted;
-    j.pending.resize(j.deletion_at);
-    j.deletion_at = std::string::npos;
     RecordBuffer r;
     r.byte(REC_PATCH);
     r.varint(static_cast<uint64_t>(line));
@@ -819,21 +835,21 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
         begin_frame(j);
     int32_t line = change.line + hidden_above(b, j);
     if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
-        j.deletion_at + j.deletion_size == j.pending.size() &&
         j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
-        patch(j, line, change.offset, change.text);
-    } else if (change.kind == TextChange::DELETE) {
-        // Kept for a moment: an insertion of as much at the same place (a
-        // replacement) is journaled as the bytes that differ.
-        j.deletion_at = j.pending.size();
-        encode(j.pending, change, line);
-        j.deletion_size = j.pending.size() - j.deletion_at;
-        j.deletion_line = line;
-        j.deletion_offset = change.offset;
-        j.deleted.assign(change.text);
-    } else {
         j.deletion_at = std::string::npos;
-        encode(j.pending, change, line);
+        patch(j, line, change.offset, change.text);
+    } else {
+        put_deletion(j);
+        if (change.kind == TextChange::DELETE) {
+            // Kept back for a moment: an insertion of as much at the same
+            // place (a replacement) is journaled as the bytes that differ.
+            j.deletion_at = 0;
+            j.deletion_line = line;
+            j.deletion_offset = change.offset;
+            j.deleted.assign(change.text);
+        } else {
+            encode(j.pending, change, line);
+        }
     }
     if (j.pending.size() > JOURNAL_BATCH_LIMIT)
         write_pending(ed, *st, j);

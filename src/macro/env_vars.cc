@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "commands/region.h"
 #include "display/display.h"
@@ -426,7 +427,23 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         break;
     case EV_VSCRLBAR: v.vscrlbar = t; break;
     case EV_WCHARS: {
-        // Kept in ascending code order, each character once.
+        // Kept in ascending code order, each character once: in UTF-8 text
+        // characters are code points (a byte outside UTF-8 is left out).
+        if (ed.store.utf8) {
+            std::vector<int32_t> codes;
+            for (size_t at = 0; at < value.size();) {
+                int32_t cp;
+                at += static_cast<size_t>(utf8_decode(value, at, cp));
+                if (cp > 0)
+                    codes.push_back(cp);
+            }
+            std::sort(codes.begin(), codes.end());
+            codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+            v.wchars.clear();
+            for (int32_t cp : codes)
+                utf8_append(v.wchars, cp);
+            break;
+        }
         bool seen[256] = {};
         for (char c : value)
             seen[static_cast<unsigned char>(c)] = true;

@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "editor/editor.h"
+#include "text/chars.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
@@ -69,23 +70,27 @@ bool reaches_buffer_end(const Buffer* b, SearchPos pos, long length)
 
 // Text in its printed form from a message column, control characters in
 // caret form; cut with a '$' where it would pass the limit.
-std::string printed(const std::string& text, int column, int limit)
+std::string printed(const Editor& ed, const std::string& text, int column, int limit)
 {
     std::string out;
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        int width = (c < 32 || c == 127) ? 2 : 1;
+    for (size_t at = 0; at < text.size();) {
+        size_t next = ed.store.utf8 ? char_next(text, at, true) : at + 1;
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        std::string_view ch(text.data() + at, next - at);
+        // A UTF-8 character whole, by its width.
+        int width = next > at + 1 || (ed.store.utf8 && c >= 0x80) ? text_width(ed, ch) : (c < 32 || c == 127) ? 2 : 1;
         if (column + width > limit) {
             out.push_back('$');
             break;
         }
-        if (width == 2) {
+        if (width == 2 && next == at + 1 && (c < 32 || c == 127)) {
             out.push_back('^');
             out.push_back(static_cast<char>(c ^ 0x40));
         } else {
-            out.push_back(ch);
+            out.append(ch);
         }
         column += width;
+        at = next;
     }
     return out;
 }
@@ -110,8 +115,8 @@ struct LastSubstitution {
 int ask(Editor& ed)
 {
     SearchState& s = ed.search;
-    std::string question = "Replace '" + printed(s.match, 9, 64) + "' with '";
-    question += printed(expand_replacement(ed), static_cast<int>(question.size()), 120) + "'? ";
+    std::string question = "Replace '" + printed(ed, s.match, 9, 64) + "' with '";
+    question += printed(ed, expand_replacement(ed), text_width(ed, question), 120) + "'? ";
     message_write(ed, "%s", question);
     bool redraw = true;
     for (;;) {

@@ -4,6 +4,7 @@
 // byte outside UTF-8 is one character shown escaped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "commands/words.h"
 #include "display/display.h"
 #include "editor/movement.h"
+#include "macro/exec.h"
 #include "text/column.h"
 
 namespace kavro::testing {
@@ -282,6 +284,41 @@ TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
     end_of_line(ed, false, 1);
     count_words(ed, false, 1);
     EXPECT_EQ(message(), "Words 2 Chars 8 Lines 1 Avg chars/word 4.00");
+
+    // The message line shows UTF-8 text as characters: a search prompt's old
+    // pattern, and query-replace's question.
+    std::vector<std::string> shown;
+    std::string cell8; // the prompt's ninth cell holds the wide character whole
+    term.on_message = [&](const std::string& m) {
+        shown.push_back(m);
+        if (m.rfind("Search [", 0) == 0)
+            cell8 = term.cell(term.height() - 1, 8).text() + "|" + term.cell(term.height() - 1, 9).text();
+    };
+    set_text("|caf" + e + " " + ni);
+    term.keys("^S");
+    term.type(ni);
+    run("ESC");
+    run("^S");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Search [" + ni + "]<META>:"), shown.end());
+    EXPECT_EQ(cell8, ni + "|");
+    set_text("|caf" + e + " " + ni);
+    term.keys("M-^R");
+    term.type("caf" + e);
+    term.keys("ESC");
+    term.type(ni);
+    run("ESC");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Replace 'caf" + e + "' with '" + ni + "'?"), shown.end());
+    term.on_message = nullptr;
+
+    // Words: a letter beyond ASCII is part of a word, and $wchars lists characters.
+    set_text("|na\xc3\xafve caf" + e);
+    next_word(ed, false, 1);
+    EXPECT_EQ(picture(), "na\xc3\xafve |caf" + e);
+    ASSERT_TRUE(set_variable_by_name(ed, "$wchars", "ab" + e));
+    set_text("|x" + e + "ab" + e + "y");
+    end_of_word(ed, false, 1);
+    EXPECT_EQ(picture(), "x" + e + "ab" + e + "|y"); // the word is é a b é
+    ed.vars.wchars.clear();
 
     // buffer-position gives columns by width and the code point at point.
     set_text(ni + hon + "|" + go);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "e2e/pty_harness.h"
 #include "editor/editor.h"
 
@@ -22,6 +24,8 @@ protected:
         ::openpty(&master_, &slave_, nullptr, nullptr, &ws);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         ::tcgetattr(slave_, &users_modes);
+        // The terminal speaks UTF-8 whatever locale the tests run in.
+        ::setenv("LC_ALL", "C.UTF-8", 1);
         tty = std::make_unique<TtyTerminal>(slave_, slave_);
         std::string error;
         EXPECT_TRUE(tty->start(error)) << error;
