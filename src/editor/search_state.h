@@ -109,6 +109,11 @@ struct SearchState {
     std::vector<PatternElement> magic_reverse;
     SkipTable magic_forward_table;
     SkipTable magic_reverse_table;
+    // The table of the literal all matches of the last scan by lines hold,
+    // and whether the text was UTF-8 then: a replace scans once for every
+    // match, and building a table costs as much as scanning many lines.
+    SkipTable line_table;
+    bool line_table_utf8 = false;
     bool has_magic = false;
     int group_count = 0;
     std::array<GroupRecord, MAX_GROUPS + 1> groups;

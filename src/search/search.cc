@@ -635,12 +635,15 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
     const bool filter = !skip && matcher.first_chars(0, first_set);
     // A pattern whose matches lie within a line, and all hold a literal:
     // lines without the literal are passed over whole.
-    SkipTable required;
+    const SkipTable& required = ss.line_table;
     const bool by_line = !skip && dir == SEARCH_FORWARD && [&] {
         std::string literal = matcher.line_literal();
         if (literal.empty() || !bytewise(ed, literal))
             return false;
-        build_skip_table(ed, required, literal);
+        if (ss.line_table.text != literal || ss.line_table_utf8 != ed.store.utf8) {
+            build_skip_table(ed, ss.line_table, literal);
+            ss.line_table_utf8 = ed.store.utf8;
+        }
         return true;
     }();
     const Line* checked = nullptr; // the line last found to hold the literal

@@ -92,7 +92,7 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
     }
     Line* lp = new (p) Line;
     lp->next = lp->prev = lp;
-    lp->size = lp->used = n;
+    lp->make(n);
     return lp;
 }
 

@@ -178,8 +178,7 @@ Line* line_alloc(TextCore& ed, int32_t n)
     Line* lp = new (p) Line;
     lp->next = lp;
     lp->prev = lp;
-    lp->size = n;
-    lp->used = n;
+    lp->make(n);
     return lp;
 }
 
@@ -347,7 +346,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
             return Status::False;
         record_insert_at_end(ed, n, c, inserted);
         mark_buffer_changed(ed, WIN_EDIT);
-        nl->used = n;
+        nl->set_used(n);
         fill(nl->text());
         link_before(nl, b->header);
         cw->dot_line = nl;
@@ -359,7 +358,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
         return Status::False;
     int32_t used = lp->used + n;
     Line* nl = lp;
-    if (used > lp->size) {
+    if (used > lp->size()) {
         nl = line_alloc(ed, grown_size(used));
         if (!nl)
             return Status::False;
@@ -369,13 +368,13 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
     if (nl != lp) {
         std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
         std::memcpy(nl->text() + o + n, lp->text() + o, static_cast<size_t>(lp->used - o));
-        nl->used = used;
+        nl->set_used(used);
         replace_in_ring(lp, nl);
         if (b->number_line == lp)
             b->number_line = nl;
     } else {
         std::memmove(lp->text() + o + n, lp->text() + o, static_cast<size_t>(lp->used - o));
-        lp->used = used;
+        lp->set_used(used);
     }
     fill(nl->text() + o);
 
@@ -451,7 +450,7 @@ Status insert_newline(TextCore& ed)
 
     std::memcpy(l1->text(), lp->text(), static_cast<size_t>(o));
     std::memmove(lp->text(), lp->text() + o, static_cast<size_t>(lp->used - o));
-    lp->used -= o;
+    lp->set_used(lp->used - o);
     link_before(l1, lp);
     set_number(b, l1, number);
 
@@ -536,7 +535,7 @@ Status join_lines(TextCore& ed)
     if (too_long(ed, int64_t{len} + nx->used))
         return Status::False;
 
-    if (nx->used <= lp->size - len) {
+    if (nx->used <= lp->size() - len) {
         undo_record_at(ed, UNDO_DELC, number, len, 1, '\r');
         std::memcpy(lp->text() + len, nx->text(), static_cast<size_t>(nx->used));
         for_each_window(ed.store, [&](TextWindow& w) {
@@ -552,7 +551,7 @@ Status join_lines(TextCore& ed)
                     w.mark_offsets[i] += len;
                 }
         });
-        lp->used += nx->used;
+        lp->set_used(lp->used + nx->used);
         unlink(nx);
         line_release(ed, nx);
         set_number(b, lp, number);
@@ -620,7 +619,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
                     return Status::False;
         undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
         std::memmove(lp->text() + o, lp->text() + o + k, static_cast<size_t>(lp->used - o - k));
-        lp->used -= k;
+        lp->set_used(lp->used - k);
         close_gap(ed, lp, o, k);
         n -= k;
     }
@@ -649,7 +648,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
             undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
-        lp->used -= k;
+        lp->set_used(lp->used - k);
         cw->dot_offset -= k;
         close_gap(ed, lp, o - k, k);
         n += k;

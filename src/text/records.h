@@ -1,6 +1,7 @@
 #pragma once
 // The four records of the text store: Line, Buffer, TextWindow and Screen.
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,17 +11,40 @@ namespace kavro {
 // One line of text; the newline is implied, never stored. The text lives in
 // the same block, right after the record (see line_alloc). A buffer's lines
 // form a doubly linked ring through its header line, which holds no text.
-struct Line {
+// The record is packed: lines read from a file sit back to back in large
+// blocks, and 21 bytes with no padding instead of 24 rounded up to 8 keep the
+// store of a file of short lines well under half as large again as its text.
+// Only the line primitives change used, through set_used, so that the room
+// beyond it stays known.
+struct __attribute__((packed)) Line {
     Line* next;
     Line* prev;
-    int32_t size; // allocated capacity in characters
-    int32_t used; // characters in use, 0 <= used <= size
+    int32_t used;  // characters in use
+    uint8_t slack; // room allocated beyond used, at most 255 of it known
+
+    // Allocated capacity in characters, used <= size().
+    int64_t size() const { return int64_t{used} + slack; }
+    // A fresh line of n characters, all of its room in use.
+    void make(int32_t n)
+    {
+        used = n;
+        slack = 0;
+    }
+    // Sets used to n <= size(), keeping the room known.
+    void set_used(int32_t n)
+    {
+        int64_t room = size() - n;
+        assert(n >= 0 && room >= 0);
+        slack = static_cast<uint8_t>(room > 255 ? 255 : room);
+        used = n;
+    }
 
     char* text() { return reinterpret_cast<char*>(this + 1); }
     const char* text() const { return reinterpret_cast<const char*>(this + 1); }
     unsigned char at(int32_t i) const { return static_cast<unsigned char>(text()[i]); }
     std::string str() const { return std::string(text(), static_cast<size_t>(used)); }
 };
+static_assert(sizeof(Line) == 21, "the line record is packed");
 
 constexpr int NMARKS = 16;
 

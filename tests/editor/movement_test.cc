@@ -75,7 +75,7 @@ TEST(OffsetForGoal, Table)
         ed.vars.disphigh = c.disphigh;
         std::vector<char> block(sizeof(Line) + c.text.size());
         auto* lp = reinterpret_cast<Line*>(block.data());
-        lp->used = lp->size = static_cast<int32_t>(c.text.size());
+        lp->make(static_cast<int32_t>(c.text.size()));
         std::copy(c.text.begin(), c.text.end(), lp->text());
         EXPECT_EQ(offset_for_goal(ed, lp), c.offset) << "goal " << c.goal << " in \"" << c.text << "\"";
     }

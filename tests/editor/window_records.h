@@ -89,7 +89,7 @@ protected:
     {
         auto* lp = static_cast<Line*>(editor_alloc(ed, sizeof(Line) + text.size()));
         lp->next = lp->prev = nullptr;
-        lp->size = lp->used = static_cast<int32_t>(text.size());
+        lp->make(static_cast<int32_t>(text.size()));
         std::memcpy(lp->text(), text.data(), text.size());
         return lp;
     }

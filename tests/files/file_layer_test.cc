@@ -48,7 +48,7 @@ TEST_F(FileLayer, LineEndsAreRemovedWhateverTheirForm)
     EXPECT_EQ(text(), "crlf\nlf\ncrcrlf\n\nlast");
     EXPECT_EQ(ed.vars.lastmesg, "[Read 5 lines]");
     for (Line* lp = cur()->first_line(); lp != cur()->header; lp = lp->next)
-        EXPECT_EQ(lp->size, lp->used) << "lines are made with exactly their length";
+        EXPECT_EQ(lp->size(), lp->used) << "lines are made with exactly their length";
 }
 
 TEST_F(FileLayer, ReadReportsCountsAndNewFiles)

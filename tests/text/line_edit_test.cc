@@ -16,12 +16,12 @@ class LineEditTest : public EditRecordsTest {};
 TEST_F(LineEditTest, CapacityGrowsInStepsOfSixteen)
 {
     load({"0123456789"});
-    EXPECT_EQ(line(1)->size, 10);
+    EXPECT_EQ(line(1)->size(), 10);
     at(w1, 1, 10);
     ASSERT_EQ(insert_chars(ed, 1, 'a'), Status::True);
-    EXPECT_EQ(line(1)->size, 16);
+    EXPECT_EQ(line(1)->size(), 16);
     ASSERT_EQ(insert_chars(ed, 7, 'b'), Status::True);
-    EXPECT_EQ(line(1)->size, 32);
+    EXPECT_EQ(line(1)->size(), 32);
     EXPECT_EQ(lines(), Lines{"0123456789abbbbbbb"});
     EXPECT_EQ(w1->dot_offset, 18);
 
@@ -29,9 +29,29 @@ TEST_F(LineEditTest, CapacityGrowsInStepsOfSixteen)
     load({});
     ASSERT_EQ(insert_chars(ed, 1, 'x'), Status::True);
     EXPECT_EQ(lines(), Lines{"x"});
-    EXPECT_EQ(line(1)->size, 16);
+    EXPECT_EQ(line(1)->size(), 16);
     EXPECT_EQ(w1->dot_line, line(1));
     EXPECT_EQ(w1->dot_offset, 1);
+}
+
+// A line remembers at most 255 characters of room beyond its text. After a
+// large deletion the rest of the room is forgotten, never overstated: text
+// put back into it, by typing or by joining, is kept whole.
+TEST_F(LineEditTest, RoomLeftByALargeDeletionIsNeverOverstated)
+{
+    std::string tail(600, 't');
+    load({std::string(1000, 'a'), tail});
+    at(w1, 1, 100);
+    ASSERT_EQ(delete_chars(ed, 900, false), Status::True);
+    EXPECT_EQ(line(1)->used, 100);
+    EXPECT_EQ(line(1)->size(), 355);
+    ASSERT_EQ(insert_chars(ed, 200, 'b'), Status::True); // fits the known room
+    EXPECT_EQ(line(1)->size(), 355);
+    ASSERT_EQ(insert_chars(ed, 100, 'c'), Status::True); // needs a new line
+    EXPECT_GE(line(1)->size(), 400);
+    ASSERT_EQ(join_lines(ed), Status::True);
+    EXPECT_EQ(lines(), Lines{std::string(100, 'a') + std::string(200, 'b') + std::string(100, 'c') + tail});
+    EXPECT_GE(line(1)->size(), line(1)->used);
 }
 
 TEST_F(LineEditTest, InsertionMovesPointsAndMarksAfterIt)
@@ -245,7 +265,7 @@ TEST_F(LineEditTest, AppendLineAndLineText)
     EXPECT_EQ(list->dot_line, list->header);
     ASSERT_EQ(append_line(ed, list, std::string(200, 'q')), Status::True);
     EXPECT_EQ(list->dot_line, list->first_line());
-    EXPECT_EQ(list->first_line()->size, 200);
+    EXPECT_EQ(list->first_line()->size(), 200);
     EXPECT_FALSE(list->flags & BUF_CHANGED);
 
     load({std::string(200, 'q'), "short"});
