@@ -101,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextWindow* w = ed.current_window();
     const std::string t = search_text(b);
     const long m = static_cast<long>(pattern.size());
-    const long last_line_end = static_cast<long>(t.size()) - 1;
 
     // Forward from the start, every match in turn.
     w->dot_line = b->first_line();
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     long from = 0;
     for (int i = 0; i < 64; ++i) {
         long expected = -1;
-        if (plain && from != last_line_end)
+        if (plain)
             for (long k = from; k + m <= static_cast<long>(t.size()); ++k)
                 if (equal_at(ed, t, k, pattern)) {
                     expected = k;

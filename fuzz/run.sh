@@ -56,10 +56,10 @@ done
 printf '%-8s %14s  %s\n' target executions result
 for t in "${targets[@]}"; do
   log="$build/fuzz-logs/$t.log"
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  if grep -qE '^==[0-9]+==.*ERROR|^SUMMARY: |libFuzzer: (deadly signal|timeout|out-of-memory)' "$log"; then
-    result="FAILED: $(grep -m1 -oE 'ERROR: [A-Za-z]+: [^ ]+( [^ ]+)?|libFuzzer: [a-z -]+' "$log")"
-    result+=" ($(grep -m1 -oE "$build/fuzz-artifacts/[^ ]+" "$log" || true))"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 | tr -cd '0-9')
+  if grep -aqE '^==[0-9]+==.*ERROR|^SUMMARY: |libFuzzer: (deadly signal|timeout|out-of-memory)' "$log"; then
+    result="FAILED: $(grep -m1 -aoE 'ERROR: [A-Za-z]+: [^ ]+( [^ ]+)?|libFuzzer: [a-z -]+' "$log")"
+    result+=" ($(grep -m1 -aoE "$build/fuzz-artifacts/$t-(crash|leak|timeout|oom|slow-unit)-[0-9a-f]+" "$log" || true))"
     status=1
   elif [ -z "$runs" ]; then
     result="FAILED: did not run (see $log)"

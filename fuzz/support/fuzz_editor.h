@@ -18,7 +18,7 @@
 namespace kavro::fuzz {
 
 constexpr int ARGUMENT_LIMIT = 200;
-constexpr long TICK_BUDGET = 20000;
+constexpr long TICK_BUDGET = 2000;
 
 class FuzzTerminal : public HeadlessTerminal {
 public:

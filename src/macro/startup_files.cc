@@ -16,8 +16,13 @@ std::string find_file_on_path(Editor& ed, const std::string& name, bool home, bo
 {
     HostServices& host = ed.host;
     const char sep = host.dir_separator();
+    // Where the separator is '\\', "C:\\..." is a full path as well.
+    auto absolute = [&](const std::string& path) {
+        bool drive = sep == '\\' && path.size() > 2 && path[1] == ':' && (path[2] == sep || path[2] == '/');
+        return path[0] == sep || path[0] == '/' || drive;
+    };
     auto exists = [&](const std::string& path) {
-        if (path.empty() || (trusted_only && path[0] != sep && path[0] != '/'))
+        if (path.empty() || (trusted_only && !absolute(path)))
             return false;
         return host.file_readable(path);
     };

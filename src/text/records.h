@@ -44,7 +44,8 @@ struct __attribute__((packed)) Line {
     unsigned char at(int32_t i) const { return static_cast<unsigned char>(text()[i]); }
     std::string str() const { return std::string(text(), static_cast<size_t>(used)); }
 };
-static_assert(sizeof(Line) == 21, "the line record is packed");
+// 21 bytes on a 64-bit host, 13 on a 32-bit one.
+static_assert(sizeof(Line) == 2 * sizeof(Line*) + sizeof(int32_t) + sizeof(uint8_t), "the line record is packed");
 
 constexpr int NMARKS = 16;
 

@@ -100,6 +100,11 @@ TEST(KeyDecoder, Utf8InputOfLatin1)
     EXPECT_EQ(decode_all(d, "\xc3"), "");
     EXPECT_TRUE(d.incomplete());
     EXPECT_EQ(decode_all(d, "\xbc"), "\xfc");
+    // An overlong or surrogate form is no character: its bytes are keys of
+    // their own, and never a bare zero byte that would start a key shape.
+    for (const char* bytes : {"\xe0\x80\x80", "\xf0\x80\x80\x80", "\xe0\x81\x81", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_EQ(decode_all(d, bytes), bytes);
+    EXPECT_TRUE(d.take_refused().empty());
 
     KeyDecoder latin1;
     EXPECT_EQ(decode_all(latin1, "\xc3\xa9"), "\xc3\xa9");

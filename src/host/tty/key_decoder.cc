@@ -201,6 +201,11 @@ size_t KeyDecoder::utf8_sequence(size_t at, long& cp) const
         }
         cp = (cp << 6) | (d & 0x3f);
     }
+    // An overlong form (0xE0 0x80 0x80 for a zero byte), a surrogate or a
+    // code point past Unicode is malformed too.
+    static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+        cp = -1;
     return n;
 }
 

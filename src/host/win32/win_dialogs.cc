@@ -1,13 +1,14 @@
 // The file dialog behind the questions for a file name asked from the
 // keyboard; it starts in the directory of the current buffer's file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
 #include "display/display.h"
+#include "host/win32/win_dialog_template.h"
 #include "host/win32/win_host.h"
 
-#include <commdlg.h>
 
 namespace kavro {
 
@@ -20,37 +21,293 @@ int WinHost::open_help_viewer(Editor&, const std::string& file, const std::strin
     return shown ? 1 : 0;
 }
 
-int WinHost::ask_file_name(Editor& ed, const std::string& prompt, std::string& name)
+namespace {
+
+constexpr int FILE_EDIT = 210, FILE_DIR_TEXT = 215, FILE_LIST = 220, FILE_DIR_LIST = 225;
+
+INT_PTR CALLBACK file_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_INITDIALOG)
+        SetWindowLongPtrA(d, DWLP_USER, lp);
+    auto* h = reinterpret_cast<WinHost*>(GetWindowLongPtrA(d, DWLP_USER));
+    return h ? h->file_dialog_message(d, msg, wp, lp) : FALSE;
+}
+
+std::string dialog_text(HWND d, int id)
+{
+    char buf[257] = {};
+    GetDlgItemTextA(d, id, buf, sizeof buf);
+    return buf;
+}
+
+} // namespace
+
+int WinHost::set_buffer_directory()
+{
+    std::string file = ed_ && ed_->current_buffer() ? ed_->current_buffer()->file_name : std::string();
+    if (file.empty())
+        return 0;
+    if (file.size() >= 2 && file[1] == ':') {
+        char drive[4] = {file[0], ':', '\0', '\0'};
+        if (!SetCurrentDirectoryA(drive))
+            return -1;
+        file = file.substr(2);
+    }
+    size_t slash = file.rfind('\\');
+    if (slash == std::string::npos)
+        slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return 1;
+    std::string dir = slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+    if (!SetCurrentDirectoryA(dir.c_str()))
+        return -1;
+    refresh_current_dir();
+    return 0;
+}
+
+void WinHost::refresh_current_dir()
+{
+    char buf[256] = {};
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    if (n > 0 && n < sizeof buf)
+        current_dir_.assign(buf, n);
+}
+
+int WinHost::ask_file_name(Editor&, const std::string& prompt, std::string& name)
 {
     if (!frame_)
         return -1;
-    std::string title = prompt;
-    while (!title.empty() && (title.back() == ' ' || title.back() == ':'))
-        title.pop_back();
-    title = "Kavrowrite - " + title;
-    std::string dir;
-    if (Buffer* b = ed.current_buffer()) {
-        std::string file = b->file_name;
-        size_t slash = file.find_last_of("\\/:");
-        if (slash != std::string::npos)
-            dir = file.substr(0, slash + (file[slash] == ':' ? 1 : 0));
-    }
-    char buf[MAX_PATH + 1] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = frame_;
-    ofn.lpstrFilter = "All files (*.*)\0*.*\0";
-    ofn.lpstrFile = buf;
-    ofn.nMaxFile = sizeof buf;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
-    // Names of new files are allowed: the dialog serves writing as well.
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    BOOL ok = GetOpenFileNameA(&ofn);
-    if (!ok)
+    set_buffer_directory();
+    if (current_dir_.empty())
+        refresh_current_dir();
+    FileDialogRun run{prompt, std::string(), false};
+    file_run_ = &run;
+    DialogTemplate t("FILE", 198, 152);
+    t.item(SS_LEFT, 6, 6, 40, 10, -1, CTL_STATIC, "File&name:");
+    t.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 48, 5, 144, 12, FILE_EDIT, CTL_EDIT, "");
+    t.item(SS_LEFT, 6, 22, 40, 10, -1, CTL_STATIC, "Directory:");
+    t.item(SS_LEFT | SS_NOPREFIX, 48, 22, 144, 10, FILE_DIR_TEXT, CTL_STATIC, "");
+    t.item(SS_LEFT, 6, 36, 80, 10, -1, CTL_STATIC, "&Files");
+    t.item(LBS_STANDARD | LBS_NOINTEGRALHEIGHT | WS_TABSTOP, 6, 47, 90, 80, FILE_LIST, CTL_LISTBOX, "");
+    t.item(SS_LEFT, 102, 36, 80, 10, -1, CTL_STATIC, "&Directories");
+    t.item(LBS_STANDARD | LBS_NOINTEGRALHEIGHT | WS_TABSTOP, 102, 47, 90, 80, FILE_DIR_LIST, CTL_LISTBOX, "");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 132, 50, 14, IDOK, CTL_BUTTON, "OK");
+    t.item(BS_PUSHBUTTON | WS_TABSTOP, 108, 132, 50, 14, IDCANCEL, CTL_BUTTON, "Cancel");
+    INT_PTR r = DialogBoxIndirectParamA(instance_, t.get(), frame_, file_dialog_proc, reinterpret_cast<LPARAM>(this));
+    file_run_ = nullptr;
+    if (r < 0)
+        return -1;
+    if (r != IDOK)
         return 0;
-    name = buf;
-    return name.empty() ? 0 : 1;
+    name = current_dir_;
+    if (name.empty() || name.back() != '\\')
+        name += '\\';
+    name += run.name;
+    set_buffer_directory();
+    return 1;
+}
+
+// The list step: the directories and drives of spec, then its files; the
+// pattern part becomes the file pattern.
+bool WinHost::file_dialog_list(HWND d, const std::string& spec)
+{
+    if (spec.size() > 255)
+        return false;
+    char buf[MAX_PATH + 1] = {};
+    spec.copy(buf, spec.size());
+    if (!DlgDirListA(d, buf, FILE_DIR_LIST, FILE_DIR_TEXT, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE))
+        return false;
+    refresh_current_dir();
+    size_t sep = spec.find_last_of("\\:");
+    file_pattern_ = sep == std::string::npos ? spec : spec.substr(sep + 1);
+    if (file_pattern_.empty())
+        file_pattern_ = "*.*";
+    std::string pattern = file_pattern_;
+    char files[MAX_PATH + 1] = {};
+    pattern.copy(files, pattern.size());
+    DlgDirListA(d, files, FILE_LIST, 0, DDL_READWRITE | DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
+    file_run_->checking = true;
+    SetDlgItemTextA(d, FILE_EDIT, file_pattern_.c_str());
+    file_run_->checking = false;
+    SendDlgItemMessageA(d, FILE_EDIT, EM_SETSEL, 0, -1);
+    return true;
+}
+
+// Accepting the edit box: a pattern or a directory lists anew; a file name
+// whose directory exists ends the dialog with it. True when it ended.
+bool WinHost::file_dialog_accept(HWND d)
+{
+    std::string text = dialog_text(d, FILE_EDIT);
+    if (text.empty())
+        return false;
+    if (text.find_first_of("*?") != std::string::npos) {
+        file_dialog_list(d, text);
+        return false;
+    }
+    if (text.back() == '\\' || text.back() == ':') {
+        if (text.size() + file_pattern_.size() <= 255)
+            file_dialog_list(d, text + file_pattern_);
+        return false;
+    }
+    size_t sep = text.find_last_of("\\:");
+    if (sep != std::string::npos) {
+        std::string dir = text.substr(0, sep + 1);
+        if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':')
+            dir.pop_back();
+        if (!SetCurrentDirectoryA(dir.c_str()))
+            return false; // no such directory: the dialog stays open
+    }
+    refresh_current_dir();
+    file_run_->name = sep == std::string::npos ? text : text.substr(sep + 1);
+    EndDialog(d, IDOK);
+    return true;
+}
+
+// The typing check: trailing blanks go; the file list follows the text; a
+// blank after a prefix of exactly one file chooses that file.
+bool WinHost::file_dialog_check(HWND d)
+{
+    HWND edit = GetDlgItem(d, FILE_EDIT);
+    std::string text = dialog_text(d, FILE_EDIT);
+    size_t kept = text.find_last_not_of(' ');
+    kept = kept == std::string::npos ? 0 : kept + 1;
+    bool blank_removed = kept < text.size();
+    if (blank_removed) {
+        DWORD from = 0, to = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        text.resize(kept);
+        file_run_->checking = true;
+        SetWindowTextA(edit, text.c_str());
+        file_run_->checking = false;
+        DWORD at = std::min<DWORD>(to, static_cast<DWORD>(kept));
+        SendMessageA(edit, EM_SETSEL, at, at);
+    }
+    if (text.find_first_of("\\:[") != std::string::npos)
+        return false;
+    LRESULT first = SendDlgItemMessageA(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(text.c_str()));
+    SendDlgItemMessageA(d, FILE_LIST, LB_SETCURSEL, first == LB_ERR ? static_cast<WPARAM>(-1) : first, 0);
+    if (first == LB_ERR)
+        return false;
+    if (GetFocus() != GetDlgItem(d, FILE_LIST))
+        SendDlgItemMessageA(d, FILE_LIST, LB_SETTOPINDEX, static_cast<WPARAM>(first), 0);
+    if (!blank_removed)
+        return false;
+    LRESULT next = SendDlgItemMessageA(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(first),
+                                       reinterpret_cast<LPARAM>(text.c_str()));
+    if (next != first)
+        return false; // more than one file starts with the text
+    char full[MAX_PATH + 1] = {};
+    if (SendDlgItemMessageA(d, FILE_LIST, LB_GETTEXTLEN, static_cast<WPARAM>(first), 0) > MAX_PATH)
+        return false;
+    SendDlgItemMessageA(d, FILE_LIST, LB_GETTEXT, static_cast<WPARAM>(first), reinterpret_cast<LPARAM>(full));
+    file_run_->checking = true;
+    SetWindowTextA(edit, full);
+    file_run_->checking = false;
+    return file_dialog_accept(d);
+}
+
+// Keys typed ahead of the dialog, still waiting for the editor, are the
+// dialog's: printable ones are collected, backspace takes one back, RETURN
+// accepts the text, ESC cancels, special keys and mouse events are skipped.
+// True when they ended the dialog.
+bool WinHost::file_dialog_typed_ahead(HWND d)
+{
+    // Keys still in the window system's queue reach the key queue first.
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    std::string collected;
+    auto take = [&] {
+        int c = keys_.front();
+        keys_.pop_front();
+        return c;
+    };
+    while (!keys_.empty()) {
+        int c = take();
+        if (c == 0) {
+            int mods = keys_.empty() ? 0 : take();
+            for (int skip = (mods & (KEY_MOUSE >> 8)) ? 3 : 1; skip > 0 && !keys_.empty(); --skip)
+                take();
+        } else if (c >= 32 && c <= 126) {
+            collected += static_cast<char>(c);
+        } else if (c == '\b') {
+            if (!collected.empty())
+                collected.pop_back();
+        } else if (c == '\r') {
+            file_run_->checking = true;
+            SetDlgItemTextA(d, FILE_EDIT, collected.c_str());
+            file_run_->checking = false;
+            if (file_dialog_accept(d))
+                return true;
+            collected.clear();
+        } else if (c == 27) {
+            EndDialog(d, IDCANCEL);
+            return true;
+        }
+    }
+    if (collected.empty())
+        return false;
+    file_run_->checking = true;
+    SetDlgItemTextA(d, FILE_EDIT, collected.c_str());
+    file_run_->checking = false;
+    SendDlgItemMessageA(d, FILE_EDIT, EM_SETSEL, collected.size(), collected.size());
+    return file_dialog_check(d);
+}
+
+INT_PTR WinHost::file_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        std::string title = file_run_->prompt;
+        while (!title.empty() && (title.back() == ' ' || title.back() == ':'))
+            title.pop_back();
+        SetWindowTextA(d, (std::string(SECTION) + " - " + title).c_str());
+        SendDlgItemMessageA(d, FILE_EDIT, EM_LIMITTEXT, 255, 0);
+        std::string dir = current_dir_;
+        if (!dir.empty() && dir.back() != '\\')
+            dir += '\\';
+        if (!file_dialog_list(d, dir + file_pattern_))
+            file_dialog_list(d, file_pattern_);
+        SetFocus(GetDlgItem(d, FILE_EDIT));
+        file_dialog_typed_ahead(d);
+        return FALSE; // the focus is set
+    }
+    case WM_COMMAND: {
+        int id = LOWORD(wp), code = HIWORD(wp);
+        switch (id) {
+        case IDOK: file_dialog_accept(d); return TRUE;
+        case IDCANCEL: EndDialog(d, IDCANCEL); return TRUE;
+        case FILE_EDIT:
+            if (code == EN_CHANGE && !file_run_->checking)
+                file_dialog_check(d);
+            return TRUE;
+        case FILE_LIST:
+        case FILE_DIR_LIST:
+            if (code == LBN_DBLCLK) {
+                file_dialog_accept(d);
+            } else if (code == LBN_SELCHANGE) {
+                char buf[MAX_PATH + 1] = {};
+                DlgDirSelectExA(d, buf, sizeof buf, id);
+                std::string text = buf;
+                if (id == FILE_DIR_LIST)
+                    text += file_pattern_;
+                else if (!text.empty() && text.back() == '.')
+                    text.pop_back();
+                file_run_->checking = true;
+                SetDlgItemTextA(d, FILE_EDIT, text.c_str());
+                file_run_->checking = false;
+            }
+            return TRUE;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+    return FALSE;
 }
 
 } // namespace kavro
@@ -74,62 +331,6 @@ constexpr ModeBox MODE_BOXES[] = {
 struct ModeDialog {
     std::string title;
     uint32_t modes;
-};
-
-// A dialog template built in memory: the program carries no resources.
-class DialogTemplate {
-public:
-    DialogTemplate(const std::string& title, int items, short cx, short cy)
-    {
-        word(LOWORD(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_CENTER));
-        word(HIWORD(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_CENTER));
-        word(0);
-        word(0); // extended style
-        word(static_cast<WORD>(items));
-        word(0);
-        word(0);
-        word(static_cast<WORD>(cx));
-        word(static_cast<WORD>(cy));
-        word(0); // no menu
-        word(0); // the standard class
-        text(title);
-        word(8);
-        text("MS Shell Dlg");
-    }
-    void item(DWORD style, short x, short y, short cx, short cy, int id, WORD cls, const std::string& title)
-    {
-        while (bytes_.size() % 4)
-            bytes_.push_back(0);
-        style |= WS_CHILD | WS_VISIBLE;
-        word(LOWORD(style));
-        word(HIWORD(style));
-        word(0);
-        word(0);
-        word(static_cast<WORD>(x));
-        word(static_cast<WORD>(y));
-        word(static_cast<WORD>(cx));
-        word(static_cast<WORD>(cy));
-        word(static_cast<WORD>(id));
-        word(0xFFFF);
-        word(cls);
-        text(title);
-        word(0);
-    }
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
-
-private:
-    void word(WORD w)
-    {
-        bytes_.push_back(static_cast<char>(w & 0xff));
-        bytes_.push_back(static_cast<char>(w >> 8));
-    }
-    void text(const std::string& s)
-    {
-        for (char c : s)
-            word(static_cast<unsigned char>(c));
-        word(0);
-    }
-    std::vector<char> bytes_;
 };
 
 INT_PTR CALLBACK mode_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
@@ -171,6 +372,68 @@ INT_PTR CALLBACK mode_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
+namespace {
+
+constexpr int ABOUT_NAME = 200, ABOUT_MORE = 205, ABOUT_LINE = 206, ABOUT_ICON = 201;
+
+INT_PTR CALLBACK about_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetDlgItemTextA(d, ABOUT_NAME, TITLE);
+        SendDlgItemMessageA(d, ABOUT_ICON, STM_SETICON,
+                            reinterpret_cast<WPARAM>(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION))), 0);
+        // Only the left half shows until "&More >>".
+        RECT full, line;
+        GetWindowRect(d, &full);
+        SetWindowLongPtrA(d, DWLP_USER, MAKELONG(full.right - full.left, full.bottom - full.top));
+        GetWindowRect(GetDlgItem(d, ABOUT_LINE), &line);
+        MoveWindow(d, full.left, full.top, line.left - full.left + GetSystemMetrics(SM_CXDLGFRAME),
+                   full.bottom - full.top, FALSE);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case ABOUT_MORE: {
+            EnableWindow(GetDlgItem(d, ABOUT_MORE), FALSE);
+            SetFocus(GetDlgItem(d, IDOK));
+            LONG_PTR size = GetWindowLongPtrA(d, DWLP_USER);
+            RECT r;
+            GetWindowRect(d, &r);
+            MoveWindow(d, r.left, r.top, LOWORD(size), HIWORD(size), TRUE);
+            return TRUE;
+        }
+        case IDOK:
+        case IDCANCEL: EndDialog(d, IDOK); return TRUE;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void WinHost::about_dialog()
+{
+    DialogTemplate t("About Kavrowrite", 284, 184);
+    t.item(SS_ICON, 12, 12, 20, 20, ABOUT_ICON, CTL_STATIC, "");
+    t.item(SS_LEFT, 40, 14, 96, 10, ABOUT_NAME, CTL_STATIC, "");
+    t.item(SS_LEFT, 40, 26, 96, 10, -1, CTL_STATIC, "for Microsoft Windows");
+    t.item(SS_LEFT, 12, 50, 124, 40, -1, CTL_STATIC,
+           "A programmable text editor: every action is a named command that a key, a menu item or a macro can run.");
+    t.item(SS_LEFT, 12, 96, 124, 30, -1, CTL_STATIC, "Written by the Kavrowrite developers.");
+    t.item(SS_ETCHEDVERT, 142, 8, 2, 168, ABOUT_LINE, CTL_STATIC, "");
+    t.item(SS_LEFT, 152, 14, 124, 40, -1, CTL_STATIC,
+           "The start-up file kavro.rc sets up the keys and the menus; the settings are kept in KAVRO.INI.");
+    t.item(SS_LEFT, 152, 60, 124, 40, -1, CTL_STATIC,
+           "Help: the Help menu, or F1 where the start-up file binds it.");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 12, 160, 56, 14, IDOK, CTL_BUTTON, "OK");
+    t.item(BS_PUSHBUTTON | WS_TABSTOP, 80, 160, 56, 14, ABOUT_MORE, CTL_BUTTON, "&More >>");
+    DialogBoxIndirectParamA(instance_, t.get(), frame_, about_dialog_proc, 0);
+}
+
 bool WinHost::modes_dialog(bool global)
 {
     if (!ed_ || !frame_)
@@ -182,13 +445,13 @@ bool WinHost::modes_dialog(bool global)
     ModeDialog m{global ? std::string("Global modes") : "Modes for buffer: " + b->buffer_name,
                  global ? ed.store.global_modes : b->modes};
     constexpr int n = sizeof MODE_BOXES / sizeof MODE_BOXES[0];
-    DialogTemplate t(m.title, n + 2, 160, 40 + 12 * ((n + 1) / 2));
+    DialogTemplate t(m.title, 184, 40 + 12 * ((n + 1) / 2));
     for (int i = 0; i < n; ++i)
-        t.item(BS_AUTOCHECKBOX | WS_TABSTOP, static_cast<short>(8 + 76 * (i % 2)), static_cast<short>(8 + 12 * (i / 2)),
-               74, 10, MODE_BOXES[i].id, 0x0080, MODE_BOXES[i].text);
+        t.item(BS_AUTOCHECKBOX | WS_TABSTOP, static_cast<short>(8 + 88 * (i % 2)), static_cast<short>(8 + 12 * (i / 2)),
+               86, 10, MODE_BOXES[i].id, CTL_BUTTON, MODE_BOXES[i].text);
     short y = static_cast<short>(16 + 12 * ((n + 1) / 2));
-    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 30, y, 44, 14, IDOK, 0x0080, "OK");
-    t.item(BS_PUSHBUTTON | WS_TABSTOP, 86, y, 44, 14, IDCANCEL, 0x0080, "Cancel");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 38, y, 44, 14, IDOK, CTL_BUTTON, "OK");
+    t.item(BS_PUSHBUTTON | WS_TABSTOP, 102, y, 44, 14, IDCANCEL, CTL_BUTTON, "Cancel");
     if (DialogBoxIndirectParamA(instance_, t.get(), frame_, mode_dialog_proc, reinterpret_cast<LPARAM>(&m)) != IDOK)
         return false;
     if (global)

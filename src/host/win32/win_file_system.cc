@@ -228,6 +228,9 @@ std::string WinFileSystem::full_path(const std::string& name)
     DWORD n = GetFullPathNameA(name.c_str(), sizeof buf, buf, nullptr);
     if (n == 0 || n >= sizeof buf)
         return name;
+    // One spelling of the drive, whoever gave the name: "Z:\", never "z:\".
+    if (n >= 2 && buf[1] == ':' && buf[0] >= 'a' && buf[0] <= 'z')
+        buf[0] = static_cast<char>(buf[0] - 'a' + 'A');
     return std::string(buf, n);
 }
 

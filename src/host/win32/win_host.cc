@@ -22,6 +22,8 @@ WinHost::WinHost() : files_(make_win_file_system())
 
 WinHost::~WinHost()
 {
+    if (watched_process_)
+        CloseHandle(watched_process_);
     if (font_ && own_font_)
         DeleteObject(font_);
 }
@@ -63,6 +65,7 @@ bool WinHost::init(HINSTANCE instance, int show)
     if (help_file_.empty())
         help_file_ = folder + "kavrw.hlp";
     broadcast_message_ = RegisterWindowMessageA("Kavrowrite:Broadcast_1.1");
+    probe_message_ = RegisterWindowMessageA("Kavrowrite:MenuProbe");
 
     WNDCLASSA frame{};
     frame.lpfnWndProc = frame_proc;
@@ -188,7 +191,8 @@ void WinHost::run_message_loop(WaitFor what)
             MSG m;
             if (may_wait) {
                 busy_tick(0);
-                if (GetMessageA(&m, nullptr, 0, 0) <= 0)
+                mark_waiting(what == WAIT_KEY && keys_.empty());
+                if (!wait_message(m))
                     m.message = WM_QUIT;
                 may_wait = false;
             } else {
@@ -217,8 +221,40 @@ void WinHost::run_message_loop(WaitFor what)
         if (what == WAIT_TIMER && timer_fired_)
             break;
     }
+    mark_waiting(false);
     if (ed_)
         --ed_->loop.busy_level;
+}
+
+bool WinHost::wait_message(MSG& m)
+{
+    while (watched_process_) {
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            return m.message != WM_QUIT;
+        DWORD r = MsgWaitForMultipleObjects(1, &watched_process_, FALSE, INFINITE, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) {
+            CloseHandle(watched_process_);
+            watched_process_ = nullptr;
+            if (frame_ && IsWindow(frame_) && !IsIconic(frame_)) {
+                SetForegroundWindow(frame_);
+                focus_screen_window();
+            }
+        }
+    }
+    return GetMessageA(&m, nullptr, 0, 0) > 0;
+}
+
+void WinHost::mark_waiting(bool waiting)
+{
+    if (waiting == waiting_marked_ || !frame_)
+        return;
+    waiting_marked_ = waiting;
+    if (waiting) {
+        UINT_PTR value = (static_cast<UINT_PTR>(++waiting_count_) << 1) | (quiescent() ? 1 : 0);
+        SetPropA(frame_, WAITING_PROPERTY, reinterpret_cast<HANDLE>(value));
+    } else {
+        RemovePropA(frame_, WAITING_PROPERTY);
+    }
 }
 
 void WinHost::busy_tick(int on)

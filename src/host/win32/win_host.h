@@ -33,6 +33,11 @@ inline constexpr char TITLE[] = "Kavrowrite 4.00";
 inline constexpr UINT_PTR PAUSE_TIMER = 1;
 inline constexpr int MESSAGE_COLS = 128;
 inline constexpr size_t HISTORY_LINES = 7;
+// Set on the frame while the editor waits for a key with nothing queued, so
+// that a program driving the editor knows when a pick counts: its value is
+// odd when the editor is idle (waiting for a command key), even when it
+// waits inside a command (a prompt), and new every time it starts waiting.
+inline constexpr char WAITING_PROPERTY[] = "Kavrowrite:waiting";
 
 // Screen windows keep their Screen at offset 0 and the client size last
 // seen at the next slot; every window of the host keeps the host itself.
@@ -122,6 +127,7 @@ public:
     std::string default_shell_option() override { return profile_string("ShellExecOption", "/c"); }
     int launch_program(Editor& ed, const ProgramLaunch& p) override;
     bool make_temp_file(std::string& name) override;
+    int wait_for_program(HANDLE process);
     bool clipboard_put(Editor& ed, const std::string& text) override;
     bool clipboard_get(Editor& ed, std::string& text) override;
     long profile_int(const std::string& key, long def) override;
@@ -135,10 +141,16 @@ public:
 private:
     enum WaitFor { WAIT_NONE, WAIT_KEY, WAIT_TIMER };
     void run_message_loop(WaitFor what);
+    // Waits for the next message; false on WM_QUIT. A program that was
+    // started without waiting is watched meanwhile: when it ends the frame
+    // becomes the active window again.
+    bool wait_message(MSG& m);
+    void mark_waiting(bool waiting);
     bool quiescent() const { return ed_ && ed_->loop.busy_level == 0; }
 
     // Cells and pixels.
     void compute_metrics();
+    static CellMetrics metrics_of(const TEXTMETRICA& tm);
     POINT cell_to_pixel(HWND w, int col, int row) const;
     void pixel_to_cell(HWND w, int x, int y, int& col, int& row) const;
     int cols_fitting(HWND w) const;
@@ -175,6 +187,8 @@ private:
     HMENU build_menu_bar();
     bool menu_command(int id);
     void prepare_popup(HMENU popup, LPARAM lp);
+    bool menu_item_usable(int identity) const;
+    int probe_menu(int identity);
     void queue_menu_key(int id);
     void queue_key_code(int k);
 
@@ -197,6 +211,8 @@ private:
     void file_message_line();
     bool close_request(bool ending_session);
     void fit_screen_to_window(HWND w, Screen* s);
+    void hide_client_bars_when_maximized();
+    void focus_screen_window();
     void load_screen_font();
     // Several running copies number their titles: " #2" and so on.
     void set_title();
@@ -204,9 +220,36 @@ private:
     static BOOL CALLBACK broadcast_enum(HWND w, LPARAM lp);
     // The font dialog; true when a font was chosen. Every screen then fits its window again.
     bool choose_screen_font();
+    void measure_font(HFONT f, TEXTMETRICA& tm, std::string& face) const;
+    void font_dialog_faces(HWND d);
+    std::string font_dialog_face(HWND d) const;
+    void font_dialog_sizes(HWND d);
+    void font_dialog_try(HWND d, bool from_field);
+    void font_dialog_charset(HWND d, int button);
     void fit_all_screens();
     // The modes of the current buffer, or the global ones, in a dialog; true when changed.
     bool modes_dialog(bool global);
+    // The About box: its left half, and the right one after "&More >>".
+    void about_dialog();
+
+    // The file dialog "FILE" behind the questions for a file name.
+    struct FileDialogRun {
+        std::string prompt;
+        std::string name;  // the name chosen
+        bool checking;     // the dialog itself is changing the edit box
+    };
+    int set_buffer_directory();
+    void refresh_current_dir();
+    bool file_dialog_list(HWND d, const std::string& spec);
+    bool file_dialog_accept(HWND d);
+    bool file_dialog_check(HWND d);
+    bool file_dialog_typed_ahead(HWND d);
+
+public:
+    INT_PTR file_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM lp);
+    INT_PTR font_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM lp);
+
+private:
     std::string program_folder() const;
 
     Editor* ed_ = nullptr;
@@ -222,9 +265,16 @@ private:
     HFONT font_ = nullptr;
     bool own_font_ = false;
     bool font_is_oem_ = false;
+    HFONT trying_font_ = nullptr; // the font dialog's font being tried
+    TEXTMETRICA font_tm_{};       // the font last measured
+    std::string font_face_;
     UINT broadcast_message_ = 0;
+    UINT probe_message_ = 0;
     int instance_number_ = 0;
     std::string help_file_;
+    std::string current_dir_;          // where the file dialog starts and what a chosen name joins
+    std::string file_pattern_ = "*.*"; // the file dialog's pattern, kept from one use to the next
+    FileDialogRun* file_run_ = nullptr;
     bool help_used_ = false;
     CellMetrics m_;
     bool host_driving_ = false;
@@ -264,6 +314,9 @@ private:
     DWORD busy_start_ = 0;
     bool timer_fired_ = false;
     bool sleeping_ = false;
+    bool waiting_marked_ = false;
+    unsigned waiting_count_ = 0; // counts the waits, for the waiting property
+    HANDLE watched_process_ = nullptr;
 };
 
 } // namespace kavro

@@ -22,6 +22,11 @@ bool WinHost::queue_room(int n)
 
 void WinHost::queue_bytes(const std::string& bytes)
 {
+    mark_waiting(false);
+    // A key sent by another program, rather than posted, would otherwise
+    // wait in the queue until some message comes: this one wakes the loop.
+    if (keys_.empty() && frame_)
+        PostMessageA(frame_, WM_NULL, 0, 0);
     for (char c : bytes)
         keys_.push_back(static_cast<unsigned char>(c));
 }

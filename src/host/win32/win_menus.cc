@@ -28,6 +28,8 @@ constexpr int ID_NOTHING = 1023;
 constexpr int ID_MODE = 48, ID_GLOBAL_MODE = 49, ID_EXIT = 51, ID_ABORT = 189;
 constexpr int ID_NORMALIZE = 259, ID_FONT = 260, ID_CASCADE = 272, ID_TILE_H = 273, ID_TILE_V = 274, ID_ARRANGE = 275;
 constexpr int ID_HELP_INDEX = 288, ID_HELP_LAST = 291, ID_ABOUT = 296;
+// The identities of the popups that have rules of their own: 0x1000 plus the id of their first item.
+constexpr int POPUP_WINDOW_SIZE = 0x1000 + 45, POPUP_CLIPBOARD = 0x1000 + 1104, POPUP_REGION = 0x1000 + 1111;
 
 constexpr MenuItem MENU[] = {
     {0, "&File", 0, nullptr},
@@ -309,7 +311,7 @@ bool WinHost::menu_command(int id)
             queue_key_code(ed_->loop.abort_key);
         break;
     case ID_ABOUT:
-        MessageBoxA(frame_, "Kavrowrite 4.00\n\nA programmable text editor.", "About Kavrowrite", MB_OK);
+        about_dialog();
         break;
     default:
         if (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) {
@@ -387,6 +389,88 @@ Status WinHost::run_menu_command(Editor& ed, bool f, int n)
     return Status::BadMenu;
 }
 
+namespace {
+
+// The identity of the item at pos: its id, 0 for a separator, and for a
+// popup 0x1000 plus the identity of its first item.
+int menu_identity(HMENU menu, int pos)
+{
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(pos), TRUE, &mi))
+        return 0;
+    if (mi.hSubMenu)
+        return 0x1000 + (GetMenuItemCount(mi.hSubMenu) > 0 ? menu_identity(mi.hSubMenu, 0) : 0);
+    if (mi.fType & MFT_SEPARATOR)
+        return 0;
+    return static_cast<int>(mi.wID);
+}
+
+// The popup below menu (itself included) holding an item of identity c, at *pos.
+HMENU popup_holding(HMENU menu, int c, int* pos)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        if (menu_identity(menu, i) == c) {
+            *pos = i;
+            return menu;
+        }
+    for (int i = 0; i < count; ++i)
+        if (HMENU sub = GetSubMenu(menu, i))
+            if (HMENU found = popup_holding(sub, c, pos))
+                return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Whether the item of identity c can be used now; the items that can always
+// be used are handled before.
+bool WinHost::menu_item_usable(int c) const
+{
+    Editor& ed = *ed_;
+    Buffer* b = ed.current_buffer();
+    TextWindow* tw = ed.current_window();
+    bool mark0 = tw && tw->mark_lines[0];
+    bool several_windows = ed.store.window_list && ed.store.window_list->next;
+    bool usable = true;
+    switch (c) {
+    case 27:
+    case 28:
+    case 32: usable = next_visible_buffer(ed) != nullptr; break;
+    case 23:
+    case 1053: usable = b && (b->flags & BUF_CHANGED); break;
+    case 34: usable = b && (b->flags & BUF_NARROWED); break;
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 43:
+    case 44:
+    case POPUP_WINDOW_SIZE: usable = several_windows; break;
+    case 81:
+    case 1104:
+    case POPUP_REGION: usable = mark0; break;
+    case POPUP_CLIPBOARD: usable = mark0 || IsClipboardFormatAvailable(CF_TEXT); break;
+    case 1106: usable = IsClipboardFormatAvailable(CF_TEXT) != 0; break;
+    case 84:
+    case 85:
+    case 136:
+        usable = tw && std::any_of(tw->mark_lines.begin(), tw->mark_lines.begin() + 10,
+                                   [](const Line* l) { return l != nullptr; });
+        break;
+    case 130:
+    case 131: usable = !ed.search.pattern.empty(); break;
+    case 1110: usable = ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk != nullptr; break;
+    case 1134: usable = b && b->undo_count > 0; break;
+    default: break;
+    }
+    if (c < 0x1000 && (c & 0x400) && b && (b->modes & MODE_VIEW))
+        usable = false;
+    return usable;
+}
+
 void WinHost::prepare_popup(HMENU popup, LPARAM lp)
 {
     if (HIWORD(lp) || !ed_)
@@ -396,22 +480,18 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
     std::string ctlx = text_of(find_command("ctlx-prefix"));
     std::string meta = text_of(find_command("meta-prefix"));
     bool idle = quiescent();
-    Buffer* b = ed.current_buffer();
-    TextWindow* tw = ed.current_window();
-    bool view = b && (b->modes & MODE_VIEW);
     int count = GetMenuItemCount(popup);
     for (int pos = 0; pos < count; ++pos) {
-        UINT state = GetMenuState(popup, static_cast<UINT>(pos), MF_BYPOSITION);
-        if (state & MF_SEPARATOR)
-            continue;
-        bool is_popup = GetSubMenu(popup, pos) != nullptr;
-        int id = is_popup ? 0 : static_cast<int>(GetMenuItemID(popup, pos));
+        int c = menu_identity(popup, pos);
+        if (c == 0)
+            continue; // a separator
+        bool is_popup = c >= 0x1000;
         CommandFunction fn = nullptr;
         Buffer* proc = nullptr;
-        if (!is_popup && id >= 0x800 && id < 0x800 + static_cast<int>(menu_bindings_.size())) {
-            fn = menu_bindings_[static_cast<size_t>(id - 0x800)].command;
-            proc = menu_bindings_[static_cast<size_t>(id - 0x800)].procedure;
-        } else if (const char* name = is_popup ? nullptr : command_of(id)) {
+        if (c >= 0x800 && c < 0x800 + static_cast<int>(menu_bindings_.size())) {
+            fn = menu_bindings_[static_cast<size_t>(c - 0x800)].command;
+            proc = menu_bindings_[static_cast<size_t>(c - 0x800)].procedure;
+        } else if (const char* name = is_popup ? nullptr : command_of(c)) {
             fn = find_command(name);
         }
         if (fn || proc) {
@@ -422,41 +502,28 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
             std::string key = key_menu_text(key_of(ed, fn, proc), ctlx, meta);
             std::string want = key.empty() || text.size() + 1 + key.size() > 51 ? text : text + "\t" + key;
             if (want != buf)
-                ModifyMenuA(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(id),
+                ModifyMenuA(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(c),
                             want.c_str());
         }
-        bool enable = idle ? true : always_enabled(id);
-        if (idle && !is_popup) {
-            switch (id) {
-            case 27:
-            case 28:
-            case 32: enable = next_visible_buffer(ed) != nullptr; break;
-            case 23:
-            case 1053: enable = b && (b->flags & BUF_CHANGED); break;
-            case 34: enable = b && (b->flags & BUF_NARROWED); break;
-            case 37:
-            case 38:
-            case 39:
-            case 40:
-            case 43:
-            case 44: enable = ed.store.window_list && ed.store.window_list->next; break;
-            case 81:
-            case 1104: enable = tw && tw->mark_lines[0]; break;
-            case 1106: enable = IsClipboardFormatAvailable(CF_TEXT) != 0; break;
-            case 84:
-            case 85:
-            case 136:
-                enable = tw && std::any_of(tw->mark_lines.begin(), tw->mark_lines.begin() + 10,
-                                           [](const Line* l) { return l != nullptr; });
-                break;
-            case 1134: enable = b && b->undo_count > 0; break;
-            default: break;
-            }
-            if (id < 0x1000 && (id & 0x400) && view)
-                enable = false;
-        }
+        bool enable = idle ? menu_item_usable(c) : always_enabled(c);
         EnableMenuItem(popup, static_cast<UINT>(pos), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
     }
+}
+
+// The test hook behind the registered message "Kavrowrite:MenuProbe": the
+// popup holding the item of identity c is prepared as when it opens, and the
+// answer is 1 when the item is enabled, 2 when it is greyed, 0 when there is
+// no such item.
+int WinHost::probe_menu(int c)
+{
+    HMENU bar = frame_ ? GetMenu(frame_) : nullptr;
+    int pos = -1;
+    HMENU popup = bar ? popup_holding(bar, c, &pos) : nullptr;
+    if (!popup)
+        return 0;
+    if (popup != bar)
+        prepare_popup(popup, 0);
+    return (GetMenuState(popup, static_cast<UINT>(pos), MF_BYPOSITION) & MF_GRAYED) ? 2 : 1;
 }
 
 } // namespace kavro

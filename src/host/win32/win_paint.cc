@@ -19,13 +19,20 @@ void WinHost::compute_metrics()
     GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(frame_, dc);
-    m_.cell_width = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
-    m_.cell_height = tm.tmHeight > 0 ? tm.tmHeight : 1;
-    m_.half_leading = tm.tmExternalLeading / 2;
-    m_.leading = 2 * m_.half_leading;
-    m_.left_margin = m_.cell_width / 4;
-    m_.top_margin = std::max(0, m_.cell_height / 8 - m_.half_leading);
-    m_.strip_height = GetSystemMetrics(SM_CYBORDER) + 2 * m_.top_margin + m_.leading + m_.cell_height;
+    m_ = metrics_of(tm);
+}
+
+CellMetrics WinHost::metrics_of(const TEXTMETRICA& tm)
+{
+    CellMetrics m;
+    m.cell_width = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
+    m.cell_height = tm.tmHeight > 0 ? tm.tmHeight : 1;
+    m.half_leading = tm.tmExternalLeading / 2;
+    m.leading = 2 * m.half_leading;
+    m.left_margin = m.cell_width / 4;
+    m.top_margin = std::max(0, m.cell_height / 8 - m.half_leading);
+    m.strip_height = GetSystemMetrics(SM_CYBORDER) + 2 * m.top_margin + m.leading + m.cell_height;
+    return m;
 }
 
 POINT WinHost::cell_to_pixel(HWND w, int col, int row) const

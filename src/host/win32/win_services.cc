@@ -1,6 +1,7 @@
 // External programs, temporary files and the clipboard on Windows.
 #include <algorithm>
 
+#include "host/win32/win_dialog_template.h"
 #include "host/win32/win_host.h"
 
 namespace kavro {
@@ -19,7 +20,66 @@ HANDLE inheritable_file(const std::string& name, bool for_output)
     return h == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : h;
 }
 
+constexpr UINT_PTR WAIT_TIMER = 1;
+constexpr int WAIT_ICON = 101;
+
+// The check of the wait dialog: ends it with 1 once the program has ended,
+// otherwise (re)starts the 200 ms timer; without a timer the user may retry
+// or give up waiting (0).
+void check_program(HWND d, HANDLE process)
+{
+    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+        KillTimer(d, WAIT_TIMER);
+        EndDialog(d, 1);
+        return;
+    }
+    while (!SetTimer(d, WAIT_TIMER, 200, nullptr))
+        if (MessageBoxA(d, "cannot monitor external program", nullptr, MB_RETRYCANCEL) != IDRETRY) {
+            EndDialog(d, 0);
+            return;
+        }
+}
+
+INT_PTR CALLBACK wait_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto process = reinterpret_cast<HANDLE>(GetWindowLongPtrA(d, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(d, DWLP_USER, lp);
+        SetWindowTextA(d, SECTION);
+        SendDlgItemMessageA(d, WAIT_ICON, STM_SETICON,
+                            reinterpret_cast<WPARAM>(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION))), 0);
+        check_program(d, reinterpret_cast<HANDLE>(lp));
+        return TRUE;
+    case WM_TIMER:
+        if (wp == WAIT_TIMER)
+            check_program(d, process);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDCANCEL) {
+            // The program goes on; the editor only stops waiting for it.
+            KillTimer(d, WAIT_TIMER);
+            EndDialog(d, 0);
+        }
+        return TRUE;
+    default: break;
+    }
+    return FALSE;
+}
+
 } // namespace
+
+// The modal "WAITFORPRG" dialog: 1 when the program ended, 0 when the wait
+// was cancelled, -1 when the dialog could not be shown.
+int WinHost::wait_for_program(HANDLE process)
+{
+    DialogTemplate t("WAITFORPRG", 186, 56);
+    t.item(SS_ICON, 10, 10, 20, 20, WAIT_ICON, CTL_STATIC, "");
+    t.item(SS_LEFT, 40, 14, 140, 10, -1, CTL_STATIC, "Waiting for other program to terminate...");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 34, 50, 14, IDCANCEL, CTL_BUTTON, "Cancel");
+    INT_PTR r = DialogBoxIndirectParamA(instance_, t.get(), frame_, wait_dialog_proc, reinterpret_cast<LPARAM>(process));
+    return r < 0 ? LAUNCH_NO_WAIT : static_cast<int>(r);
+}
 
 int WinHost::launch_program(Editor&, const ProgramLaunch& p)
 {
@@ -56,10 +116,19 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
         si.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
         si.hStdError = err ? err : out ? out : GetStdHandle(STD_ERROR_HANDLE);
     }
+    // A shell that is waited for runs minimised; anything else is shown.
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(p.use_shell && p.wait ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+    std::string title = "Kavrowrite's subshell";
+    if (p.use_shell)
+        si.lpTitle = title.data();
+    // A console program gets a console window of its own, since the editor has none.
+    DWORD flags = (in || out || err) ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
     PROCESS_INFORMATION pi{};
     std::vector<char> buf(line.begin(), line.end());
     buf.push_back('\0');
-    BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    bool was_active = frame_ && GetForegroundWindow() == frame_;
+    BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, flags, nullptr,
                              p.directory.empty() ? nullptr : p.directory.c_str(), &si, &pi);
     for (HANDLE h : {in, out, err})
         if (h)
@@ -69,27 +138,24 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
     CloseHandle(pi.hThread);
     int result = LAUNCH_DONE;
     if (p.wait) {
-        // The windows stay alive while the program runs.
-        for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT);
-            if (r == WAIT_OBJECT_0) {
-                DWORD code = 0;
-                if (p.exit_status && GetExitCodeProcess(pi.hProcess, &code))
-                    *p.exit_status = static_cast<int>(code);
-                break;
-            }
-            if (r != WAIT_OBJECT_0 + 1) {
-                result = LAUNCH_NO_WAIT;
-                break;
-            }
-            run_message_loop(WAIT_NONE);
-            if (quit_) {
-                result = LAUNCH_REFUSED;
-                break;
-            }
+        result = wait_for_program(pi.hProcess);
+        DWORD code = 0;
+        if (result == LAUNCH_DONE && p.exit_status && GetExitCodeProcess(pi.hProcess, &code))
+            *p.exit_status = static_cast<int>(code);
+        CloseHandle(pi.hProcess);
+        if (was_active && frame_ && !IsIconic(frame_)) {
+            SetForegroundWindow(frame_);
+            focus_screen_window();
         }
+    } else if (was_active) {
+        // The program's window takes the focus; the frame takes it back when
+        // the program ends (watched by the message loop).
+        if (watched_process_)
+            CloseHandle(watched_process_);
+        watched_process_ = pi.hProcess;
+    } else {
+        CloseHandle(pi.hProcess);
     }
-    CloseHandle(pi.hProcess);
     return result;
 }
 

@@ -37,6 +37,9 @@ LRESULT CALLBACK screen_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 
 namespace {
 
+// Sent by the MDI client to itself to recompute its scroll bars.
+constexpr UINT WM_MDICALCCHILDSCROLL_ = 0x003F;
+
 LRESULT CALLBACK client_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     WinHost* h = host_of(GetParent(w));
@@ -302,6 +305,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_DESTROY:
+        mark_waiting(false);
         if (help_used_)
             WinHelpA(w, help_file_.c_str(), HELP_QUIT, 0);
         broadcast(2);
@@ -312,12 +316,16 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             MoveWindow(mdi_client_, 0, 0, LOWORD(lp), std::max(0, HIWORD(lp) - m_.strip_height), TRUE);
         InvalidateRect(w, nullptr, FALSE);
         return 0;
-    case WM_ACTIVATE:
-        if (LOWORD(wp) != WA_INACTIVE)
-            caret_create();
-        else
+    case WM_ACTIVATE: {
+        if (LOWORD(wp) == WA_INACTIVE) {
             caret_destroy();
-        break;
+            break;
+        }
+        caret_create();
+        LRESULT r = DefFrameProcA(w, mdi_client_, msg, wp, lp);
+        focus_screen_window();
+        return r;
+    }
     case WM_PAINT:
         paint_strip(w);
         return 0;
@@ -343,6 +351,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         accept_drop(w, reinterpret_cast<HDROP>(wp));
         return 0;
     case WM_COMMAND:
+        mark_waiting(false);
         if (HIWORD(wp) == 0 || HIWORD(wp) == 1)
             if (menu_command(LOWORD(wp)))
                 return 0;
@@ -366,6 +375,8 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
                 return 0;
         break;
     default:
+        if (msg == probe_message_ && probe_message_ != 0)
+            return probe_menu(static_cast<int>(wp));
         if (msg == broadcast_message_ && broadcast_message_ != 0 && HIWORD(lp) == 1) {
             if (LOWORD(lp) == 1 && instance_number_ == 0) {
                 instance_number_ = 1;
@@ -392,8 +403,18 @@ LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         break;
     case WM_PARENTNOTIFY:
-        if (!quiescent())
-            return 0;
+        // Only clicks are kept from a busy editor: through the other
+        // notifications the MDI client learns of its children.
+        switch (LOWORD(wp)) {
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            if (!quiescent())
+                return 0;
+            break;
+        default: break;
+        }
         break;
     case WM_DROPFILES:
         accept_drop(w, reinterpret_cast<HDROP>(wp));
@@ -401,7 +422,32 @@ LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     default:
         break;
     }
-    return CallWindowProcA(client_proc_, w, msg, wp, lp);
+    LRESULT r = CallWindowProcA(client_proc_, w, msg, wp, lp);
+    if (msg == WM_MDICALCCHILDSCROLL_ || msg == WM_SIZE || msg == WM_MDIMAXIMIZE || msg == WM_MDICREATE)
+        hide_client_bars_when_maximized();
+    return r;
+}
+
+// The keys go to the active screen window whenever the frame is active: a
+// frame that gets the activation back from another program may be left
+// without a focus window, and its keys would be lost.
+void WinHost::focus_screen_window()
+{
+    HWND focus = GetFocus();
+    if (focus && focus != frame_ && focus != mdi_client_)
+        return;
+    if (HWND active = reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, 0)))
+        SetFocus(active);
+}
+
+// A maximised screen window fills the MDI client, whose own scroll bars
+// would only stand beside the screen window's.
+void WinHost::hide_client_bars_when_maximized()
+{
+    BOOL maximized = FALSE;
+    SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
+    if (maximized && (GetWindowLongA(mdi_client_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)))
+        ShowScrollBar(mdi_client_, SB_BOTH, FALSE);
 }
 
 LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -434,6 +480,8 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
                 caret_destroy();
             else if (caret_window_ == w)
                 caret_create();
+            if (wp == SIZE_MAXIMIZED)
+                hide_client_bars_when_maximized();
             if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED)
                 fit_screen_to_window(w, s);
         }

@@ -1,12 +1,43 @@
-// Starts kavrowin and types keys into it as the keyboard would: waits until
-// its screen window is there, posts keyboard messages to it, then waits for
-// the editor to end and exits with its exit status.
-//   kavro_send_keys EDITOR "ARGUMENTS" KEY...
-// Each KEY is "=TEXT" (characters), "^X" (a control character), "#N" (the
-// key with virtual-key code N, pressed and released) or "!N" (the menu item
-// with id N chosen), "~N" (button N of the editor's dialog clicked, once the
-// dialog is open) or "?" (the frame's title written to standard output). Exit status 100 when
-// the editor could not be started or never showed its window.
+// Starts kavrowin and drives it as a user would, then waits for the editor
+// to end and exits with its exit status.
+//   kavro_send_keys EDITOR "ARGUMENTS" STEP...
+// Steps:
+//   =TEXT   characters, sent to the active screen window
+//   ^X      a control character
+//   #N      the key with virtual-key code N, pressed and released
+//   -TEXT   characters posted to the active screen window all at once, so
+//           that they wait in the queue as keys typed ahead do ('^' and a
+//           letter is a control character); the editor must be idle
+//   +TEXT   characters typed through the system's input, so they reach
+//           whichever window is active; each is waited for
+//   @       wait until the frame is the active window again
+//   wTEXT   wait until a visible window titled TEXT is there
+//   xTEXT   the window titled TEXT closed
+//   f       the classes of the editor's focus and active windows and of the
+//           foreground window written to standard output
+//   !N      the menu item with id N chosen, once the editor is idle
+//   ~N      button N of the editor's dialog clicked, once the dialog is open
+//   ~N=TEXT TEXT typed into control N of the editor's dialog
+//   ~       the dialog's title and its controls written to standard output
+//   ~w      the dialog's width written to standard output
+//   ?N      once idle, "N=S" written to standard output: S is 1 when the menu
+//           item of identity N is enabled, 2 when greyed, 0 when there is none
+//   %N      the same once the editor waits for a key inside a command (a prompt)
+//   *       once idle, one line per screen window: its title and its
+//           rectangle in the MDI client
+//   ?       the frame's title written to standard output
+//   .       wait until the editor is idle
+//   &NAME   the named event NAME set, once a program has made it
+// The editor's frame has the property "Kavrowrite:waiting" while it waits
+// for a key with nothing queued: an odd value when it is idle (waiting for a
+// command key), an even one inside a command; the value is new at every
+// wait, so a pick is known to be taken. Every wait is bounded by
+// one guard for the whole run (KAVRO_GUARD_SECONDS, default 50): when it
+// runs out, the reason is written to standard error, the editor is ended
+// and the exit status is 101. Exit status 100 when the editor could not be
+// started.
+//   kavro_send_keys --sleep NAME
+// waits until the named event NAME is set (at most the guard) and exits 0.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -18,12 +49,64 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
+constexpr char WAITING_PROPERTY[] = "Kavrowrite:waiting";
+
+DWORD guard_ms()
+{
+    const char* s = std::getenv("KAVRO_GUARD_SECONDS");
+    int seconds = s ? std::atoi(s) : 0;
+    return static_cast<DWORD>(seconds > 0 ? seconds : 50) * 1000;
+}
+
+struct Driver {
+    PROCESS_INFORMATION pi{};
+    DWORD start = GetTickCount();
+    DWORD guard = guard_ms();
+
+    DWORD left() const
+    {
+        DWORD spent = GetTickCount() - start;
+        return spent >= guard ? 0 : guard - spent;
+    }
+    bool ended() const { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }
+
+    [[noreturn]] void fail(const std::string& why)
+    {
+        std::fprintf(stderr, "kavro_send_keys: %s (after %lu ms)\n", why.c_str(),
+                     static_cast<unsigned long>(GetTickCount() - start));
+        std::fflush(stderr);
+        if (!ended()) {
+            TerminateProcess(pi.hProcess, 101);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        std::exit(101);
+    }
+
+    // Polls until ready() holds; fails with the reason when the guard runs
+    // out or the editor ends first.
+    template <typename F>
+    void wait_until(F ready, const std::string& what)
+    {
+        for (;;) {
+            bool was_ended = ended();
+            if (ready())
+                return;
+            if (was_ended)
+                fail("the editor ended while waiting for " + what);
+            if (left() == 0)
+                fail("timed out waiting for " + what);
+            Sleep(10);
+        }
+    }
+};
+
 struct Search {
     DWORD process;
-    HWND frame;
+    HWND found;
 };
 
 BOOL CALLBACK find_frame(HWND w, LPARAM lp)
@@ -33,7 +116,7 @@ BOOL CALLBACK find_frame(HWND w, LPARAM lp)
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid == s->process && GetClassNameA(w, name, sizeof name) && std::string(name) == "Kavrowrite:frame") {
-        s->frame = w;
+        s->found = w;
         return FALSE;
     }
     return TRUE;
@@ -47,98 +130,248 @@ BOOL CALLBACK find_dialog(HWND w, LPARAM lp)
     GetWindowThreadProcessId(w, &pid);
     if (pid == s->process && IsWindowVisible(w) && GetClassNameA(w, name, sizeof name) &&
         std::string(name) == "#32770") {
-        s->frame = w;
+        s->found = w;
         return FALSE;
     }
     return TRUE;
 }
 
-// The active screen window of the editor's frame; null while there is none.
-HWND find_screen_window(DWORD process)
+HWND find_frame_of(DWORD process)
 {
     Search s{process, nullptr};
     EnumWindows(find_frame, reinterpret_cast<LPARAM>(&s));
-    if (!s.frame)
-        return nullptr;
-    HWND client = FindWindowExA(s.frame, nullptr, "MDICLIENT", nullptr);
+    return s.found;
+}
+
+HWND client_of(HWND frame) { return frame ? FindWindowExA(frame, nullptr, "MDICLIENT", nullptr) : nullptr; }
+
+// The active screen window of the editor's frame; null while there is none.
+HWND find_screen_window(DWORD process)
+{
+    HWND client = client_of(find_frame_of(process));
     return client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
 }
 
-void post_key(HWND w, int vk)
+HWND find_dialog_of(DWORD process)
+{
+    Search s{process, nullptr};
+    EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+void send_key(HWND w, int vk)
 {
     UINT scan = MapVirtualKeyA(static_cast<UINT>(vk), 0);
     LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
-    PostMessageA(w, WM_KEYDOWN, static_cast<WPARAM>(vk), down);
-    PostMessageA(w, WM_KEYUP, static_cast<WPARAM>(vk), down | (1L << 30) | (1L << 31));
+    DWORD_PTR r;
+    SendMessageTimeoutA(w, WM_KEYDOWN, static_cast<WPARAM>(vk), down, SMTO_NORMAL, 10000, &r);
+    SendMessageTimeoutA(w, WM_KEYUP, static_cast<WPARAM>(vk), down | (1L << 30) | (1L << 31), SMTO_NORMAL, 10000, &r);
+}
+
+void send_chars(HWND w, const std::string& text)
+{
+    for (char c : text) {
+        DWORD_PTR r;
+        SendMessageTimeoutA(w, WM_CHAR, static_cast<unsigned char>(c), 1, SMTO_NORMAL, 10000, &r);
+    }
+}
+
+// Characters through the system's input queue, as a keyboard types them.
+void type_chars(const std::string& text)
+{
+    for (char c : text) {
+        SHORT scan = VkKeyScanA(c);
+        if (scan == -1)
+            continue;
+        std::vector<INPUT> in;
+        auto key = [&](WORD vk, bool up) {
+            INPUT i{};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = vk;
+            i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            in.push_back(i);
+        };
+        bool shift = (scan >> 8) & 1;
+        if (shift)
+            key(VK_SHIFT, false);
+        key(static_cast<WORD>(scan & 0xff), false);
+        key(static_cast<WORD>(scan & 0xff), true);
+        if (shift)
+            key(VK_SHIFT, true);
+        SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    }
+}
+
+int sleep_until_event(const char* name)
+{
+    HANDLE e = CreateEventA(nullptr, TRUE, FALSE, name);
+    if (!e)
+        return 1;
+    DWORD r = WaitForSingleObject(e, guard_ms());
+    CloseHandle(e);
+    return r == WAIT_OBJECT_0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--sleep")
+        return sleep_until_event(argv[2]);
     if (argc < 3) {
-        std::fputs("usage: kavro_send_keys EDITOR ARGUMENTS KEY...\n", stderr);
+        std::fputs("usage: kavro_send_keys EDITOR ARGUMENTS STEP...\n", stderr);
         return 100;
     }
+    Driver d;
     std::string command = std::string("\"") + argv[1] + "\" " + argv[2];
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.pi)) {
         std::fprintf(stderr, "kavro_send_keys: cannot start %s\n", argv[1]);
         return 100;
     }
-    // A failure guard only: the window normally appears within a second.
+    DWORD pid = d.pi.dwProcessId;
     HWND w = nullptr;
-    for (int tries = 0; tries < 1200 && !w; ++tries) {
-        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
-            break;
-        w = find_screen_window(pi.dwProcessId);
-    }
-    if (!w) {
-        std::fputs("kavro_send_keys: the editor showed no screen window\n", stderr);
-        TerminateProcess(pi.hProcess, 100);
-        return 100;
-    }
+    d.wait_until([&] { return (w = find_screen_window(pid)) != nullptr; }, "the editor's screen window");
+    HWND frame = find_frame_of(pid);
+    UINT probe = RegisterWindowMessageA("Kavrowrite:MenuProbe");
+    auto waiting = [&] { return reinterpret_cast<UINT_PTR>(GetPropA(frame, WAITING_PROPERTY)); };
+    auto idle = [&] { return (waiting() & 1) != 0; };
+    auto in_command = [&] { return waiting() != 0 && (waiting() & 1) == 0; };
+    auto screen = [&] {
+        HWND s = nullptr;
+        d.wait_until([&] { return (s = find_screen_window(pid)) != nullptr; }, "a screen window");
+        return s;
+    };
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.size() >= 1 && a[0] == '=') {
-            for (size_t k = 1; k < a.size(); ++k)
-                PostMessageA(w, WM_CHAR, static_cast<unsigned char>(a[k]), 1);
+        std::string arg = a.size() > 1 ? a.substr(1) : std::string();
+        if (a[0] == '=' && a.size() > 1) {
+            send_chars(screen(), arg);
         } else if (a.size() == 2 && a[0] == '^') {
-            PostMessageA(w, WM_CHAR, static_cast<unsigned char>(a[1] & 0x1f), 1);
-        } else if (a.size() >= 2 && a[0] == '#') {
-            post_key(w, std::atoi(a.c_str() + 1));
-        } else if (a.size() >= 2 && a[0] == '~') {
-            Search d{pi.dwProcessId, nullptr};
-            for (int tries = 0; tries < 1200 && !d.frame; ++tries) {
-                EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&d));
-                if (!d.frame)
-                    Sleep(50);
+            send_chars(screen(), std::string(1, static_cast<char>(a[1] & 0x1f)));
+        } else if (a[0] == '#' && a.size() > 1) {
+            send_key(screen(), std::atoi(arg.c_str()));
+        } else if (a[0] == '-' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before keys typed ahead");
+            HANDLE before = GetPropA(frame, WAITING_PROPERTY);
+            HWND s = screen();
+            for (size_t k = 0; k < arg.size(); ++k) {
+                unsigned char c = static_cast<unsigned char>(arg[k]);
+                if (c == '^' && k + 1 < arg.size())
+                    c = static_cast<unsigned char>(arg[++k] & 0x1f);
+                PostMessageA(s, WM_CHAR, c, 1);
             }
-            HWND button = d.frame ? GetDlgItem(d.frame, std::atoi(a.c_str() + 1)) : nullptr;
-            if (!button) {
-                std::fprintf(stderr, "kavro_send_keys: no dialog button %s\n", a.c_str() + 1);
-                TerminateProcess(pi.hProcess, 100);
-                return 100;
+            d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take the keys");
+        } else if (a == "f") {
+            GUITHREADINFO gi{};
+            gi.cbSize = sizeof gi;
+            GetGUIThreadInfo(d.pi.dwThreadId, &gi);
+            char focus[64] = {}, active[64] = {};
+            GetClassNameA(gi.hwndFocus, focus, sizeof focus);
+            GetClassNameA(gi.hwndActive, active, sizeof active);
+            HWND fg = GetForegroundWindow();
+            char fgc[64] = {};
+            GetClassNameA(fg, fgc, sizeof fgc);
+            std::printf("focus %s active %s foreground %s\n", focus, active, fgc);
+        } else if (a[0] == 'w' && a.size() > 1) {
+            // Waits for a visible top-level window with the title TEXT ("wTEXT").
+            d.wait_until([&] {
+                HWND found = FindWindowA(nullptr, arg.c_str());
+                return found && IsWindowVisible(found);
+            }, "a window titled " + arg);
+            std::printf("window %s\n", arg.c_str());
+        } else if (a[0] == 'x' && a.size() > 1) {
+            // Closes the window titled TEXT ("xTEXT"), as its close box does.
+            HWND found = FindWindowA(nullptr, arg.c_str());
+            if (!found)
+                d.fail("no window titled " + arg + " to close");
+            PostMessageA(found, WM_CLOSE, 0, 0);
+        } else if (a == "@") {
+            d.wait_until([&] { return GetForegroundWindow() == frame; }, "the frame to be active");
+        } else if (a[0] == '+' && a.size() > 1) {
+            for (char c : arg) {
+                d.wait_until(idle, "the editor to be idle before typing");
+                HANDLE before = GetPropA(frame, WAITING_PROPERTY);
+                type_chars(std::string(1, c));
+                d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take a typed key");
             }
-            SendMessageA(button, BM_CLICK, 0, 0);
+        } else if (a[0] == '!' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before menu item " + arg);
+            HANDLE before = GetPropA(frame, WAITING_PROPERTY);
+            PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(arg.c_str())), 0);
+            d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take menu item " + arg);
+        } else if (a == "~w") {
+            HWND dialog = nullptr;
+            d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog");
+            RECT r;
+            GetWindowRect(dialog, &r);
+            std::printf("dialog width %ld\n", r.right - r.left);
+        } else if (a == "~") {
+            HWND dialog = nullptr;
+            d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog");
+            char text[256] = {};
+            GetWindowTextA(dialog, text, sizeof text);
+            std::printf("dialog %s\n", text);
+            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                GetWindowTextA(c, text, sizeof text);
+                std::printf("  %d %s\n", GetDlgCtrlID(c), text);
+            }
+        } else if (a[0] == '~' && a.size() > 1) {
+            HWND dialog = nullptr;
+            d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog for step " + a);
+            size_t eq = arg.find('=');
+            int id = std::atoi(arg.substr(0, eq).c_str());
+            HWND control = GetDlgItem(dialog, id);
+            if (!control)
+                d.fail("the dialog has no control " + arg.substr(0, eq));
+            DWORD_PTR r;
+            if (eq == std::string::npos)
+                SendMessageTimeoutA(control, BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &r);
+            else
+                send_chars(control, arg.substr(eq + 1));
         } else if (a == "?") {
             char title[128] = {};
-            GetWindowTextA(GetParent(GetParent(w)), title, sizeof title);
+            GetWindowTextA(frame, title, sizeof title);
             std::printf("%s\n", title);
-            std::fflush(stdout);
-        } else if (a.size() >= 2 && a[0] == '!') {
-            HWND frame = GetParent(GetParent(w));
-            PostMessageA(frame, WM_COMMAND, static_cast<WPARAM>(std::atoi(a.c_str() + 1)), 0);
+        } else if (a[0] == '?' || a[0] == '%') {
+            if (a[0] == '?')
+                d.wait_until(idle, "the editor to be idle before probing " + arg);
+            else
+                d.wait_until(in_command, "the editor to wait in a command before probing " + arg);
+            DWORD_PTR state = 0;
+            SendMessageTimeoutA(frame, probe, static_cast<WPARAM>(std::atoi(arg.c_str())), 0, SMTO_NORMAL, 10000, &state);
+            std::printf("%s=%d\n", arg.c_str(), static_cast<int>(state));
+        } else if (a == "*") {
+            d.wait_until(idle, "the editor to be idle before reading the windows");
+            HWND client = client_of(frame);
+            LONG style = GetWindowLongA(client, GWL_STYLE);
+            std::printf("client bars %d %d\n", (style & WS_VSCROLL) ? 1 : 0, (style & WS_HSCROLL) ? 1 : 0);
+            for (HWND c = GetWindow(client, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                char title[64] = {};
+                GetWindowTextA(c, title, sizeof title);
+                RECT r;
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+                std::printf("%s %ld %ld %ld %ld\n", title, r.left, r.top, r.right, r.bottom);
+            }
+        } else if (a == ".") {
+            d.wait_until(idle, "the editor to be idle");
+        } else if (a[0] == '&' && a.size() > 1) {
+            HANDLE e = nullptr;
+            d.wait_until([&] { return (e = OpenEventA(EVENT_MODIFY_STATE, FALSE, arg.c_str())) != nullptr; },
+                         "the event " + arg);
+            SetEvent(e);
+            CloseHandle(e);
         } else {
-            std::fprintf(stderr, "kavro_send_keys: bad key %s\n", a.c_str());
+            d.fail("bad step " + a);
         }
+        std::fflush(stdout);
     }
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    d.wait_until([&] { return d.ended(); }, "the editor to leave");
     DWORD code = 100;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(d.pi.hProcess, &code);
+    CloseHandle(d.pi.hThread);
+    CloseHandle(d.pi.hProcess);
     return static_cast<int>(code);
 }
