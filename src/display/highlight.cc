@@ -29,11 +29,54 @@ void apply_region_highlight(Editor& ed, TextWindow& w)
                 marks[i] = {true, row, display_column(ed, lp, offsets[i])};
             }
     };
-    // Two cursors from the top line, one down and one up, until both marks are found.
+    int h = window_height_of(ed, w);
+    // First the rows the window shows.
+    const Line* shown = w.top_line;
+    for (int r = 0; r < h; ++r) {
+        note(shown, r);
+        if (shown == header)
+            break;
+        shown = shown->next;
+    }
+    // Both marks out of sight: when they are near each other (a search's
+    // match), a short walk between them tells whether the window lies
+    // inside the region, so that a key typed far from the last match costs
+    // no walk through the buffer.
+    if (!marks[0].found && !marks[1].found) {
+        constexpr int reach = 4096;
+        const Line* down = lines[0];
+        const Line* up = lines[0];
+        bool top_below = false, top_above = false; // top line met going down, going up
+        for (int i = 0; i <= reach; ++i) {
+            if (down == lines[1]) {
+                if (!top_below)
+                    return; // both on one side of the window
+                marks[0] = {true, -1, 0};
+                marks[1] = {true, h, 0};
+                break;
+            }
+            if (up == lines[1]) {
+                if (!top_above)
+                    return;
+                marks[0] = {true, h, 0};
+                marks[1] = {true, -1, 0};
+                break;
+            }
+            if (down != header) {
+                down = down->next;
+                top_below = top_below || down == w.top_line;
+            }
+            if (up->prev != header) {
+                up = up->prev;
+                top_above = top_above || up == w.top_line;
+            }
+        }
+    }
+    // Otherwise two cursors from the top line, one down and one up, until
+    // both marks are found.
     const Line* down = w.top_line;
     const Line* up = w.top_line;
     int down_row = 0, up_row = 0;
-    note(down, 0);
     bool down_stopped = down == header, up_stopped = down == header;
     while (!(marks[0].found && marks[1].found) && !(down_stopped && up_stopped)) {
         if (!down_stopped) {
@@ -54,7 +97,6 @@ void apply_region_highlight(Editor& ed, TextWindow& w)
     }
     if (!marks[0].found || !marks[1].found)
         return;
-    int h = window_height_of(ed, w);
     if ((marks[0].row < 0 && marks[1].row < 0) || (marks[0].row >= h && marks[1].row >= h))
         return;
     if (marks[1].row < marks[0].row || (marks[1].row == marks[0].row && marks[1].col < marks[0].col))

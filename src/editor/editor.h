@@ -49,6 +49,7 @@ struct Editor : TextCore {
     Upcalls up;
 
     void text_busy_tick(int on) override { host.busy_tick(on); }
+    void text_large_block(void* block, size_t bytes) override { host.large_text_block(block, bytes); }
     void text_error(const std::string& message) override { host.error_box(*this, message); }
     void text_message(const char* format) override { message_write(*this, format); }
     Status text_refuse_view_mode() override { return refuse_view_mode(*this); }

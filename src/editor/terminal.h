@@ -132,6 +132,9 @@ public:
     virtual ~HostServices() = default;
     virtual int typeahead() { return 0; }
     virtual void busy_tick(int /*on*/) {}
+    // A block of memory, aligned to its size, that lines of text will fill
+    // whole: the host may back it with large pages.
+    virtual void large_text_block(void* /*block*/, size_t /*bytes*/) {}
     virtual int ask_yes_no(Editor&, const std::string& question) = 0; // 1 yes, 0 no
     virtual void error_box(Editor&, const std::string& message) = 0;
     virtual std::string time_string() { return "ERROR"; }

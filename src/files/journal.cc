@@ -1009,13 +1009,10 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     }
     ed.journal.replaying = true;
     bool fits = true;
-    size_t replayed = 0;
     for (std::string_view payload : p.payloads) {
         Reader r{payload.data(), payload.data() + payload.size()};
-        while (fits && !r.at_end()) {
+        while (fits && !r.at_end())
             fits = apply(ed, r);
-            replayed += fits;
-        }
         if (!fits)
             break;
     }

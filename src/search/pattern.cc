@@ -400,6 +400,13 @@ Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, b
 
 bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
 {
+    first_ = first;
+    if (!failed_.empty()) {
+        if (failed_.bucket_count() > 4096)
+            failed_ = {}; // a long attempt's table is not cleared bucket by bucket on every start
+        else
+            failed_.clear();
+    }
     SearchPos out;
     long out_length = 0;
     if (!match_from(first, pos, length, pos_index, out, out_length))
@@ -538,6 +545,20 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     return cp;
 }
 
+// The first element is entered once per attempt, so only later closures
+// are worth remembering.
+bool Matcher::known_to_fail(size_t i, long index) const
+{
+    return remember_ && i > first_ && failed_.count(static_cast<uint64_t>(index) * list_.size() + i) != 0;
+}
+
+bool Matcher::failed(size_t i, long index)
+{
+    if (remember_ && i > first_)
+        failed_.insert(static_cast<uint64_t>(index) * list_.size() + i);
+    return false;
+}
+
 // The closure in UTF-8 text: the run is read character by character and
 // given back the same way.
 bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
@@ -545,6 +566,8 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     const PatternElement& e = list_[i];
     const long least = (e.kind & CLOSE_PLUS) ? 1 : 0;
     const long most = (e.kind & CLOSE_QUERY) ? 1 : LONG_MAX;
+    if (known_to_fail(i, index))
+        return false;
     FailRun& run = runs_[i];
     std::vector<std::pair<SearchPos, long>> steps{{pos, 0}}; // where each count of characters leaves pos, and its bytes
     bool known = false;
@@ -564,7 +587,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     const long reach = known ? run.hi : index + steps.back().second;
     if (known) {
         if (steps.size() == 1)
-            return false;
+            return failed(i, index);
         steps.pop_back();
     }
     for (long k = static_cast<long>(steps.size()) - 1; k >= least; --k) {
@@ -575,7 +598,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     long least_bytes = static_cast<long>(steps.size()) > least ? steps[static_cast<size_t>(least)].second : 0;
     if (remember_ && most == LONG_MAX && index + least_bytes <= reach)
         run = {true, index + least_bytes, reach};
-    return false;
+    return failed(i, index);
 }
 
 bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length)
@@ -656,6 +679,8 @@ bool Matcher::closure(size_t i, SearchPos pos, long length, long index, SearchPo
     const Buffer* b = buffer_;
     const long least = (e.kind & CLOSE_PLUS) ? 1 : 0;
     const long most = (e.kind & CLOSE_QUERY) ? 1 : LONG_MAX;
+    if (known_to_fail(i, index))
+        return false;
     FailRun& run = runs_[i];
     // Read the run; stop early on reaching positions already known to fail.
     SearchPos q = pos;
@@ -676,7 +701,7 @@ bool Matcher::closure(size_t i, SearchPos pos, long length, long index, SearchPo
     const int back = dir_ == SEARCH_FORWARD ? SEARCH_REVERSE : SEARCH_FORWARD;
     if (known) { // everything from here to the end of the run fails already
         if (k == 0)
-            return false;
+            return failed(i, index);
         --k;
         next_char(b, q, back);
     }
@@ -688,7 +713,7 @@ bool Matcher::closure(size_t i, SearchPos pos, long length, long index, SearchPo
     }
     if (remember_ && most == LONG_MAX && index + least <= reach)
         run = {true, index + least, reach};
-    return false;
+    return failed(i, index);
 }
 
 } // namespace kavro

@@ -2,7 +2,9 @@
 // MAGIC patterns: the compiler of search patterns and replacements, and
 // the matcher with greedy closures.
 #include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/search_state.h"
@@ -27,7 +29,9 @@ std::string expand_replacement(Editor& ed);
 // matcher serves one scan: it remembers, for each closure, a run of
 // positions from which the rest of the list is known to fail, so that a
 // closure tried again from a later start inside that run fails at once and
-// long lines are not walked once per start.
+// long lines are not walked once per start. Within one attempt it also
+// remembers each closure and position that failed, so that no closure is
+// tried twice from the same place and backtracking stays polynomial.
 class Matcher {
 public:
     // Without remember, nothing is remembered between attempts (for checking
@@ -65,6 +69,10 @@ private:
     int dir_;
     bool remember_;
     std::vector<FailRun> runs_;
+    size_t first_ = 0; // the element the attempt began with
+    std::unordered_set<uint64_t> failed_; // closure and position pairs known to fail in this attempt
+    bool known_to_fail(size_t i, long index) const;
+    bool failed(size_t i, long index);
 };
 
 } // namespace kavro

@@ -10,7 +10,9 @@ namespace kavro {
 
 namespace {
 
-constexpr size_t BLOCK_BYTES = size_t(1) << 20;
+// 2 MB, aligned to its size: the size of a large page, which the host may
+// put behind a block, so that filling one costs one page fault, not 512.
+constexpr size_t BLOCK_BYTES = size_t(2) << 20;
 // Longer lines are allocated on their own, so no block is mostly one line.
 constexpr size_t PACK_LIMIT = 4096;
 // Lines carved between two busy ticks.
@@ -50,9 +52,10 @@ void* carve(TextCore& ed, size_t bytes)
 {
     LineBlocks& lb = ed.line_blocks;
     if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
-        char* base = static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
+        char* base = static_cast<char*>(editor_alloc_aligned(ed, BLOCK_BYTES, BLOCK_BYTES));
         if (!base)
             return nullptr;
+        ed.text_large_block(base, BLOCK_BYTES);
         LineBlock nb{base, BLOCK_BYTES, 0, 0};
         auto it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
                                                     [](const LineBlock& a, const LineBlock& b) {
@@ -74,7 +77,7 @@ void* carve(TextCore& ed, size_t bytes)
 LineBlocks::~LineBlocks()
 {
     for (LineBlock& b : blocks)
-        editor_free(b.base);
+        editor_free_aligned(b.base, BLOCK_BYTES);
 }
 
 Line* line_alloc_packed(TextCore& ed, int32_t n)
@@ -111,7 +114,7 @@ void line_release(TextCore& ed, Line* lp)
         b.used = 0; // carving starts over in the emptied block
         return;
     }
-    editor_free(b.base);
+    editor_free_aligned(b.base, BLOCK_BYTES);
     lb.blocks.erase(lb.blocks.begin() + static_cast<std::ptrdiff_t>(i));
     if (lb.has_carving && lb.carving > i)
         --lb.carving;

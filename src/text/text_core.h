@@ -61,6 +61,8 @@ struct TextCore {
     // What the text layer asks of the layers above it.
     // A long job is under way (on 1) or has ended (on 0): the host shows it.
     virtual void text_busy_tick(int on) = 0;
+    // A block of lines has been allocated, aligned to its size.
+    virtual void text_large_block(void* block, size_t bytes) = 0;
     // A fault the user must see at once, such as memory running out.
     virtual void text_error(const std::string& message) = 0;
     // A message without arguments ("%%" in it shows one "%").

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
@@ -50,6 +51,17 @@ void* editor_alloc(TextCore& ed, size_t bytes)
     }
 }
 
+void* editor_alloc_aligned(TextCore& ed, size_t bytes, size_t alignment)
+{
+    for (;;) {
+        if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
+            if (void* p = ::operator new(bytes, std::align_val_t(alignment), std::nothrow))
+                return p;
+        if (!reclaim_undo(ed))
+            return nullptr;
+    }
+}
+
 void* editor_realloc(TextCore& ed, void* block, size_t bytes)
 {
     for (;;) {
@@ -61,6 +73,8 @@ void* editor_realloc(TextCore& ed, void* block, size_t bytes)
 }
 
 void editor_free(void* block) { std::free(block); }
+
+void editor_free_aligned(void* block, size_t alignment) { ::operator delete(block, std::align_val_t(alignment)); }
 
 // Case tables.
 

@@ -43,6 +43,10 @@ struct TextStore {
 // Memory. Every record of the text store is allocated here.
 void* editor_alloc(TextCore& ed, size_t bytes);
 void* editor_realloc(TextCore& ed, void* block, size_t bytes);
+// A block of bytes aligned to alignment, a power of two; given back with
+// editor_free_aligned and the same alignment.
+void* editor_alloc_aligned(TextCore& ed, size_t bytes, size_t alignment);
+void editor_free_aligned(void* block, size_t alignment);
 void editor_free(void* block);
 
 template <class T> T* editor_new(TextCore& ed)

@@ -240,6 +240,41 @@ TEST_F(ScreenTest, RegionBetweenTheHighlightMarksShowsReversed)
     EXPECT_EQ(shown, "..RRRR..|RRRRRR..|R.......|");
 }
 
+TEST_F(ScreenTest, HighlightMarksOutOfSightHighlightTheWindowOnlyWhenItLiesBetweenThem)
+{
+    // 300 lines; the window shows lines 100 to 121. Marks given as line numbers.
+    struct Case {
+        int mark10, mark11;
+        bool highlighted;
+    } cases[] = {
+        {20, 21, false},   // a match far above
+        {250, 250, false}, // a match far below, on one line
+        {20, 250, true},   // the window lies inside the region
+        {250, 20, true},   // marks in either order
+        {5, 60, false},    // both above, apart
+        {200, 290, false}, // both below, apart
+    };
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    load(text);
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    for (const Case& c : cases) {
+        w->top_line = line_at_number(b, 100);
+        w->dot_line = w->top_line;
+        w->dot_offset = 0;
+        w->mark_lines[10] = line_at_number(b, c.mark10);
+        w->mark_offsets[10] = 1;
+        w->mark_lines[11] = line_at_number(b, c.mark11);
+        w->mark_offsets[11] = 1;
+        w->flags |= WIN_HARD;
+        update();
+        ASSERT_EQ(term.row_text(0), "line 100");
+        EXPECT_EQ(term.cell(5, 2).reverse, c.highlighted) << c.mark10 << " " << c.mark11;
+    }
+}
+
 TEST_F(ScreenTest, WindowColoursRewriteTheRowsAndMessagesKeepTheGlobalOnes)
 {
     load("abc");

@@ -217,6 +217,77 @@ TEST_F(Pattern, LongLinesStayLinear)
     EXPECT_EQ(find("xa*", line + "\n" + line + "|", SEARCH_REVERSE), "-");
 }
 
+// Many optional characters ahead of an element that fails: every way of
+// giving characters back leads to the same few places, each tried once.
+TEST_F(Pattern, ManyOptionalCharactersBeforeAFailure)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string line(30, 'a');
+    struct Row {
+        std::string pattern, picture, match;
+        int dir;
+    };
+    const Row rows[] = {
+        {repeat("a?", 30) + "b", line, "-", SEARCH_FORWARD},
+        {repeat("a?", 30) + "b", line + "\n" + line, "-", SEARCH_FORWARD},
+        {repeat("a?", 30) + "b", line + "|", "-", SEARCH_REVERSE},
+        {repeat(".?", 30) + "b", line, "-", SEARCH_FORWARD},
+        {repeat("[ab]?", 24) + "c", line, "-", SEARCH_FORWARD},
+        {repeat("a?", 15) + repeat("a*", 15) + "b", line, "-", SEARCH_FORWARD},
+        // each optional one gives its character back
+        {repeat("a?", 30) + line, line, line, SEARCH_FORWARD},
+        {repeat("a?", 30) + line, line + "|", line, SEARCH_REVERSE},
+        {"\\(" + repeat("a?", 30) + "\\)c", "x" + line + "c", line + "c", SEARCH_FORWARD},
+    };
+    for (bool utf8 : {false, true}) {
+        ed.store.utf8 = utf8;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.pattern + " in " + r.picture + (utf8 ? " (UTF-8)" : ""));
+            EXPECT_EQ(find(r.pattern, r.picture, r.dir), r.match);
+        }
+    }
+}
+
+// Optional characters in groups: the same matches and group texts as
+// trying every choice in order, greedy first.
+TEST_F(Pattern, OptionalCharactersInGroups)
+{
+    struct Row {
+        const char* pattern;
+        const char* picture;
+        int dir;
+        const char* match;
+        const char* group1;
+        const char* group2;
+    };
+    const Row rows[] = {
+        {"\\(a?\\)\\(a?\\)a", "aa", SEARCH_FORWARD, "aa", "a", ""},
+        {"\\(a?\\)\\(a?\\)a", "aa|", SEARCH_REVERSE, "aa", "", "a"},
+        {"\\(a?\\)a", "a", SEARCH_FORWARD, "a", "", ""},
+        {"\\(.?\\)\\(.?\\)b", "ab", SEARCH_FORWARD, "ab", "a", ""},
+        {"\\(a?a?\\)\\(a?\\)c", "aab aac", SEARCH_FORWARD, "aac", "aa", ""},
+        {"\\(a?b?\\)\\(a?b?\\)c", "ab abac", SEARCH_FORWARD, "abac", "ab", "a"},
+        {"x\\(a?\\)\\(b?\\)\\(a?\\)y", "xay xby", SEARCH_FORWARD, "xay", "a", ""},
+        {"\\(a?\\)\\(a?\\)\\(a?\\)b", "aac", SEARCH_FORWARD, "-", "", ""},
+        {"\\(a?\\)\\(a*\\)\\(a?\\)b", "aaab", SEARCH_FORWARD, "aaab", "a", "aa"},
+        {"\\(a?\\)\\(a?\\)\\(a?\\)b", "aab|", SEARCH_REVERSE, "aab", "", "a"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.pattern) + " in " + r.picture);
+        ed.search = SearchState{};
+        EXPECT_EQ(find(r.pattern, r.picture, r.dir), r.match);
+        if (std::string(r.match) != "-") {
+            EXPECT_EQ(ed.search.group_texts[1], r.group1);
+            EXPECT_EQ(ed.search.group_texts[2], r.group2);
+        }
+    }
+}
+
 // What the scan finds, with closures remembering where the rest of the
 // pattern failed, is what trying every start afresh finds.
 TEST_F(Pattern, RememberedFailuresChangeNoResult)

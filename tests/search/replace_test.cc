@@ -34,6 +34,7 @@ TEST_F(Replace, Scenarios)
         // MAGIC replacements
         {MODE_MAGIC, "|x aab", "M-R \\(a*\\)b ESC [\\1] ESC", "x [aa]|", "1 substitutions"},
         {MODE_MAGIC, "|ab ab", "M-R b ESC && ESC", "abb abb|", "2 substitutions"},
+        {MODE_MAGIC, "|aab aac ac", "M-R \\(a?\\)\\(a?\\)c ESC [\\2\\1] ESC", "aab [aa] [a]|", "2 substitutions"},
         {MODE_MAGIC, "|aB Ab\nb", "M-R b ESC <&> ESC", "a<B> A<b>\n<b>|", "3 substitutions"},
         {MODE_MAGIC, "|a\nb", "M-R ^ ESC > SPC ESC", "> |a\nb", "Empty string replaced, stopping."},
         // any pattern that can take in the last line end stops there

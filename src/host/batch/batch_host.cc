@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "files/journal.h"
+#include "host/posix/memory_advice.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/tty/host_info.h"
 #include "text/chars.h"
@@ -134,6 +135,8 @@ void BatchTerminal::error_box(Editor&, const std::string& message)
 }
 
 std::string BatchTerminal::time_string() { return local_time_string(); }
+
+void BatchTerminal::large_text_block(void* block, size_t bytes) { advise_large_pages(block, bytes); }
 
 std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_search_dirs(); }
 

@@ -21,6 +21,7 @@ public:
     int ask_yes_no(Editor& ed, const std::string& question) override;
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override;
+    void large_text_block(void* block, size_t bytes) override;
     std::vector<std::string> fixed_search_dirs() override;
     std::string profile_string(const std::string& key, const std::string& def) override
     {

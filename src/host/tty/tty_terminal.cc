@@ -21,6 +21,7 @@
 #include "files/file_lock.h"
 #include "files/journal.h"
 #include "host/headless/headless_terminal.h"
+#include "host/posix/memory_advice.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
 
@@ -600,6 +601,8 @@ Status TtyTerminal::sleep(int ms)
     wait_input(ms);
     return Status::True;
 }
+
+void TtyTerminal::large_text_block(void* block, size_t bytes) { advise_large_pages(block, bytes); }
 
 int TtyTerminal::typeahead()
 {

@@ -57,6 +57,7 @@ public:
     // HostServices.
     int typeahead() override;
     void busy_tick(int) override { end_on_signal(); }
+    void large_text_block(void* block, size_t bytes) override;
     int ask_yes_no(Editor& ed, const std::string& question) override;
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override { return local_time_string(); }
