@@ -5,36 +5,13 @@
 
 #include <set>
 
-#include "e2e/pty_harness.h"
+#include "e2e/pty_fixture.h"
 
 namespace kavro::e2e {
 namespace {
 
-constexpr int ROWS = 24;
-constexpr int COLS = 80;
-
-class TerminalHabits : public ::testing::Test {
+class TerminalHabits : public PtyTest {
 protected:
-    std::shared_ptr<PtySession> start(const std::vector<std::string>& args)
-    {
-        auto s = std::make_shared<PtySession>(args, ROWS, COLS, dir.path(), test_environment(dir.path()));
-        EXPECT_TRUE(s->running());
-        sessions.push_back(s);
-        return s;
-    }
-    void TearDown() override
-    {
-        for (auto& s : sessions) // a sanitizer's report goes to the terminal
-            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
-    }
-    static std::function<bool(const ScreenModel&)> message_is(const std::string& text)
-    {
-        return [text](const ScreenModel& m) { return m.row(m.rows() - 1) == text; };
-    }
-    static std::function<bool(const ScreenModel&)> row_is(int r, const std::string& text)
-    {
-        return [r, text](const ScreenModel& m) { return m.row(r) == text; };
-    }
     // Mouse reports are asked for once the editor waits for a key.
     static bool mouse_on(const PtySession& s) { return s.output().find("\x1b[?1006h") != std::string::npos; }
     // Every SGR parameter sent from byte `from` on.
@@ -59,8 +36,6 @@ protected:
             text += "line " + std::to_string(i) + "\n";
         return text;
     }
-    std::vector<std::shared_ptr<PtySession>> sessions;
-    TempDir dir;
 };
 
 TEST_F(TerminalHabits, TheShippedStartUpFileGreetsAndGivesCFilesCMode)

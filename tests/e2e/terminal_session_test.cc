@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/default_bindings.h"
-#include "e2e/pty_harness.h"
+#include "e2e/pty_fixture.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "host/headless/headless_terminal.h"
@@ -10,31 +10,7 @@
 namespace kavro::e2e {
 namespace {
 
-constexpr int ROWS = 24;
-constexpr int COLS = 80;
-
-class TerminalSession : public ::testing::Test {
-protected:
-    std::shared_ptr<PtySession> start(const std::vector<std::string>& args, int rows = ROWS, int cols = COLS)
-    {
-        auto s = std::make_shared<PtySession>(args, rows, cols, dir.path(), test_environment(dir.path()));
-        EXPECT_TRUE(s->running());
-        sessions.push_back(s);
-        return s;
-    }
-    void TearDown() override
-    {
-        for (auto& s : sessions) // a sanitizer's report goes to the terminal
-            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
-    }
-    std::vector<std::shared_ptr<PtySession>> sessions;
-    // The message line shows text (the last row).
-    static std::function<bool(const ScreenModel&)> message_is(const std::string& text)
-    {
-        return [text](const ScreenModel& m) { return m.row(m.rows() - 1) == text; };
-    }
-    TempDir dir;
-};
+class TerminalSession : public PtyTest {};
 
 TEST_F(TerminalSession, TypeSaveAndLeaveRestoresTheTerminal)
 {

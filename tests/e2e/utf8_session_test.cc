@@ -2,29 +2,13 @@
 // shows as its characters, typed characters go in as their UTF-8 bytes.
 #include <gtest/gtest.h>
 
-#include "e2e/pty_harness.h"
+#include "e2e/pty_fixture.h"
 
 namespace kavro::e2e {
 namespace {
 
-class Utf8Session : public ::testing::Test {
-protected:
-    std::shared_ptr<PtySession> start(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> env = test_environment(dir.path()); // LC_ALL=C.UTF-8
-        auto s = std::make_shared<PtySession>(args, 24, 80, dir.path(), env);
-        EXPECT_TRUE(s->running());
-        sessions.push_back(s);
-        return s;
-    }
-    void TearDown() override
-    {
-        for (auto& s : sessions)
-            EXPECT_EQ(s->output().find("runtime error"), std::string::npos) << s->output();
-    }
-    std::vector<std::shared_ptr<PtySession>> sessions;
-    TempDir dir;
-};
+// The test environment speaks UTF-8 (LC_ALL=C.UTF-8).
+class Utf8Session : public PtyTest {};
 
 const std::string first = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"; // café 日本語
 const std::string second = "e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe9!";  // e + U+0301, a thumb with a skin tone, a lone 0xE9
