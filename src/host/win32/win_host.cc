@@ -235,13 +235,56 @@ bool WinHost::wait_message(MSG& m)
         if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) {
             CloseHandle(watched_process_);
             watched_process_ = nullptr;
-            if (frame_ && IsWindow(frame_) && !IsIconic(frame_)) {
-                SetForegroundWindow(frame_);
-                focus_screen_window();
-            }
+            reclaim_frame();
         }
     }
     return GetMessageA(&m, nullptr, 0, 0) > 0;
+}
+
+namespace {
+
+bool of_other_process(HWND w)
+{
+    DWORD pid = 0;
+    return w && GetWindowThreadProcessId(w, &pid) && pid != GetCurrentProcessId();
+}
+
+} // namespace
+
+void WinHost::reclaim_frame()
+{
+    if (!frame_ || !IsWindow(frame_) || IsIconic(frame_))
+        return;
+    HWND before = GetForegroundWindow();
+    SetForegroundWindow(frame_);
+    focus_screen_window();
+    if (of_other_process(before) && IsWindow(before)) {
+        reclaim_from_ = before;
+        reclaim_ticks_ = 0;
+        SetTimer(frame_, RECLAIM_TIMER, 50, nullptr);
+    }
+}
+
+void WinHost::reclaim_tick()
+{
+    HWND fg = GetForegroundWindow();
+    bool gone = !IsWindow(reclaim_from_);
+    // Another window that is neither the program's nor empty was chosen by
+    // the user: the frame leaves it be. After five seconds it gives up.
+    bool moved_on = fg && fg != reclaim_from_ && fg != GetDesktopWindow() && of_other_process(fg);
+    if (moved_on || ++reclaim_ticks_ > 100) {
+        KillTimer(frame_, RECLAIM_TIMER);
+        reclaim_from_ = nullptr;
+        return;
+    }
+    if (fg != frame_ && !IsIconic(frame_)) {
+        SetForegroundWindow(frame_);
+        focus_screen_window();
+    }
+    if (gone && GetForegroundWindow() == frame_) {
+        KillTimer(frame_, RECLAIM_TIMER);
+        reclaim_from_ = nullptr;
+    }
 }
 
 void WinHost::mark_waiting(bool waiting)

@@ -31,6 +31,7 @@ inline constexpr char INI_FILE[] = "KAVRO.INI";
 inline constexpr char FRAME_CLASS[] = "Kavrowrite:frame";
 inline constexpr char TITLE[] = "Kavrowrite 4.00";
 inline constexpr UINT_PTR PAUSE_TIMER = 1;
+inline constexpr UINT_PTR RECLAIM_TIMER = 2;
 inline constexpr int MESSAGE_COLS = 128;
 inline constexpr size_t HISTORY_LINES = 7;
 // Set on the frame while the editor waits for a key with nothing queued, so
@@ -145,6 +146,13 @@ private:
     // started without waiting is watched meanwhile: when it ends the frame
     // becomes the active window again.
     bool wait_message(MSG& m);
+    // Makes the frame the active window again once the watched program has
+    // ended. A console window of the program may outlive it for a moment
+    // and take the activation as it goes; while it is there the frame
+    // watches it (RECLAIM_TIMER) and takes the activation back when it has
+    // gone, unless the user has moved to another window meanwhile.
+    void reclaim_frame();
+    void reclaim_tick();
     void mark_waiting(bool waiting);
     bool quiescent() const { return ed_ && ed_->loop.busy_level == 0; }
 
@@ -317,6 +325,8 @@ private:
     bool waiting_marked_ = false;
     unsigned waiting_count_ = 0; // counts the waits, for the waiting property
     HANDLE watched_process_ = nullptr;
+    HWND reclaim_from_ = nullptr; // the window of another program still standing
+    int reclaim_ticks_ = 0;
 };
 
 } // namespace kavro

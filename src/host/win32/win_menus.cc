@@ -303,6 +303,17 @@ void WinHost::queue_key_code(int k)
 
 bool WinHost::menu_command(int id)
 {
+    // An item the host carries out itself is followed by a menu key that
+    // does nothing, so that the command loop updates the display. It goes
+    // into the key queue before the item runs: keys typed while a dialog of
+    // the item is open, or while it arranges the windows, come after it
+    // rather than around it.
+    bool marked = false;
+    auto mark = [&] {
+        if (!marked && quiescent())
+            queue_menu_key(ID_NOTHING);
+        marked = true;
+    };
     bool direct = true;
     switch (id) {
     case ID_EXIT: PostMessageA(frame_, WM_CLOSE, 0, 0); break;
@@ -311,10 +322,12 @@ bool WinHost::menu_command(int id)
             queue_key_code(ed_->loop.abort_key);
         break;
     case ID_ABOUT:
+        mark();
         about_dialog();
         break;
     default:
         if (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) {
+            mark();
             if (id == ID_HELP_INDEX)
                 WinHelpA(frame_, help_file_.c_str(), HELP_CONTENTS, 0);
             else
@@ -328,7 +341,10 @@ bool WinHost::menu_command(int id)
     if (!direct) {
         if (!quiescent())
             return true;
-        direct = true;
+        direct = id == ID_CASCADE || id == ID_TILE_H || id == ID_TILE_V || id == ID_ARRANGE || id == ID_NORMALIZE ||
+                 id == ID_FONT || id == ID_MODE || id == ID_GLOBAL_MODE;
+        if (direct)
+            mark();
         switch (id) {
         case ID_CASCADE: SendMessageA(mdi_client_, WM_MDICASCADE, 0, 0); break;
         case ID_TILE_H: SendMessageA(mdi_client_, WM_MDITILE, 0, 0); break;
@@ -352,7 +368,7 @@ bool WinHost::menu_command(int id)
             mark_all_mode_lines(*ed_);
             update_display(*ed_, 0);
             break;
-        default: direct = false; break;
+        default: break;
         }
     }
     if (!direct) {
@@ -361,8 +377,7 @@ bool WinHost::menu_command(int id)
         queue_menu_key(id);
         return true;
     }
-    if (quiescent())
-        queue_menu_key(ID_NOTHING);
+    mark();
     return true;
 }
 

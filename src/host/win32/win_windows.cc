@@ -340,6 +340,8 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             timer_fired_ = true;
             KillTimer(w, PAUSE_TIMER);
         }
+        if (wp == RECLAIM_TIMER)
+            reclaim_tick();
         return 0;
     case WM_MENUCHAR: {
         LRESULT r = DefFrameProcA(w, mdi_client_, msg, wp, lp);

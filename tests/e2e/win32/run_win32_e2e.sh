@@ -7,7 +7,8 @@
 # Usage: run_win32_e2e.sh DIR-OF-THE-WINDOWS-BUILD
 # Exit status 77 (skipped) when wine, Xvfb or the executables are missing.
 # Every run of the editor is guarded: it fails within about a minute with
-# the reason, and the test leaves no process and no file behind.
+# the reason, the test stops there, and it leaves no process and no file
+# behind.
 set -u
 win_build=${1:-}
 for tool in wine wineserver Xvfb; do
@@ -88,9 +89,23 @@ check() { # name, expected exit status, actual, file, expected bytes (printf for
   fi
 }
 
+# A run that overran its guard stops the test at once: the steps after it
+# would only wait for their own guards. The trap removes what is left.
+stop_on_guard() { # name of the run, its exit status
+  case $2 in
+  101 | 124 | 137)
+    echo "FAIL $1 overran its guard (exit status $2); the test stops here"
+    exit 1
+    ;;
+  esac
+}
+
 # The editor alone, with a start-up macro; the guard ends it after 60 s.
 run_editor() {
   timeout -k 5 60 wine "$exe" "$@" >/dev/null 2>&1
+  local rc=$?
+  stop_on_guard "the editor with $*" $rc
+  return $rc
 }
 
 # The editor driven by the driver; its standard output goes to $1.
@@ -103,6 +118,7 @@ drive() {
     echo "driver: $(tr -d '\r' < driver.err)"
   fi
   rm -f driver.err
+  stop_on_guard "the driven editor" $rc
   return $rc
 }
 
@@ -238,9 +254,10 @@ drive out.txt "@wait.cmd" "~2" "." "&KavroWaitTest" "^X" "^C"
 check "wait dialog cancel" 0 $? wait.txt 'WCone\r\n'
 
 # After a shell command that was not waited for, the frame is made the
-# active window again when the program ends ("@" waits for that).
+# active window again when the program ends ("@" waits for that). The frame
+# takes it back only when it had it, so that is waited for first.
 printf 'one\r\n' > active.txt
-drive out.txt active.txt "!178" "=sleeper.exe --sleep KavroShellTest" "^M" "." "&KavroShellTest" "@" "=ab" "^X" "^S" "^X" "^C"
+drive out.txt active.txt "@" "!178" "=sleeper.exe --sleep KavroShellTest" "^M" "." "&KavroShellTest" "@" "=ab" "^X" "^S" "^X" "^C"
 check "frame active after a shell command" 0 $? active.txt 'abone\r\n'
 
 # i-shell opens the shell in a console window of its own, titled

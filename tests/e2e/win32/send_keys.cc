@@ -288,7 +288,23 @@ int main(int argc, char** argv)
                 d.fail("no window titled " + arg + " to close");
             PostMessageA(found, WM_CLOSE, 0, 0);
         } else if (a == "@") {
-            d.wait_until([&] { return GetForegroundWindow() == frame; }, "the frame to be active");
+            // The reason names the window that is active instead.
+            auto active_one = [] {
+                HWND fg = GetForegroundWindow();
+                char cls[64] = {}, title[128] = {};
+                if (fg) {
+                    GetClassNameA(fg, cls, sizeof cls);
+                    GetWindowTextA(fg, title, sizeof title);
+                }
+                return fg ? std::string("'") + title + "' of class " + cls : std::string("none");
+            };
+            while (GetForegroundWindow() != frame) {
+                if (d.ended())
+                    d.fail("the editor ended while waiting for the frame to be active");
+                if (d.left() == 0)
+                    d.fail("timed out waiting for the frame to be active; the active window is " + active_one());
+                Sleep(10);
+            }
         } else if (a[0] == '+' && a.size() > 1) {
             for (char c : arg) {
                 d.wait_until(idle, "the editor to be idle before typing");
