@@ -24,35 +24,25 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "word_lines.h"
+
+using kavro::bench::WordLines;
 
 namespace {
 
 constexpr long MB = 1024L * 1024;
 const char* const NEEDLE = "needlezq"; // 20 lines before the end
 
-const char* const words[] = {"the",   "quick", "brown",  "fox",   "jumps",  "over",  "lazy",   "dog",
-                             "and",   "then",  "some",   "more",  "text",   "with",  "words",  "of",
-                             "other", "kinds", "editor", "line",  "buffer", "store", "window", "screen",
-                             "key",   "macro", "search", "found", "where",  "there", "is",     "a"};
-
 // Lines of 4 to 15 words; the needle sits near the end. Gives the line count.
 long generate(const std::string& path, long bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    uint32_t s = 12345;
+    WordLines prose;
     long written = 0, lines = 0;
     std::string line, chunk;
     bool placed = false;
     while (written < bytes) {
-        line.clear();
-        s = s * 1103515245u + 12345u;
-        int n = 4 + static_cast<int>((s >> 16) % 12);
-        for (int i = 0; i < n; ++i) {
-            s = s * 1103515245u + 12345u;
-            if (i)
-                line += ' ';
-            line += words[(s >> 16) % (sizeof words / sizeof words[0])];
-        }
+        line = prose.next();
         if (!placed && written > bytes - 2000) {
             line += std::string(" ") + NEEDLE;
             placed = true;

@@ -28,34 +28,24 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_journal_store.h"
 #include "search/replace.h"
+#include "word_lines.h"
 
 using namespace kavro;
+
+using kavro::bench::WordLines;
 
 namespace {
 
 constexpr long FILE_BYTES = 100L * 1024 * 1024;
 
-const char* const words[] = {"the",   "quick", "brown",  "fox",   "jumps",  "over",  "lazy",   "dog",
-                             "and",   "then",  "some",   "more",  "text",   "with",  "words",  "of",
-                             "other", "kinds", "editor", "line",  "buffer", "store", "window", "screen",
-                             "key",   "macro", "search", "found", "where",  "there", "is",     "a"};
-
 void generate(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    uint32_t s = 12345;
+    WordLines prose;
     long written = 0;
     std::string line;
     while (written < FILE_BYTES) {
-        line.clear();
-        s = s * 1103515245u + 12345u;
-        int n = 4 + static_cast<int>((s >> 16) % 12);
-        for (int i = 0; i < n; ++i) {
-            s = s * 1103515245u + 12345u;
-            if (i)
-                line += ' ';
-            line += words[(s >> 16) % (sizeof words / sizeof words[0])];
-        }
+        line = prose.next();
         line += '\n';
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         written += static_cast<long>(line.size());

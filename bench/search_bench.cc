@@ -22,8 +22,11 @@
 #include "search/replace.h"
 #include "search/search.h"
 #include "text/line_edit.h"
+#include "word_lines.h"
 
 using namespace kavro;
+
+using kavro::bench::WordLines;
 
 namespace {
 
@@ -31,31 +34,18 @@ constexpr long FILE_BYTES = 100L * 1024 * 1024;
 const char* const NEEDLE = "needlezq";    // 20 lines before the end
 const char* const TOP_NEEDLE = "haystackzq"; // on the tenth line
 
-const char* const words[] = {"the",   "quick", "brown",  "fox",   "jumps",  "over",  "lazy",   "dog",
-                             "and",   "then",  "some",   "more",  "text",   "with",  "words",  "of",
-                             "other", "kinds", "editor", "line",  "buffer", "store", "window", "screen",
-                             "key",   "macro", "search", "found", "where",  "there", "is",     "a"};
-
 // Lines of 4 to 15 words; the needle sits 20 lines before the end.
 long generate(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    uint32_t s = 12345;
+    WordLines prose;
     long written = 0;
     long lines = 0;
     std::string line;
     std::string tail;
     bool placed = false;
     while (written < FILE_BYTES) {
-        line.clear();
-        s = s * 1103515245u + 12345u;
-        int n = 4 + static_cast<int>((s >> 16) % 12);
-        for (int i = 0; i < n; ++i) {
-            s = s * 1103515245u + 12345u;
-            if (i)
-                line += ' ';
-            line += words[(s >> 16) % (sizeof words / sizeof words[0])];
-        }
+        line = prose.next();
         if (lines == 9)
             line += std::string(" ") + TOP_NEEDLE;
         if (!placed && written > FILE_BYTES - 2000) {

@@ -22,8 +22,11 @@
 #include "host/headless/headless_terminal.h"
 #include "search/replace.h"
 #include "search/search.h"
+#include "word_lines.h"
 
 using namespace kavro;
+
+using kavro::bench::WordLines;
 
 namespace {
 
@@ -42,20 +45,12 @@ const char* const utf8_words[] = {"the",   "caf\xc3\xa9",    "na\xc3\xafve", "\x
 template <size_t N> void generate(const std::string& path, const char* const (&words)[N])
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    uint32_t s = 12345;
+    WordLines prose(words);
     long written = 0;
     bool placed = false;
     std::string line;
     while (written < FILE_BYTES) {
-        line.clear();
-        s = s * 1103515245u + 12345u;
-        int n = 4 + static_cast<int>((s >> 16) % 12);
-        for (int i = 0; i < n; ++i) {
-            s = s * 1103515245u + 12345u;
-            if (i)
-                line += ' ';
-            line += words[(s >> 16) % N];
-        }
+        line = prose.next();
         if (!placed && written > FILE_BYTES - 2000) {
             line += std::string(" ") + NEEDLE;
             placed = true;
