@@ -11,7 +11,18 @@
 namespace kavro::testing {
 namespace {
 
-class Tags : public FileTest {
+class TagsBase : public FileTest {
+protected:
+    // Runs a command, the answer (if any) queued for its prompt.
+    Status command(CommandFunction fn, const std::string& answer = "")
+    {
+        if (!answer.empty())
+            term.keys(answer + " RET");
+        return fn(ed, false, 1);
+    }
+};
+
+class Tags : public TagsBase {
 protected:
     void SetUp() override
     {
@@ -36,13 +47,6 @@ protected:
         TextWindow* w = ed.current_window();
         w->dot_line = line_at_number(cur(), n);
         w->dot_offset = o;
-    }
-    // Runs a command, the answer (if any) queued for its prompt.
-    Status command(CommandFunction fn, const std::string& answer = "")
-    {
-        if (!answer.empty())
-            term.keys(answer + " RET");
-        return fn(ed, false, 1);
     }
     std::string place()
     {
@@ -141,7 +145,7 @@ TEST_F(Tags, Failures)
 
 // Tags files as universal-ctags writes them by default, for a tree indexed
 // from its top, looked up from files anywhere below.
-class TagsTree : public FileTest {
+class TagsTree : public TagsBase {
 protected:
     void SetUp() override
     {
@@ -173,12 +177,6 @@ protected:
         TextWindow* w = ed.current_window();
         w->dot_line = line_at_number(cur(), line);
         w->dot_offset = offset;
-    }
-    Status command(CommandFunction fn, const std::string& answer = "")
-    {
-        if (!answer.empty())
-            term.keys(answer + " RET");
-        return fn(ed, false, 1);
     }
     // The current file below the test folder, the line (from 1) and the offset of point.
     std::string place()
