@@ -158,7 +158,7 @@ Status fill_paragraph(Editor& ed, bool, int)
             w->dot_line = b->header;
             w->dot_offset = 0;
         } else {
-            w->dot_offset = std::min(point_offset, w->dot_line->used);
+            w->dot_offset = std::min(point_offset, int32_t{w->dot_line->used});
         }
     } else { // before the paragraph: its line is untouched
         w->dot_line = point_line;

@@ -22,7 +22,7 @@ std::string read_buffer_line(Editor& ed, Buffer* b)
     if (b->dot_line == b->header || !b->dot_line)
         return "<END>";
     Line* lp = b->dot_line;
-    int32_t from = std::min(b->dot_offset, lp->used);
+    int32_t from = std::min(b->dot_offset, int32_t{lp->used});
     std::string value(lp->text() + from, static_cast<size_t>(std::min<int32_t>(lp->used - from, TOKEN_SIZE)));
     b->dot_line = lp->next;
     b->dot_offset = 0;

@@ -15,7 +15,8 @@ namespace kavro {
 // blocks, and 21 bytes with no padding instead of 24 rounded up to 8 keep the
 // store of a file of short lines well under half as large again as its text.
 // Only the line primitives change used, through set_used, so that the room
-// beyond it stays known.
+// beyond it stays known. A field may sit at any address: copy it before
+// binding it to a reference (std::min and std::max take references).
 struct __attribute__((packed)) Line {
     Line* next;
     Line* prev;

@@ -638,7 +638,7 @@ Status undo_one(TextCore& ed)
     ed.undo.undo_in_progress = true;
     Line* lp = line_at_number(b, e.line);
     w->dot_line = lp;
-    w->dot_offset = lp == b->header ? 0 : std::min(std::max(e.offset, 0), lp->used);
+    w->dot_offset = lp == b->header ? 0 : std::min(std::max(e.offset, 0), int32_t{lp->used});
     w->flags |= WIN_MOVE;
     Status s = Status::False;
     unsigned char c = e.data.empty() ? 0 : static_cast<unsigned char>(e.data[0]);
