@@ -656,7 +656,9 @@ Status delete_chars(TextCore& ed, long n, bool save)
     return Status::True;
 }
 
-Status overwrite_char(TextCore& ed, int c)
+// Takes away the whole character at point for one to be written over it; a
+// tab is replaced only at its last position.
+static Status clear_for_overwrite(TextCore& ed)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
@@ -664,17 +666,18 @@ Status overwrite_char(TextCore& ed, int c)
         return ed.text_refuse_view_mode();
     Line* lp = cw->dot_line;
     int32_t o = cw->dot_offset;
-    if (lp != b->header && o < lp->used) {
-        int32_t tab = ed.vars.hardtab;
-        // A tab is replaced only at its last position.
-        bool keep = lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1;
-        if (!keep) {
-            Status s = delete_chars(ed, next_char_offset(ed.store, lp, o) - o, false); // a whole character
-            if (!ok(s))
-                return s;
-        }
-    }
-    return insert_chars(ed, 1, c);
+    if (lp == b->header || o >= lp->used)
+        return Status::True;
+    int32_t tab = ed.vars.hardtab;
+    if (lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1)
+        return Status::True;
+    return delete_chars(ed, next_char_offset(ed.store, lp, o) - o, false);
+}
+
+Status overwrite_char(TextCore& ed, int c)
+{
+    Status s = clear_for_overwrite(ed);
+    return ok(s) ? insert_chars(ed, 1, c) : s;
 }
 
 void replace_in_place(TextCore& ed, std::string_view text)
@@ -712,22 +715,8 @@ Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)
 // One UTF-8 character of text over the character at point (a tab only at its last position).
 static Status overwrite_utf8(TextCore& ed, std::string_view ch)
 {
-    Buffer* b = ed.store.current_buffer;
-    TextWindow* cw = ed.store.current_window;
-    if (b->modes & MODE_VIEW)
-        return ed.text_refuse_view_mode();
-    Line* lp = cw->dot_line;
-    int32_t o = cw->dot_offset;
-    if (lp != b->header && o < lp->used) {
-        int32_t tab = ed.vars.hardtab;
-        bool keep = lp->at(o) == '\t' && tab != 0 && o % tab != tab - 1;
-        if (!keep) {
-            Status s = delete_chars(ed, next_char_offset(ed.store, lp, o) - o, false);
-            if (!ok(s))
-                return s;
-        }
-    }
-    return insert_text(ed, ch);
+    Status s = clear_for_overwrite(ed);
+    return ok(s) ? insert_text(ed, ch) : s;
 }
 
 Status overwrite_text(TextCore& ed, std::string_view text)
