@@ -136,8 +136,17 @@ void vt_put(Editor& ed, int c)
     bool marks = ed.vars.dispwhite && !d.raw_vt_put;
     if (c == '\t' && ed.vars.hardtab > 0) {
         vt_store(ed, marks ? (d.font_is_oem ? TAB_MARK_OEM : TAB_MARK) : ' ');
-        while ((d.vt_col + d.vt_offset) % ed.vars.hardtab != 0)
+        int tab = ed.vars.hardtab;
+        while ((d.vt_col + d.vt_offset) % tab != 0) {
+            bool past_edge = d.vt_col >= ed.term.cols;
             vt_store(ed, ' ');
+            int at = d.vt_col + d.vt_offset;
+            if (past_edge && at > 0) { // past the right edge the other blanks are only counted
+                if (at % tab != 0)
+                    d.vt_col += tab - at % tab;
+                break;
+            }
+        }
         return;
     }
     if (d.vt_col >= ed.term.cols) {

@@ -275,6 +275,15 @@ TEST_F(ScreenTest, HighlightMarksOutOfSightHighlightTheWindowOnlyWhenItLiesBetwe
     }
 }
 
+TEST_F(ScreenTest, ATabWiderThanTheScreenEndsAtTheRightEdge)
+{
+    ed.vars.hardtab = 300000000; // the blanks past the edge are counted, not drawn one by one
+    load("a\tb");
+    update();
+    EXPECT_EQ(term.row_text(0).substr(0, 1), "a");
+    EXPECT_EQ(term.row_text(0).back(), '$');
+}
+
 TEST_F(ScreenTest, WindowColoursRewriteTheRowsAndMessagesKeepTheGlobalOnes)
 {
     load("abc");
