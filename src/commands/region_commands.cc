@@ -35,8 +35,7 @@ Status change_region_case(Editor& ed, bool to_upper_case)
         int c = lp->at(w->dot_offset);
         if (to_upper_case ? is_lower(ts, c) : is_upper(ts, c)) {
             char flipped = static_cast<char>(flip_case(ts, c));
-            undo_record(ed, UNDO_REPC, 1, c, std::string_view(&flipped, 1));
-            lp->text()[w->dot_offset] = flipped;
+            replace_in_place(ed, std::string_view(&flipped, 1));
         }
         ++w->dot_offset;
     }

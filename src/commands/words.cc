@@ -40,10 +40,8 @@ int char_at_point(const Editor& ed)
 // Replaces the character at point in place, with its undo entry.
 void replace_at_point(Editor& ed, int c)
 {
-    TextWindow* w = ed.current_window();
     char now = static_cast<char>(c);
-    undo_record(ed, UNDO_REPC, 1, w->dot_line->at(w->dot_offset), std::string_view(&now, 1));
-    w->dot_line->text()[w->dot_offset] = static_cast<char>(c);
+    replace_in_place(ed, std::string_view(&now, 1));
     mark_buffer_changed(ed, WIN_HARD);
 }
 

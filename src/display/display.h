@@ -52,7 +52,7 @@ uint32_t glyph_number(DisplayState& d, std::string_view text, int width);
 void set_cell(VideoLine* v, int cols, int col, char c);
 void vt_erase_eol(Editor& ed);
 // The display column of an offset in a line, counted with the widths vt_put gives.
-int32_t display_column(const Editor& ed, const Line* lp, int32_t offset);
+int32_t display_column(Editor& ed, const Line* lp, int32_t offset);
 // The width vt_put gives character c when it starts at absolute column col.
 int32_t display_width(const Editor& ed, int c, int32_t col);
 

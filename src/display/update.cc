@@ -129,17 +129,9 @@ void rebuild_point_row(Editor& ed, TextWindow& w)
         build_window_row(ed, w, w.top_row + r, w.dot_line, 0, true);
 }
 
-// The column of point's offset, walked once per update.
-int32_t point_column(Editor& ed, const TextWindow& w)
-{
-    DisplayState& d = ed.display;
-    if (d.column_line != w.dot_line || d.column_offset != w.dot_offset) {
-        d.column_line = w.dot_line;
-        d.column_offset = w.dot_offset;
-        d.column_value = display_column(ed, w.dot_line, w.dot_offset);
-    }
-    return d.column_value;
-}
+// The column of point's offset; the column cache keeps it from one update
+// to the next while the line does not change before point.
+int32_t point_column(Editor& ed, const TextWindow& w) { return display_column(ed, w.dot_line, w.dot_offset); }
 
 // The offset a row of lp is drawn from when col is its first column, and
 // that offset's column. On point's line the walk goes back from point while
@@ -353,7 +345,6 @@ void update_display(Editor& ed, int force)
         return;
     }
     d.update_pending = false;
-    d.column_line = nullptr;
     Screen* front = ed.store.screen_list;
     if (!front || front->virtual_image.empty())
         return;
@@ -367,7 +358,6 @@ void update_display(Editor& ed, int force)
     ed.term.ops->set_fore(ed.store.global_fore_color);
     ed.term.ops->set_back(ed.store.global_back_color);
     move_cursor(ed, d.point_row, d.point_col - d.line_shift);
-    d.column_line = nullptr;
     ed.term.ops->flush();
 }
 

@@ -201,6 +201,6 @@ int32_t display_width(const Editor& ed, int c, int32_t col)
     return column_after(col, c, ed.vars.hardtab, ed.vars.disphigh) - col;
 }
 
-int32_t display_column(const Editor& ed, const Line* lp, int32_t offset) { return column_at(ed, lp, offset); }
+int32_t display_column(Editor& ed, const Line* lp, int32_t offset) { return column_at(ed, lp, offset); }
 
 } // namespace kavro

@@ -48,11 +48,6 @@ struct DisplayState {
     int32_t point_row = 0;
     int32_t point_col = 0;
     int32_t line_shift = 0;
-    // The column of an offset of one line, found once during an update (the
-    // text does not change within one); null between updates.
-    const Line* column_line = nullptr;
-    int32_t column_offset = 0;
-    int32_t column_value = 0;
     bool update_pending = false;
     bool full_redraw = true;
     bool display_up = false;

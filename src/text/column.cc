@@ -1,5 +1,6 @@
 #include "text/column.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "text/chars.h"
@@ -80,12 +81,14 @@ int32_t one_column_run(const TextCore& ed, const Line* lp, int32_t i, int32_t en
     return run;
 }
 
-int walk_columns(const TextCore& ed, const Line* lp, int32_t end, bool leading_only)
+// Walks from offset i, where the column is col, to end (at most the line's
+// end); i is left where the walk stands: at end, or past it when a
+// character reaches over end.
+int walk_from(const TextCore& ed, const Line* lp, int32_t& i, int col, int32_t end, bool leading_only)
 {
-    int col = 0;
     if (end > lp->used)
         end = lp->used;
-    for (int32_t i = 0; i < end;) {
+    while (i < end) {
         int c = lp->at(i);
         if (leading_only) {
             if (c != ' ' && c != '\t')
@@ -100,12 +103,15 @@ int walk_columns(const TextCore& ed, const Line* lp, int32_t end, bool leading_o
     return col;
 }
 
-} // namespace
-
-int32_t offset_at_column(const TextCore& ed, const Line* lp, int32_t col, int32_t& start_col)
+int walk_columns(const TextCore& ed, const Line* lp, int32_t end, bool leading_only)
 {
-    int32_t c = 0;
     int32_t i = 0;
+    return walk_from(ed, lp, i, 0, end, leading_only);
+}
+
+// offset_at_column's walk, from offset i where the column is c.
+int32_t walk_to_column(const TextCore& ed, const Line* lp, int32_t i, int32_t c, int32_t col, int32_t& start_col)
+{
     while (i < lp->used) {
         if (int32_t run = one_column_run(ed, lp, i, lp->used); run > 0) {
             if (c + static_cast<int64_t>(run) > col) {
@@ -128,13 +134,148 @@ int32_t offset_at_column(const TextCore& ed, const Line* lp, int32_t col, int32_
     return i;
 }
 
+using Entry = ColumnCache::Entry;
+
+Entry* set_of(ColumnCache& cc, const Line* lp)
+{
+    uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lp)) * 0x9E3779B97F4A7C15ull;
+    return &cc.entries[static_cast<size_t>(hash >> 32) % ColumnCache::SETS * ColumnCache::WAYS];
+}
+
+// The cache, emptied first when a setting that widths depend on changed.
+ColumnCache& settled_cache(TextCore& ed)
+{
+    ColumnCache& cc = ed.columns;
+    if (cc.utf8 != ed.store.utf8 || cc.hardtab != ed.vars.hardtab || cc.disphigh != ed.vars.disphigh) {
+        cc.entries.fill(Entry{});
+        cc.utf8 = ed.store.utf8;
+        cc.hardtab = ed.vars.hardtab;
+        cc.disphigh = ed.vars.disphigh;
+    }
+    return cc;
+}
+
+// Keeps (offset, column) of lp in place of the entry of its set used least lately.
+void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column)
+{
+    if (offset <= 0)
+        return;
+    Entry* set = set_of(cc, lp);
+    Entry* victim = set;
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k) {
+        Entry& e = set[k];
+        if (e.line == lp && e.offset == offset) {
+            e.last_use = ++cc.clock;
+            return;
+        }
+        if (e.last_use < victim->last_use)
+            victim = &e;
+    }
+    *victim = Entry{lp, offset, column, ++cc.clock};
+}
+
+// Whether the walk from the start of lp still stands at offset `at`, at the
+// column it had, after the text changed from offset `from` on. In UTF-8 text
+// a character ends where the next code point does not join it, so that code
+// point must be as it was too; when the change is right at `at`, an ASCII
+// byte before and after it (other than a CR and a LF) keeps them apart.
+bool still_stands(bool utf8, const Line* lp, int32_t at, int32_t from)
+{
+    if (at > from)
+        return false;
+    if (!utf8)
+        return true;
+    if (at < from)
+        return lp->at(at) < 0x80 || from - at >= 4;
+    if (at == lp->used)
+        return true;
+    unsigned char before = lp->at(at - 1), after = lp->at(at);
+    return before < 0x80 && after < 0x80 && !(before == '\r' && after == '\n');
+}
+
+} // namespace
+
+void columns_changed(TextCore& ed, const Line* lp, int32_t from)
+{
+    ColumnCache& cc = ed.columns;
+    Entry* set = set_of(cc, lp);
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k)
+        if (set[k].line == lp && !still_stands(cc.utf8, lp, set[k].offset, from))
+            set[k] = Entry{};
+}
+
+void columns_moved(TextCore& ed, const Line* lp, const Line* nl)
+{
+    ColumnCache& cc = ed.columns;
+    Entry* set = set_of(cc, lp);
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k)
+        if (set[k].line == lp) {
+            Entry moved = set[k];
+            set[k] = Entry{}; // the emptied entry is the one remember fills, if nl's set is this one
+            remember(cc, nl, moved.offset, moved.column);
+        }
+}
+
+void columns_forget(TextCore& ed, const Line* lp)
+{
+    Entry* set = set_of(ed.columns, lp);
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k)
+        if (set[k].line == lp)
+            set[k] = Entry{};
+}
+
+int32_t offset_at_column(TextCore& ed, const Line* lp, int32_t col, int32_t& start_col)
+{
+    ColumnCache& cc = settled_cache(ed);
+    Entry* set = set_of(cc, lp);
+    Entry* from = nullptr;
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k)
+        if (set[k].line == lp && set[k].column <= col && (!from || set[k].column > from->column))
+            from = &set[k];
+    int32_t i = 0, c = 0;
+    if (from) {
+        from->last_use = ++cc.clock;
+        i = from->offset;
+        c = from->column;
+    }
+    i = walk_to_column(ed, lp, i, c, col, start_col);
+    remember(cc, lp, i, start_col);
+#ifndef NDEBUG
+    int32_t plain_col = 0;
+    assert(walk_to_column(ed, lp, 0, 0, col, plain_col) == i && plain_col == start_col &&
+           "a cached column outlived a change of its line");
+#endif
+    return i;
+}
+
 int column_of_point(TextCore& ed, bool leading_only)
 {
     const TextWindow* w = ed.current_window();
-    return walk_columns(ed, w->dot_line, w->dot_offset, leading_only);
+    return leading_only ? walk_columns(ed, w->dot_line, w->dot_offset, true) : column_at(ed, w->dot_line, w->dot_offset);
 }
 
-int column_at(const TextCore& ed, const Line* lp, int32_t offset) { return walk_columns(ed, lp, offset, false); }
+int column_at(TextCore& ed, const Line* lp, int32_t offset)
+{
+    ColumnCache& cc = settled_cache(ed);
+    Entry* set = set_of(cc, lp);
+    Entry* from = nullptr;
+    for (size_t k = 0; k < ColumnCache::WAYS; ++k)
+        if (set[k].line == lp && set[k].offset <= offset && (!from || set[k].offset > from->offset))
+            from = &set[k];
+    int32_t i = 0;
+    int col = 0;
+    if (from) {
+        from->last_use = ++cc.clock;
+        i = from->offset;
+        col = from->column;
+    }
+    if (i < offset && i < lp->used) {
+        col = walk_from(ed, lp, i, col, offset, false);
+        remember(cc, lp, i, col);
+    }
+    assert(col == walk_columns(ed, lp, offset, false) && "a cached column outlived a change of its line");
+    return col;
+}
 
 Status move_to_column(TextCore& ed, int col)
 {

@@ -98,6 +98,7 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
 
 void line_release(TextCore& ed, Line* lp)
 {
+    columns_forget(ed, lp);
     LineBlocks& lb = ed.line_blocks;
     size_t i = lb.blocks.empty() ? 0 : block_of(lb, lp);
     if (i >= lb.blocks.size()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/chars.h"
+#include "text/column.h"
 #include "text/kill_ring.h"
 #include "text/line_blocks.h"
 #include "text/text_core.h"
@@ -15,10 +16,13 @@ namespace kavro {
 
 namespace {
 
-// Capacity for a line of n characters that is expected to grow.
+// Capacity for a line of n characters that is expected to grow: the next
+// multiple of 16, and for a long line all the room a line can remember, so
+// that typing at its end copies it once per 255 characters, not once per 16.
 int32_t grown_size(int64_t n)
 {
-    int64_t r = (n + 15) & ~int64_t{15};
+    constexpr int64_t long_line = 4096;
+    int64_t r = n >= long_line ? n + 255 : (n + 15) & ~int64_t{15};
     return static_cast<int32_t>(r > INT32_MAX ? n : r);
 }
 
@@ -377,6 +381,9 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
         lp->set_used(used);
     }
     fill(nl->text() + o);
+    if (nl != lp)
+        columns_moved(ed, lp, nl);
+    columns_changed(ed, nl, o);
 
     for_each_window(ed.store, [&](TextWindow& w) {
         if (w.top_line == lp)
@@ -451,6 +458,7 @@ Status insert_newline(TextCore& ed)
     std::memcpy(l1->text(), lp->text(), static_cast<size_t>(o));
     std::memmove(lp->text(), lp->text() + o, static_cast<size_t>(lp->used - o));
     lp->set_used(lp->used - o);
+    columns_changed(ed, lp, 0);
     link_before(l1, lp);
     set_number(b, l1, number);
 
@@ -552,6 +560,7 @@ Status join_lines(TextCore& ed)
                 }
         });
         lp->set_used(lp->used + nx->used);
+        columns_changed(ed, lp, len);
         unlink(nx);
         line_release(ed, nx);
         set_number(b, lp, number);
@@ -564,6 +573,8 @@ Status join_lines(TextCore& ed)
     undo_record_at(ed, UNDO_DELC, number, len, 1, '\r');
     std::memcpy(nl->text(), lp->text(), static_cast<size_t>(len));
     std::memcpy(nl->text() + len, nx->text(), static_cast<size_t>(nx->used));
+    columns_moved(ed, lp, nl);
+    columns_changed(ed, nl, len);
     nl->next = nx->next;
     nl->prev = lp->prev;
     lp->prev->next = nl;
@@ -620,6 +631,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
         undo_record(ed, UNDO_DSTR, k, 0, std::string_view(lp->text() + o, static_cast<size_t>(k)));
         std::memmove(lp->text() + o, lp->text() + o + k, static_cast<size_t>(lp->used - o - k));
         lp->set_used(lp->used - k);
+        columns_changed(ed, lp, o);
         close_gap(ed, lp, o, k);
         n -= k;
     }
@@ -649,6 +661,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
         lp->set_used(lp->used - k);
+        columns_changed(ed, lp, o - k);
         cw->dot_offset -= k;
         close_gap(ed, lp, o - k, k);
         n += k;
@@ -691,6 +704,7 @@ void replace_in_place(TextCore& ed, std::string_view text)
         undo_record(ed, UNDO_REPC, 1, static_cast<unsigned char>(t[at]), text.substr(i, 1));
         t[at] = text[i];
     }
+    columns_changed(ed, w->dot_line, start);
     w->dot_offset = start;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "text/column.h"
 #include "text/keycode.h"
 #include "text/kill_ring.h"
 #include "text/line_blocks.h"
@@ -53,6 +54,7 @@ struct TextCore {
     Vars vars;
     // The blocks that lines read from files are packed into.
     LineBlocks line_blocks;
+    ColumnCache columns;
 
     Buffer* current_buffer() const { return store.current_buffer; }
     TextWindow* current_window() const { return store.current_window; }
