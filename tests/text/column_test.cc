@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "commands/text_fixture.h"
 #include "display/display.h"
 #include "text/column.h"
@@ -14,6 +16,47 @@ protected:
     {
         ed.vars.hardtab = hardtab;
         ed.vars.disphigh = disphigh;
+    }
+    TextWindow* w() { return ed.current_window(); }
+
+    // The column of an offset and the offset of a column as the rule gives
+    // them, walking from the line's start character by character.
+    static int walked_column(const TextCore& ed, const Line* lp, int32_t offset)
+    {
+        int col = 0;
+        for (int32_t i = 0; i < offset && i < lp->used;)
+            col = column_step(ed, lp, i, col);
+        return col;
+    }
+    static int32_t walked_offset(const TextCore& ed, const Line* lp, int32_t col, int32_t& start_col)
+    {
+        int32_t i = 0;
+        int c = 0;
+        while (i < lp->used) {
+            int32_t j = i;
+            int next = column_step(ed, lp, j, c);
+            if (next > col)
+                break;
+            c = next;
+            i = j;
+        }
+        start_col = c;
+        return i;
+    }
+    // Every offset and column of every line agrees with the walk.
+    void expect_walked_columns()
+    {
+        const Buffer* b = ed.current_buffer();
+        for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+            SCOPED_TRACE(lp->str());
+            for (int32_t o = 0; o <= lp->used + 1; ++o)
+                EXPECT_EQ(column_at(ed, lp, o), walked_column(ed, lp, o)) << "offset " << o;
+            for (int32_t col = 0; col <= walked_column(ed, lp, lp->used) + 1; ++col) {
+                int32_t start = -1, walked_start = -2;
+                EXPECT_EQ(offset_at_column(ed, lp, col, start), walked_offset(ed, lp, col, walked_start));
+                EXPECT_EQ(start, walked_start) << "column " << col;
+            }
+        }
     }
 };
 
@@ -65,6 +108,94 @@ TEST_F(ColumnRule, AgreesWithTheDisplay)
             update_display(ed, 1);
             EXPECT_EQ(term.cursor_col(), column_of_point(ed));
             EXPECT_EQ(term.cursor_row(), 0);
+        }
+    }
+}
+
+// Columns found before an edit, around point and at the end of its line,
+// are never given for text they no longer describe: after each edit every
+// column agrees with the walk from the line's start.
+TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
+{
+    struct Case {
+        const char* name;
+        bool utf8;
+        std::string text; // '|' is point, where the columns are found
+        std::function<void()> edit;
+    } cases[] = {
+        {"a tab typed before point", false, "ab|c\td", [&] { w()->dot_offset = 1; insert_chars(ed, 1, '\t'); }},
+        {"text typed at point", false, "a\tb|\tc", [&] { insert_text(ed, "xy"); }},
+        {"a tab typed after point", false, "a\t|bc\td", [&] { w()->dot_offset += 2; insert_chars(ed, 1, '\t'); }},
+        {"a deletion across point", false, "ab\tc|d\te", [&] { w()->dot_offset = 1; delete_chars(ed, 4, false); }},
+        {"a backward deletion", false, "ab\tcd|\te", [&] { delete_chars(ed, -3, false); }},
+        {"a backspace at the end", false, "a\tbc|", [&] { delete_chars(ed, -1, false); }},
+        {"$hardtab changed", false, "a\tb|\tc", [&] { ed.vars.hardtab = 3; }},
+        {"$disphigh changed", false, "\xe9\tb|\tc", [&] { ed.vars.disphigh = true; }},
+        {"to UTF-8", false, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = true; }},
+        {"to 8-bit", true, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = false; }},
+        {"undo of a tab typed before point", false, "ab|cd\te", [&] {
+             run("^A ^F");
+             insert_chars(ed, 1, '\t');
+             run("^Z");
+         }},
+        {"killed to the end and yanked at the start", false, "ab\tc|d\te", [&] { run("^K ^A ^Y"); }},
+        {"characters transposed before point", false, "\ta|bc\td", [&] { run("^B ^T"); }},
+        {"the next line joined", false, "a\tb|\nc\td", [&] { delete_chars(ed, 1, false); }},
+        {"the next line joined to a full line", false, "0123456789\tabcd|\n\tx", [&] { delete_chars(ed, 1, false); }},
+        {"the line split before point", false, "ab\tc|d\te", [&] { w()->dot_offset = 2; insert_newline(ed); }},
+        {"the buffer cleared and refilled", false, "a\tb|c", [&] { set_text("\t\tq|"); }},
+        {"the line freed and a new one made", false, "\t\ta|b\nz", [&] {
+             // Made at once with the freed line's size, the new line usually gets its address.
+             Line* lp = w()->dot_line;
+             int64_t size = lp->size();
+             line_free(ed, lp);
+             append_line(ed, ed.current_buffer(), std::string(static_cast<size_t>(size), 'n'));
+         }},
+        {"a mark typed after a letter", true, "cafe|\tx", [&] { insert_text(ed, "\xcc\x81"); }},
+        {"the rest of a character typed", true, "ab\xc3|\tx", [&] { insert_text(ed, "\xa9"); }},
+        {"a mark left after a letter", true, "ab|x\xcc\x81\ty", [&] { delete_chars(ed, 1, false); }},
+        {"a wide character typed before point", true, "ab|c\td", [&] {
+             w()->dot_offset = 1;
+             insert_text(ed, "\xe6\x97\xa5");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings(8, false);
+        ed.store.utf8 = c.utf8;
+        set_text(c.text);
+        const Line* lp = w()->dot_line;
+        int32_t o = w()->dot_offset;
+        for (int32_t at : {lp->used, o + 1, o - 1, o})
+            column_at(ed, lp, at);
+        c.edit();
+        expect_walked_columns();
+    }
+    ed.store.utf8 = false;
+}
+
+// Typing at the end of a line far wider than the window, with tabs all
+// along it, shows what a redraw without remembered columns shows, whether
+// the window scrolls sideways or only point's line does.
+TEST_F(ColumnRule, TypingAtTheEndOfAWideLineShowsWhatAFreshRedrawShows)
+{
+    std::string wide;
+    for (int i = 0; i < 60; ++i)
+        wide += "ab\tcd ";
+    ed.vars.posflag = true;
+    for (bool hscroll : {true, false}) {
+        SCOPED_TRACE(hscroll ? "$hscroll" : "no $hscroll");
+        ed.vars.hscroll = hscroll;
+        set_text("x\n" + wide + "|\ny");
+        update_display(ed, 1);
+        for (int i = 0; i < 24; ++i) {
+            run(i % 4 == 3 ? "^Q ^I" : "z");
+            update_display(ed, 1);
+            std::string shown = term.screen_text_with_cursor();
+            ed.columns = ColumnCache{};
+            mark_all_windows(ed);
+            update_display(ed, 1);
+            EXPECT_EQ(term.screen_text_with_cursor(), shown) << "after " << i + 1 << " keys";
         }
     }
 }
