@@ -178,7 +178,7 @@ void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column)
 // column it had, after the text changed from offset `from` on. In UTF-8 text
 // a character ends where the next code point does not join it, so that code
 // point must be as it was too; when the change is right at `at`, an ASCII
-// byte before and after it (other than a CR and a LF) keeps them apart.
+// byte on either side keeps the characters apart.
 bool still_stands(bool utf8, const Line* lp, int32_t at, int32_t from)
 {
     if (at > from)
@@ -187,10 +187,7 @@ bool still_stands(bool utf8, const Line* lp, int32_t at, int32_t from)
         return true;
     if (at < from)
         return lp->at(at) < 0x80 || from - at >= 4;
-    if (at == lp->used)
-        return true;
-    unsigned char before = lp->at(at - 1), after = lp->at(at);
-    return before < 0x80 && after < 0x80 && !(before == '\r' && after == '\n');
+    return at == lp->used || (lp->at(at - 1) < 0x80 && lp->at(at) < 0x80);
 }
 
 } // namespace

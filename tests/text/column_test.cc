@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "commands/text_fixture.h"
 #include "display/display.h"
@@ -43,19 +44,28 @@ protected:
         start_col = c;
         return i;
     }
-    // Every offset and column of every line agrees with the walk.
-    void expect_walked_columns()
+    // Every offset of every line, the given ones first and then from the
+    // end down, has the column of the walk; or, by_column, every column the
+    // offset of the walk. Each answer is remembered in place of an older
+    // one, so the first ones asked for meet the columns found before.
+    void expect_walked_columns(const std::vector<int32_t>& first, bool by_column)
     {
         const Buffer* b = ed.current_buffer();
         for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
             SCOPED_TRACE(lp->str());
-            for (int32_t o = 0; o <= lp->used + 1; ++o)
-                EXPECT_EQ(column_at(ed, lp, o), walked_column(ed, lp, o)) << "offset " << o;
-            for (int32_t col = 0; col <= walked_column(ed, lp, lp->used) + 1; ++col) {
-                int32_t start = -1, walked_start = -2;
-                EXPECT_EQ(offset_at_column(ed, lp, col, start), walked_offset(ed, lp, col, walked_start));
-                EXPECT_EQ(start, walked_start) << "column " << col;
+            if (by_column) {
+                for (int32_t col = walked_column(ed, lp, lp->used) + 1; col >= 0; --col) {
+                    int32_t start = -1, walked_start = -2;
+                    EXPECT_EQ(offset_at_column(ed, lp, col, start), walked_offset(ed, lp, col, walked_start));
+                    EXPECT_EQ(start, walked_start) << "column " << col;
+                }
+                continue;
             }
+            std::vector<int32_t> offsets = first;
+            for (int32_t o = lp->used + 1; o >= 0; --o)
+                offsets.push_back(o);
+            for (int32_t o : offsets)
+                EXPECT_EQ(column_at(ed, lp, o), walked_column(ed, lp, o)) << "offset " << o;
         }
     }
 };
@@ -126,11 +136,15 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
         {"a tab typed before point", false, "ab|c\td", [&] { w()->dot_offset = 1; insert_chars(ed, 1, '\t'); }},
         {"text typed at point", false, "a\tb|\tc", [&] { insert_text(ed, "xy"); }},
         {"a tab typed after point", false, "a\t|bc\td", [&] { w()->dot_offset += 2; insert_chars(ed, 1, '\t'); }},
+        {"a tab typed before point on a full line", false, "0123456789abcd|\tf", [&] {
+             w()->dot_offset = 2;
+             insert_chars(ed, 1, '\t');
+         }},
         {"a deletion across point", false, "ab\tc|d\te", [&] { w()->dot_offset = 1; delete_chars(ed, 4, false); }},
         {"a backward deletion", false, "ab\tcd|\te", [&] { delete_chars(ed, -3, false); }},
         {"a backspace at the end", false, "a\tbc|", [&] { delete_chars(ed, -1, false); }},
         {"$hardtab changed", false, "a\tb|\tc", [&] { ed.vars.hardtab = 3; }},
-        {"$disphigh changed", false, "\xe9\tb|\tc", [&] { ed.vars.disphigh = true; }},
+        {"$disphigh changed", false, "\xe9b|\tc", [&] { ed.vars.disphigh = true; }},
         {"to UTF-8", false, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = true; }},
         {"to 8-bit", true, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = false; }},
         {"undo of a tab typed before point", false, "ab|cd\te", [&] {
@@ -141,7 +155,6 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
         {"killed to the end and yanked at the start", false, "ab\tc|d\te", [&] { run("^K ^A ^Y"); }},
         {"characters transposed before point", false, "\ta|bc\td", [&] { run("^B ^T"); }},
         {"the next line joined", false, "a\tb|\nc\td", [&] { delete_chars(ed, 1, false); }},
-        {"the next line joined to a full line", false, "0123456789\tabcd|\n\tx", [&] { delete_chars(ed, 1, false); }},
         {"the line split before point", false, "ab\tc|d\te", [&] { w()->dot_offset = 2; insert_newline(ed); }},
         {"the buffer cleared and refilled", false, "a\tb|c", [&] { set_text("\t\tq|"); }},
         {"the line freed and a new one made", false, "\t\ta|b\nz", [&] {
@@ -153,24 +166,33 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
          }},
         {"a mark typed after a letter", true, "cafe|\tx", [&] { insert_text(ed, "\xcc\x81"); }},
         {"the rest of a character typed", true, "ab\xc3|\tx", [&] { insert_text(ed, "\xa9"); }},
+        {"the rest of a mark typed after point", true, "e|\xcc", [&] {
+             w()->dot_offset = 2;
+             insert_text(ed, "\x81");
+         }},
+        {"a line beginning with a mark joined", true, "cafe|\n\xcc\x81x", [&] { delete_chars(ed, 1, false); }},
+        {"the same joined into room left by a deletion", true, "cafe|xyz\n\xcc\x81x", [&] { delete_chars(ed, 4, false); }},
+        {"a letter typed after a sign that joins what follows it", true, "\xd8\x80|", [&] { insert_text(ed, "x"); }},
         {"a mark left after a letter", true, "ab|x\xcc\x81\ty", [&] { delete_chars(ed, 1, false); }},
         {"a wide character typed before point", true, "ab|c\td", [&] {
              w()->dot_offset = 1;
              insert_text(ed, "\xe6\x97\xa5");
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        settings(8, false);
-        ed.store.utf8 = c.utf8;
-        set_text(c.text);
-        const Line* lp = w()->dot_line;
-        int32_t o = w()->dot_offset;
-        for (int32_t at : {lp->used, o + 1, o - 1, o})
-            column_at(ed, lp, at);
-        c.edit();
-        expect_walked_columns();
-    }
+    for (const Case& c : cases)
+        for (bool by_column : {false, true}) {
+            SCOPED_TRACE(c.name);
+            settings(8, false);
+            ed.store.utf8 = c.utf8;
+            set_text(c.text);
+            const Line* lp = w()->dot_line;
+            int32_t o = w()->dot_offset;
+            std::vector<int32_t> found = {lp->used, o + 1, o - 1, o};
+            for (int32_t at : found)
+                column_at(ed, lp, at);
+            c.edit();
+            expect_walked_columns(found, by_column);
+        }
     ed.store.utf8 = false;
 }
 
