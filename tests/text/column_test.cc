@@ -144,7 +144,7 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
         {"a backward deletion", false, "ab\tcd|\te", [&] { delete_chars(ed, -3, false); }},
         {"a backspace at the end", false, "a\tbc|", [&] { delete_chars(ed, -1, false); }},
         {"$hardtab changed", false, "a\tb|\tc", [&] { ed.vars.hardtab = 3; }},
-        {"$disphigh changed", false, "\xe9b|\tc", [&] { ed.vars.disphigh = true; }},
+        {"$disphigh changed", false, "\xe9" "b|\tc", [&] { ed.vars.disphigh = true; }},
         {"to UTF-8", false, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = true; }},
         {"to 8-bit", true, "caf\xc3\xa9\tx|\ty", [&] { ed.store.utf8 = false; }},
         {"undo of a tab typed before point", false, "ab|cd\te", [&] {
