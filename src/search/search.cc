@@ -299,8 +299,10 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
         // A literal without a line end lies within one line. Lines read from
         // a file lie back to back in memory, each record just before its
         // text, so a run of them is looked through in one scan; a hit that
-        // falls in a record or spans two lines is passed over.
+        // falls in a record or spans two lines is passed over. Runs start
+        // short and grow, so that a match close by costs little.
         constexpr long RUN_LINES = 4096;
+        long run_lines = 8;
         long distance = 0; // characters from pos to the start of line lp
         Line* lp = pos.line;
         long off = pos.offset;
@@ -310,7 +312,7 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                 return false;
             const char* base = lp->text();
             Line* last = lp;
-            for (long n = 1; n < RUN_LINES; ++n, ++lines) {
+            for (long n = 1; n < run_lines; ++n, ++lines) {
                 Line* next = last->next;
                 if (next == b->header || reinterpret_cast<const char*>(next) != last->text() + last->used)
                     break;
@@ -341,6 +343,7 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                 distance += l->used - (l == lp ? off : 0) + 1;
             lp = last->next;
             off = 0;
+            run_lines = std::min(2 * run_lines, RUN_LINES);
             if (++lines >= RUN_LINES) {
                 ed.host.busy_tick(1);
                 lines = 0;
