@@ -248,7 +248,9 @@ int32_t offset_at_column(TextCore& ed, const Line* lp, int32_t col, int32_t& sta
 int column_of_point(TextCore& ed, bool leading_only)
 {
     const TextWindow* w = ed.current_window();
-    return leading_only ? walk_columns(ed, w->dot_line, w->dot_offset, true) : column_at(ed, w->dot_line, w->dot_offset);
+    if (leading_only)
+        return walk_columns(ed, w->dot_line, w->dot_offset, true);
+    return column_at(ed, w->dot_line, w->dot_offset);
 }
 
 int column_at(TextCore& ed, const Line* lp, int32_t offset)

@@ -171,7 +171,8 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
              insert_text(ed, "\x81");
          }},
         {"a line beginning with a mark joined", true, "cafe|\n\xcc\x81x", [&] { delete_chars(ed, 1, false); }},
-        {"the same joined into room left by a deletion", true, "cafe|xyz\n\xcc\x81x", [&] { delete_chars(ed, 4, false); }},
+        {"the same joined into room left by a deletion", true, "cafe|xyz\n\xcc\x81x",
+         [&] { delete_chars(ed, 4, false); }},
         {"a letter typed after a sign that joins what follows it", true, "\xd8\x80|", [&] { insert_text(ed, "x"); }},
         {"a mark left after a letter", true, "ab|x\xcc\x81\ty", [&] { delete_chars(ed, 1, false); }},
         {"a wide character typed before point", true, "ab|c\td", [&] {
