@@ -155,7 +155,10 @@ ColumnCache& settled_cache(TextCore& ed)
     return cc;
 }
 
-// Keeps (offset, column) of lp in place of the entry of its set used least lately.
+// Keeps (offset, column) of lp in place of the entry of its set used least
+// lately. An entry that a walk went on from is not counted as used, so that
+// the one found past it, and not another line's, takes the place of the
+// older one when the set is full.
 void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column)
 {
     if (offset <= 0)
@@ -229,13 +232,8 @@ int32_t offset_at_column(TextCore& ed, const Line* lp, int32_t col, int32_t& sta
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
         if (set[k].line == lp && set[k].column <= col && (!from || set[k].column > from->column))
             from = &set[k];
-    int32_t i = 0, c = 0;
-    if (from) {
-        from->last_use = ++cc.clock;
-        i = from->offset;
-        c = from->column;
-    }
-    i = walk_to_column(ed, lp, i, c, col, start_col);
+    int32_t i = from ? from->offset : 0;
+    i = walk_to_column(ed, lp, i, from ? from->column : 0, col, start_col);
     remember(cc, lp, i, start_col);
 #ifndef NDEBUG
     int32_t plain_col = 0;
@@ -261,17 +259,11 @@ int column_at(TextCore& ed, const Line* lp, int32_t offset)
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
         if (set[k].line == lp && set[k].offset <= offset && (!from || set[k].offset > from->offset))
             from = &set[k];
-    int32_t i = 0;
-    int col = 0;
-    if (from) {
-        from->last_use = ++cc.clock;
-        i = from->offset;
-        col = from->column;
-    }
-    if (i < offset && i < lp->used) {
+    int32_t i = from ? from->offset : 0;
+    int col = from ? from->column : 0;
+    if (i < offset && i < lp->used)
         col = walk_from(ed, lp, i, col, offset, false);
-        remember(cc, lp, i, col);
-    }
+    remember(cc, lp, i, col);
     assert(col == walk_columns(ed, lp, offset, false) && "a cached column outlived a change of its line");
     return col;
 }
