@@ -71,7 +71,8 @@ struct LineBlocks {
 // A new unlinked line with size = used = n, as line_alloc makes, packed
 // into a block; null (after the out-of-memory box) when memory runs out.
 Line* line_alloc_packed(TextCore& ed, int32_t n);
-// Gives back the memory of a line, packed or not. Every line is freed here.
+// Gives back the memory of a line, packed or not, and forgets its remembered
+// columns (a new line may get its address). Every line is freed here.
 void line_release(TextCore& ed, Line* lp);
 
 } // namespace kavro
