@@ -394,18 +394,20 @@ bool is_word(const Editor& ed, int c) { return c >= 0 && is_word_char(ed, c); }
 } // namespace
 
 Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, bool remember)
-    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size())
+    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size()),
+      attempt_(1)
 {
 }
 
 bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
 {
     first_ = first;
-    if (!failed_.empty()) {
-        if (failed_.bucket_count() > 4096)
-            failed_ = {}; // a long attempt's table is not cleared bucket by bucket on every start
-        else
-            failed_.clear();
+    if (failed_count_ > 0) {
+        failed_count_ = 0;
+        if (++attempt_ == 0) { // the stamps came round: every slot is made empty
+            std::fill(failed_stamps_.begin(), failed_stamps_.end(), 0u);
+            attempt_ = 1;
+        }
     }
     SearchPos out;
     long out_length = 0;
@@ -415,6 +417,26 @@ bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
     length = out_length;
     return true;
 }
+
+namespace {
+
+// The bytes that chars_equal finds equal to p, without a call per byte.
+void equal_bytes(const Editor& ed, int p, std::array<bool, 256>& set)
+{
+    const Buffer* b = ed.store.current_buffer;
+    const bool fold = !b || !(b->modes & MODE_EXACT);
+    const bool utf8 = ed.store.utf8;
+    const unsigned char* up = ed.store.upper_case_table; // a lower-case letter's upper case, else 0
+    p &= 0xFF;
+    auto upper = [up](int c) { return up[c] ? up[c] : c; };
+    const int p_upper = upper(p);
+    for (int c = 0; c < 256; ++c) {
+        bool byte_letters = !utf8 || (c < 0x80 && p < 0x80);
+        set[static_cast<size_t>(c)] = c == p || (fold && byte_letters && upper(c) == p_upper);
+    }
+}
+
+} // namespace
 
 bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
 {
@@ -429,11 +451,17 @@ bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
         case PAT_WORD_START:
         case PAT_WORD_END: continue; // they consume nothing
         case PAT_SKIP:
-        case PAT_STRING:
-            for (int c = 0; c < 256; ++c)
-                set[static_cast<size_t>(c)] = chars_equal(ed_, c, static_cast<unsigned char>(e.text[0]));
-            return true;
+        case PAT_STRING: equal_bytes(ed_, static_cast<unsigned char>(e.text[0]), set); return true;
         case PAT_CHAR:
+            if (e.kind & (CLOSE_STAR | CLOSE_QUERY))
+                return false;
+            // As one_matches and one_matches_code have it: a byte above 127
+            // of UTF-8 text may begin any character.
+            equal_bytes(ed_, e.c, set);
+            if (ed_.store.utf8)
+                for (int c = 0x80; c < 256; ++c)
+                    set[static_cast<size_t>(c)] = true;
+            return true;
         case PAT_ANY:
         case PAT_CLASS:
         case PAT_NCLASS:
@@ -528,6 +556,11 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
             return -1;
         if (pos.offset >= pos.line->used)
             return next_char(b, pos, dir_);
+        unsigned char first = pos.line->at(pos.offset);
+        if (first < 0x80) {
+            ++pos.offset;
+            return first;
+        }
         int len;
         int32_t cp = pattern_code(std::string(line_view(pos.line).substr(static_cast<size_t>(pos.offset), 4)), 0, len);
         pos.offset += len;
@@ -536,6 +569,11 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     }
     if (pos.offset == 0)
         return next_char(b, pos, dir_);
+    unsigned char last = pos.line->at(pos.offset - 1);
+    if (last < 0x80) {
+        --pos.offset;
+        return last;
+    }
     std::string_view text = line_view(pos.line);
     size_t start = code_point_before(text, static_cast<size_t>(pos.offset));
     int len;
@@ -545,17 +583,58 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     return cp;
 }
 
+namespace {
+
+size_t slot_of(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+} // namespace
+
 // The first element is entered once per attempt, so only later closures
 // are worth remembering.
 bool Matcher::known_to_fail(size_t i, long index) const
 {
-    return remember_ && i > first_ && failed_.count(static_cast<uint64_t>(index) * list_.size() + i) != 0;
+    if (!remember_ || i <= first_ || failed_count_ == 0)
+        return false;
+    const uint64_t key = static_cast<uint64_t>(index) * list_.size() + i;
+    const size_t mask = failed_keys_.size() - 1;
+    for (size_t at = slot_of(key, mask);; at = (at + 1) & mask) {
+        if (failed_stamps_[at] != attempt_)
+            return false;
+        if (failed_keys_[at] == key)
+            return true;
+    }
 }
 
 bool Matcher::failed(size_t i, long index)
 {
-    if (remember_ && i > first_)
-        failed_.insert(static_cast<uint64_t>(index) * list_.size() + i);
+    if (!remember_ || i <= first_)
+        return false;
+    if (2 * (failed_count_ + 1) > failed_keys_.size()) {
+        // At most half full: the table doubles, the pairs of this attempt move along.
+        std::vector<uint64_t> keys(std::max<size_t>(64, 2 * failed_keys_.size()));
+        std::vector<uint32_t> stamps(keys.size(), 0u);
+        const size_t mask = keys.size() - 1;
+        for (size_t k = 0; k < failed_keys_.size(); ++k) {
+            if (failed_stamps_[k] != attempt_)
+                continue;
+            size_t at = slot_of(failed_keys_[k], mask);
+            while (stamps[at] == attempt_)
+                at = (at + 1) & mask;
+            keys[at] = failed_keys_[k];
+            stamps[at] = attempt_;
+        }
+        failed_keys_ = std::move(keys);
+        failed_stamps_ = std::move(stamps);
+    }
+    const uint64_t key = static_cast<uint64_t>(index) * list_.size() + i;
+    const size_t mask = failed_keys_.size() - 1;
+    size_t at = slot_of(key, mask);
+    for (; failed_stamps_[at] == attempt_; at = (at + 1) & mask)
+        if (failed_keys_[at] == key)
+            return false;
+    failed_keys_[at] = key;
+    failed_stamps_[at] = attempt_;
+    ++failed_count_;
     return false;
 }
 
@@ -569,7 +648,13 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     if (known_to_fail(i, index))
         return false;
     FailRun& run = runs_[i];
-    std::vector<std::pair<SearchPos, long>> steps{{pos, 0}}; // where each count of characters leaves pos, and its bytes
+    if (steps_.size() < list_.size())
+        steps_.resize(list_.size());
+    // Where each count of characters leaves pos, and its bytes. The closure
+    // is not entered again while it runs (only later elements are), so its
+    // room is its own.
+    std::vector<std::pair<SearchPos, long>>& steps = steps_[i];
+    steps.assign(1, {pos, 0});
     bool known = false;
     while (static_cast<long>(steps.size()) - 1 < most) {
         long bytes_so_far = steps.back().second;

@@ -168,26 +168,45 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         const uint64_t bit_b = pair_other >= 0 ? ones * 0x20 : 0;
         const uint64_t want_a = (ones * static_cast<uint64_t>(a)) | bit_a;
         const uint64_t want_b = (ones * static_cast<uint64_t>(paired)) | bit_b;
-        const long reach = std::max(k, j); // the furthest byte loaded past a place
-        long s = from;
-        for (; s + 8 + reach <= used; s += 8) {
+        // The places s to s + 7 where both bytes are there, as the high bit of each byte.
+        auto hits_at = [&](long s) {
             uint64_t wa, wb;
             std::memcpy(&wa, text + s + k, 8);
             std::memcpy(&wb, text + s + j, 8);
             uint64_t xa = (wa | bit_a) ^ want_a;
             uint64_t xb = (wb | bit_b) ^ want_b;
-            uint64_t hits = ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
-            while (hits) {
-                long at = s + std::countr_zero(hits) / 8;
-                if (at + m <= used && matches_at(text + at))
-                    return at;
-                hits &= hits - 1;
+            return ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
+        };
+        const long last = used - m; // the last place a match may start
+        const long end = used - 7 - std::max(k, j); // a window of places loads only text when it starts before this
+        long s = from;
+        if (s < end) {
+            for (;;) {
+                for (uint64_t hits = hits_at(s); hits; hits &= hits - 1) {
+                    long at = s + std::countr_zero(hits) / 8;
+                    if (at <= last && matches_at(text + at))
+                        return at;
+                }
+                s += 8;
+                if (s >= end)
+                    break;
             }
+            // The places left: one window that ends where the text does, less
+            // the places it shares with the last one (s - w is 1 to 7 here).
+            if (s <= last) {
+                const long w = end - 1;
+                for (uint64_t hits = hits_at(w) & (~uint64_t{0} << (8 * (s - w))); hits; hits &= hits - 1) {
+                    long at = w + std::countr_zero(hits) / 8;
+                    if (at <= last && matches_at(text + at))
+                        return at;
+                }
+            }
+            return -1;
         }
-        // The last places, one at a time, where the anchor is.
+        // A text too short for a window: one place at a time, where the anchor is.
         const unsigned char anchor_bit = static_cast<unsigned char>(bit_a);
         const unsigned char anchor_want = static_cast<unsigned char>(want_a);
-        for (; s + m <= used; ++s)
+        for (; s <= last; ++s)
             if ((static_cast<unsigned char>(text[s + k]) | anchor_bit) == anchor_want && matches_at(text + s))
                 return s;
         return -1;
