@@ -192,12 +192,16 @@ Status replace_on_line(Editor& ed, long limit, long& count, std::string& out)
         s.match.assign(lp->text() + at, static_cast<size_t>(m));
         s.group_texts[0] = s.match;
     }
-    Status st = delete_chars(ed, end - start, false);
-    if (st != Status::True) {
-        message_write(ed, "%%ERROR while deleting");
-        return st;
+    Status st = Status::True;
+    if (out.empty()) {
+        st = delete_chars(ed, end - start, false);
+        if (st != Status::True) {
+            message_write(ed, "%%ERROR while deleting");
+            return st;
+        }
+    } else {
+        st = replace_chars(ed, static_cast<int32_t>(end - start), out);
     }
-    st = insert_string(ed, out);
     s.inserted_length = last_piece;
     return st;
 }
