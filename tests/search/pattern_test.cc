@@ -288,6 +288,56 @@ TEST_F(Pattern, OptionalCharactersInGroups)
     }
 }
 
+// The bytes a match can begin with, for a pattern that begins with a
+// character or a literal: those chars_equal finds equal to its first byte,
+// and in UTF-8 text, before a single character, any byte above 127 (which
+// may begin a character of the other case).
+TEST_F(Pattern, FirstCharactersAreThoseCharsEqualFinds)
+{
+    const struct {
+        const char* pattern;
+        bool single; // the list begins with one character
+    } rows[] = {
+        {"b[a-z]*", true}, {"\\(B\\)x", true}, {"\\(\\(x\\)\\)", true}, {"1.", true},
+        {"\xe9.", true},  {"\xdf*", false},      {"\xff.", true},               {"the[0-9]", false},
+        {"Q+", true},      {"[b]the", false},      {"\\<then", false},         {"\xe9the", false},
+        {"\\(\xe9t\\)", false},
+    };
+    for (bool utf8 : {false, true}) {
+        for (uint32_t modes : {0u, MODE_EXACT}) {
+            ed.store.utf8 = utf8;
+            set_modes(MODE_MAGIC | modes);
+            for (const auto& r : rows) {
+                SCOPED_TRACE(std::string(r.pattern) + (utf8 ? " UTF-8" : "") + (modes ? " EXACT" : ""));
+                set_search_pattern(ed, r.pattern);
+                ASSERT_EQ(compile_search(ed), Status::True);
+                const auto& list = ed.search.magic_forward;
+                size_t first = 0;
+                auto consumes_nothing = [](const PatternElement& e) {
+                    int kind = e.kind & PAT_KIND_MASK;
+                    return kind == PAT_GROUP_START || kind == PAT_WORD_START;
+                };
+                while (consumes_nothing(list[first]))
+                    ++first;
+                const PatternElement& e = list[first];
+                int kind = e.kind & PAT_KIND_MASK;
+                if (kind != PAT_CHAR && kind != PAT_STRING && kind != PAT_SKIP)
+                    continue; // a class: its own members
+                int p = kind == PAT_CHAR ? e.c : static_cast<unsigned char>(e.text[0]);
+                Matcher m(ed, list, SEARCH_FORWARD);
+                std::array<bool, 256> set{};
+                bool known = m.first_chars(0, set);
+                ASSERT_EQ(known, (e.kind & (CLOSE_STAR | CLOSE_QUERY)) == 0);
+                if (!known)
+                    continue;
+                for (int c = 0; c < 256; ++c)
+                    ASSERT_EQ(set[static_cast<size_t>(c)], chars_equal(ed, c, p) || (utf8 && r.single && c >= 0x80))
+                        << "byte " << c;
+            }
+        }
+    }
+}
+
 // What the scan finds, with closures remembering where the rest of the
 // pattern failed, is what trying every start afresh finds.
 TEST_F(Pattern, RememberedFailuresChangeNoResult)
