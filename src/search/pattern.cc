@@ -395,8 +395,19 @@ bool is_word(const Editor& ed, int c) { return c >= 0 && is_word_char(ed, c); }
 
 Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, bool remember)
     : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size()),
-      attempt_(1)
+      attempt_(1), fold_(!buffer_ || !(buffer_->modes & MODE_EXACT)), utf8_(ed.store.utf8)
 {
+}
+
+// chars_equal of two bytes (a line end being 13), without the call.
+bool Matcher::bytes_equal(int c, int p) const
+{
+    if (c == p)
+        return true;
+    if (!fold_ || (utf8_ && (c >= 0x80 || p >= 0x80)))
+        return false;
+    const unsigned char* up = ed_.store.upper_case_table; // a lower-case letter's upper case, else 0
+    return (up[c] ? up[c] : c) == (up[p] ? up[p] : p);
 }
 
 bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
@@ -510,7 +521,7 @@ bool Matcher::one_matches(const PatternElement& e, int c)
 {
     bool exact = buffer_->modes & MODE_EXACT;
     switch (e.kind & PAT_KIND_MASK) {
-    case PAT_CHAR: return chars_equal(ed_, c, e.c);
+    case PAT_CHAR: return bytes_equal(c & 0xFF, e.c & 0xFF);
     case PAT_ANY: return c != '\r';
     case PAT_CLASS:
         return is_member(e, c) || (!exact && is_letter(ed_.store, c) && is_member(e, flip_case(ed_.store, c)));
@@ -526,7 +537,7 @@ bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
     if (kind == PAT_ANY)
         return cp != '\r';
     if (kind == PAT_CHAR) // an ASCII character, or a byte outside UTF-8
-        return cp < 0x80 ? chars_equal(ed_, cp, e.c) : e.c >= 0x80 && cp == 0x110000 + e.c;
+        return cp < 0x80 ? bytes_equal(cp, e.c & 0xFF) : e.c >= 0x80 && cp == 0x110000 + e.c;
     if (kind != PAT_CLASS && kind != PAT_NCLASS)
         return one_matches(e, cp);
     auto member = [&e](int32_t c) {
@@ -538,7 +549,13 @@ bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
         return false;
     };
     bool in = member(cp);
-    if (!in && !(buffer_->modes & MODE_EXACT) && cp < 0x110000) {
+    if (!in && fold_ && cp >= 0 && cp < 0x80) {
+        // The case tables decide for ASCII, as cp_is_lower and the rest have it.
+        const TextStore& ts = ed_.store;
+        int32_t other = ts.upper_case_table[cp]   ? ts.upper_case_table[cp]
+                        : ts.lower_case_table[cp] ? ts.lower_case_table[cp] : cp;
+        in = other != cp && member(other);
+    } else if (!in && fold_ && cp < 0x110000) {
         const TextStore& ts = ed_.store;
         int32_t other = cp_is_lower(ts, cp, true) ? cp_to_upper(ts, cp, true)
                         : cp_is_upper(ts, cp, true) ? cp_to_lower(ts, cp, true) : cp;
@@ -648,6 +665,55 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     if (known_to_fail(i, index))
         return false;
     FailRun& run = runs_[i];
+    // A forward run of ASCII characters that ends in its line needs no list
+    // of steps: count k leaves pos k bytes on. Anything else (a character
+    // above 127, a run over a line end) is read as below.
+    if (dir_ == SEARCH_FORWARD && pos.line != buffer_->header) {
+        const Line* lp = pos.line;
+        long count = -1; // the run's length, once known to be such a run
+        bool known = false;
+        for (long k = 0;; ++k) {
+            if (k >= most) {
+                count = k;
+                break;
+            }
+            if (run.valid && index + k >= run.lo && index + k <= run.hi) {
+                known = true;
+                count = k;
+                break;
+            }
+            long off = pos.offset + k;
+            if (off >= lp->used) {
+                if (!one_matches_code(e, '\r'))
+                    count = k;
+                break;
+            }
+            unsigned char c = lp->at(static_cast<int32_t>(off));
+            if (c >= 0x80)
+                break;
+            if (!one_matches_code(e, c)) {
+                count = k;
+                break;
+            }
+        }
+        if (count >= 0) {
+            const long reach = index + count;
+            if (known) {
+                if (count == 0)
+                    return failed(i, index);
+                --count;
+            }
+            for (long k = count; k >= least; --k) {
+                SearchPos q{pos.line, static_cast<int32_t>(pos.offset + k)};
+                if (match_from(i + 1, q, length + k, index + k, out, out_length))
+                    return true;
+            }
+            long least_bytes = count + 1 > least ? least : 0;
+            if (remember_ && most == LONG_MAX && index + least_bytes <= (known ? run.hi : reach))
+                run = {true, index + least_bytes, known ? run.hi : reach};
+            return failed(i, index);
+        }
+    }
     if (steps_.size() < list_.size())
         steps_.resize(list_.size());
     // Where each count of characters leaves pos, and its bytes. The closure
@@ -723,7 +789,7 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
         case PAT_STRING:
             for (char ch : e.text) {
                 int c = next_char(b, pos, dir_);
-                if (c < 0 || !chars_equal(ed_, c, static_cast<unsigned char>(ch)))
+                if (c < 0 || !bytes_equal(c, static_cast<unsigned char>(ch)))
                     return false;
             }
             length += static_cast<long>(e.text.size());
@@ -733,8 +799,12 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
             if (ed_.store.utf8) {
                 if (e.kind & CLOSE_MASK)
                     return closure_utf8(i, pos, length, index, out, out_length);
-                long n;
-                int32_t cp = read_code(pos, n);
+                long n = 1;
+                int32_t cp;
+                if (fwd && pos.line != b->header && pos.offset < pos.line->used && pos.line->at(pos.offset) < 0x80)
+                    cp = pos.line->at(pos.offset++); // ASCII, as read_code reads it
+                else
+                    cp = read_code(pos, n);
                 if (cp < 0 || !one_matches_code(e, cp))
                     return false;
                 length += n;

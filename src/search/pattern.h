@@ -80,6 +80,9 @@ private:
     std::vector<std::vector<std::pair<SearchPos, long>>> steps_;
     bool known_to_fail(size_t i, long index) const;
     bool failed(size_t i, long index);
+    bool fold_; // letters of either case are equal (the buffer is not in EXACT mode)
+    bool utf8_;
+    bool bytes_equal(int c, int p) const;
 };
 
 } // namespace kavro
