@@ -409,8 +409,10 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
 }
 
 // Moves pos on to the next place whose character (read in the direction)
-// is in the set, counting the characters passed; false at the edge.
-bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, SearchPos& pos, long& index)
+// is in the set, counting the characters passed; false at the edge. With
+// one_line (forward), a line without one is left for the start of the next.
+bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, SearchPos& pos, long& index,
+                   bool one_line = false)
 {
     for (;;) {
         Line* lp = pos.line;
@@ -429,6 +431,8 @@ bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, S
                 return true;
             pos = {lp->next, 0};
             ++index;
+            if (one_line)
+                return true;
         } else {
             const long from = off;
             while (off > 0 && !set[text[off - 1]])
@@ -688,7 +692,7 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         long length = 0;
         size_t first = 0;
         if (filter) {
-            if (!skip_to_first(b, first_set, dir, pos, index))
+            if (!skip_to_first(b, first_set, dir, pos, index, by_line))
                 return Status::False;
             if (by_line && pos.line != checked)
                 continue; // a later line: is the literal in it?
