@@ -439,12 +439,11 @@ void equal_bytes(const Editor& ed, int p, std::array<bool, 256>& set)
     const bool utf8 = ed.store.utf8;
     const unsigned char* up = ed.store.upper_case_table; // a lower-case letter's upper case, else 0
     p &= 0xFF;
-    auto upper = [up](int c) { return up[c] ? up[c] : c; };
-    const int p_upper = upper(p);
-    for (int c = 0; c < 256; ++c) {
-        bool byte_letters = !utf8 || (c < 0x80 && p < 0x80);
-        set[static_cast<size_t>(c)] = c == p || (fold && byte_letters && upper(c) == p_upper);
-    }
+    const int p_upper = up[p] ? up[p] : p;
+    // Letters fold among the bytes below `folding` (none when p is no byte letter of UTF-8 text).
+    const int folding = !fold || (utf8 && p >= 0x80) ? 0 : utf8 ? 0x80 : 0x100;
+    for (int c = 0; c < 256; ++c)
+        set[static_cast<size_t>(c)] = c == p || (c < folding && (up[c] ? up[c] : c) == p_upper);
 }
 
 } // namespace
@@ -697,7 +696,8 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
             }
         }
         if (count >= 0) {
-            const long reach = index + count;
+            const long reach = known ? run.hi : index + count;
+            const bool took_least = count >= least;
             if (known) {
                 if (count == 0)
                     return failed(i, index);
@@ -708,9 +708,8 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
                 if (match_from(i + 1, q, length + k, index + k, out, out_length))
                     return true;
             }
-            long least_bytes = count + 1 > least ? least : 0;
-            if (remember_ && most == LONG_MAX && index + least_bytes <= (known ? run.hi : reach))
-                run = {true, index + least_bytes, known ? run.hi : reach};
+            if (remember_ && most == LONG_MAX && took_least && index + least <= reach)
+                run = {true, index + least, reach};
             return failed(i, index);
         }
     }
@@ -736,6 +735,10 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         steps.push_back({q, bytes_so_far + n});
     }
     const long reach = known ? run.hi : index + steps.back().second;
+    // Only a closure that took its least characters tried the rest from
+    // somewhere: from there to reach the rest is known to fail.
+    const bool took_least = static_cast<long>(steps.size()) > least;
+    const long least_bytes = took_least ? steps[static_cast<size_t>(least)].second : 0;
     if (known) {
         if (steps.size() == 1)
             return failed(i, index);
@@ -746,8 +749,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         if (match_from(i + 1, q, length + bytes, index + bytes, out, out_length))
             return true;
     }
-    long least_bytes = static_cast<long>(steps.size()) > least ? steps[static_cast<size_t>(least)].second : 0;
-    if (remember_ && most == LONG_MAX && index + least_bytes <= reach)
+    if (remember_ && most == LONG_MAX && took_least && index + least_bytes <= reach)
         run = {true, index + least_bytes, reach};
     return failed(i, index);
 }

@@ -709,7 +709,8 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
         if (b->number_line == lp)
             b->number_line = nl;
     } else {
-        std::memmove(lp->text() + o + k, lp->text() + o + n, static_cast<size_t>(tail));
+        if (k != n)
+            std::memmove(lp->text() + o + k, lp->text() + o + n, static_cast<size_t>(tail));
         lp->set_used(used);
     }
     std::memcpy(nl->text() + o, text.data(), static_cast<size_t>(k));
