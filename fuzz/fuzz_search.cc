@@ -1,6 +1,7 @@
 // The MAGIC pattern compiler with search and replace on a small buffer.
 // Input: a flags byte, then the pattern, the replacement, the buffer text
-// and the answers to query-replace, separated by zero bytes.
+// and the answers to query-replace, separated by zero bytes. The text is
+// typed in, or read from a file, whose lines lie back to back in memory.
 //
 // Plain patterns are checked against a naive search of the same text:
 // every hunt forward and backward lands where it should, and replacing
@@ -8,10 +9,12 @@
 // a match is the text where it stands, and undo gives back the text.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "editor/editor.h"
+#include "files/file_commands.h"
 #include "search/pattern.h"
 #include "search/replace.h"
 #include "search/search.h"
@@ -79,13 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pattern.empty())
         return 0;
 
-    fuzz::FuzzEditor fe;
+    const bool from_file = flags & 8;
+    std::map<std::string, std::string> files;
+    if (from_file)
+        files["/work/in.txt"] = text;
+    fuzz::FuzzEditor fe({}, files);
     Editor& ed = fe.ed;
     Buffer* b = ed.current_buffer();
-    for (char& c : text)
-        if (c == '\n')
-            c = '\r';
-    insert_string(ed, text);
+    if (from_file) {
+        if (read_into_buffer(ed, "/work/in.txt", false) != Status::True)
+            std::abort(); // an existing file did not read
+    } else {
+        for (char& c : text)
+            if (c == '\n')
+                c = '\r';
+        insert_string(ed, text);
+    }
     undo_clear(ed, b);
     const std::string original = search_text(b);
     b->modes |= (flags & 1 ? MODE_MAGIC : 0) | (flags & 2 ? MODE_EXACT : 0);

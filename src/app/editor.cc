@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "app/command_loop.h"
 #include "display/display.h"
 #include "display/screens.h"
 #include "files/file_commands.h"
@@ -25,6 +26,8 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     journal.editor = this;
     undo.observer = &journal;
 }
+
+void editor_release_for_exit(Editor& ed) { journal_close(ed); }
 
 // Frees everything the editor owns: screens with their windows and images,
 // and buffers with their lines and undo histories.

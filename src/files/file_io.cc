@@ -124,28 +124,6 @@ FileIoStatus end_file_at(Editor& ed, int64_t size)
     return FIO_SUCCESS;
 }
 
-FileIoStatus read_line_view(Editor& ed, const char*& text, size_t& length)
-{
-    FileState& fs = ed.files;
-    if (!fs.at_eof && !fs.crypting && fs.block_pos < fs.block_end) {
-        const char* from = fs.block.data() + fs.block_pos;
-        size_t avail = fs.block_end - fs.block_pos;
-        if (const void* nl = std::memchr(from, '\n', avail)) {
-            size_t n = static_cast<size_t>(static_cast<const char*>(nl) - from);
-            fs.block_pos += n + 1;
-            // CR LF, LF and CR CR LF all end a line the same way.
-            while (n > 0 && from[n - 1] == '\r')
-                --n;
-            text = from;
-            length = n;
-            return FIO_SUCCESS;
-        }
-    }
-    FileIoStatus s = read_line(ed, length);
-    text = fs.line_buffer;
-    return s;
-}
-
 FileIoStatus read_line(Editor& ed, size_t& length)
 {
     FileState& fs = ed.files;

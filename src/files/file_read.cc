@@ -34,7 +34,9 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     size_t len = 0;
     const char* text = nullptr;
     while ((s = read_line_view(ed, text, len)) == FIO_SUCCESS) {
-        Line* lp = line_alloc_packed(ed, static_cast<int32_t>(len));
+        Line* lp = ed.line_blocks.carve_quickly(static_cast<int32_t>(len));
+        if (!lp)
+            lp = line_alloc_packed(ed, static_cast<int32_t>(len));
         if (!lp) {
             s = FIO_NO_MEMORY;
             break;

@@ -168,38 +168,60 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         const uint64_t bit_b = pair_other >= 0 ? ones * 0x20 : 0;
         const uint64_t want_a = (ones * static_cast<uint64_t>(a)) | bit_a;
         const uint64_t want_b = (ones * static_cast<uint64_t>(paired)) | bit_b;
-        // The places s to s + 7 where both bytes are there, as the high bit of each byte.
-        auto hits_at = [&](long s) {
+        const long reach = std::max(k, j); // the furthest byte loaded past a place
+        const long last = used - m;         // the last place a match may start
+        long s = from;
+#if defined(__GNUC__) || defined(__clang__)
+        // Sixteen places at a time where the compiler has vectors: a block
+        // of places with no hit costs a few instructions.
+        typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+        const Bytes16 vbit_a = Bytes16{} + static_cast<unsigned char>(bit_a);
+        const Bytes16 vbit_b = Bytes16{} + static_cast<unsigned char>(bit_b);
+        const Bytes16 vwant_a = Bytes16{} + static_cast<unsigned char>(want_a);
+        const Bytes16 vwant_b = Bytes16{} + static_cast<unsigned char>(want_b);
+        for (; s + 16 + reach <= used; s += 16) {
+            Bytes16 va, vb;
+            std::memcpy(&va, text + s + k, 16);
+            std::memcpy(&vb, text + s + j, 16);
+            auto both = ((va | vbit_a) == vwant_a) & ((vb | vbit_b) == vwant_b);
+            uint64_t lanes[2];
+            std::memcpy(lanes, &both, 16);
+            if ((lanes[0] | lanes[1]) == 0)
+                continue;
+            for (int q = 0; q < 2; ++q)
+                for (uint64_t hits = lanes[q] & highs; hits; hits &= hits - 1) {
+                    long at = s + q * 8 + std::countr_zero(hits) / 8;
+                    if (at + m <= used && matches_at(text + at))
+                        return at;
+                }
+        }
+#endif
+        // The places w to w + 7 where both bytes are there, as the high bit of each byte.
+        auto hits_at = [&](long w) {
             uint64_t wa, wb;
-            std::memcpy(&wa, text + s + k, 8);
-            std::memcpy(&wb, text + s + j, 8);
+            std::memcpy(&wa, text + w + k, 8);
+            std::memcpy(&wb, text + w + j, 8);
             uint64_t xa = (wa | bit_a) ^ want_a;
             uint64_t xb = (wb | bit_b) ^ want_b;
             return ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
         };
-        const long last = used - m; // the last place a match may start
-        const long end = used - 7 - std::max(k, j); // a window of places loads only text when it starts before this
-        long s = from;
-        if (s < end) {
-            for (;;) {
-                for (uint64_t hits = hits_at(s); hits; hits &= hits - 1) {
-                    long at = s + std::countr_zero(hits) / 8;
-                    if (at <= last && matches_at(text + at))
-                        return at;
-                }
-                s += 8;
-                if (s >= end)
-                    break;
+        const long end = used - 7 - reach; // a window of places loads only text when it starts before this
+        for (; s < end; s += 8)
+            for (uint64_t hits = hits_at(s); hits; hits &= hits - 1) {
+                long at = s + std::countr_zero(hits) / 8;
+                if (at <= last && matches_at(text + at))
+                    return at;
             }
+        if (s > last)
+            return -1;
+        if (end >= 1) {
             // The places left: one window that ends where the text does, less
-            // the places it shares with the last one (s - w is 1 to 7 here).
-            if (s <= last) {
-                const long w = end - 1;
-                for (uint64_t hits = hits_at(w) & (~uint64_t{0} << (8 * (s - w))); hits; hits &= hits - 1) {
-                    long at = w + std::countr_zero(hits) / 8;
-                    if (at <= last && matches_at(text + at))
-                        return at;
-                }
+            // the places before s (s - w is 1 to 7 here).
+            const long w = end - 1;
+            for (uint64_t hits = hits_at(w) & (~uint64_t{0} << (8 * (s - w))); hits; hits &= hits - 1) {
+                long at = w + std::countr_zero(hits) / 8;
+                if (at <= last && matches_at(text + at))
+                    return at;
             }
             return -1;
         }
@@ -290,25 +312,58 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
         return false; // an empty text has no place to be found
     const long shift = t.jump - t.last_index;
     if (dir == SEARCH_FORWARD && t.text.find('\r') == std::string::npos && bytewise(ed, t.text)) {
-        // A literal without a line end lies within one line: each line is
-        // looked through whole.
-        long distance = 0;
+        // A literal without a line end lies within one line. Lines read from
+        // a file lie back to back in memory, each record just before its
+        // text, so a run of them is looked through in one scan; a hit that
+        // falls in a record or spans two lines is passed over. Runs start
+        // short and grow, so that a match close by costs little.
+        constexpr long RUN_LINES = 4096;
+        long run_lines = 8;
+        long distance = 0; // characters from pos to the start of line lp
         Line* lp = pos.line;
         long off = pos.offset;
-        for (long lines = 1;; ++lines) {
+        long lines = 0; // since the last busy tick
+        for (;;) {
             if (lp == b->header)
                 return false;
-            long found = find_literal(ed, lp->text(), off, lp->used, t);
-            if (found >= 0) {
-                out = {{lp, static_cast<int32_t>(found)}, {lp, static_cast<int32_t>(found + m)},
-                       distance + (found - off)};
-                return true;
+            const char* base = lp->text();
+            Line* last = lp;
+            for (long n = 1; n < run_lines; ++n, ++lines) {
+                Line* next = last->next;
+                if (next == b->header || reinterpret_cast<const char*>(next) != last->text() + last->used)
+                    break;
+                last = next;
             }
-            distance += lp->used - off + 1;
-            lp = lp->next;
+            const long span = last->text() + last->used - base;
+            long from = off;
+            Line* at = lp; // the line that holds from
+            long at_start = 0; // where at's text begins in the run
+            for (;;) {
+                long found = find_literal(ed, base, from, span, t);
+                if (found < 0)
+                    break;
+                while (found >= at_start + at->used && at != last) {
+                    distance += at->used - (at == lp ? off : 0) + 1;
+                    at = at->next;
+                    at_start = at->text() - base;
+                }
+                if (found >= at_start && found + m <= at_start + at->used) {
+                    long in_line = found - at_start;
+                    out = {{at, static_cast<int32_t>(in_line)}, {at, static_cast<int32_t>(in_line + m)},
+                           distance + in_line - (at == lp ? off : 0)};
+                    return true;
+                }
+                from = std::max(found + 1, at_start);
+            }
+            for (Line* l = at; l != last->next; l = l->next)
+                distance += l->used - (l == lp ? off : 0) + 1;
+            lp = last->next;
             off = 0;
-            if (lines % 4096 == 0)
+            run_lines = std::min(2 * run_lines, RUN_LINES);
+            if (++lines >= RUN_LINES) {
                 ed.host.busy_tick(1);
+                lines = 0;
+            }
         }
     }
     SearchPos at = pos; // the examined character is the one read from here

@@ -11,8 +11,7 @@ namespace kavro {
 namespace {
 
 constexpr size_t BLOCK_BYTES = size_t(1) << 20;
-// Longer lines are allocated on their own, so no block is mostly one line.
-constexpr size_t PACK_LIMIT = 4096;
+constexpr size_t PACK_LIMIT = LineBlocks::PACK_LIMIT;
 // Lines carved between two busy ticks.
 constexpr int TICK_LINES = 4096;
 
@@ -46,11 +45,28 @@ size_t block_of(LineBlocks& lb, const void* p)
     return lb.hint;
 }
 
+// A new block, giving up undo history while memory runs short.
+char* new_block(TextCore& ed)
+{
+    LineBlocks& lb = ed.line_blocks;
+    if (!lb.pages)
+        return static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
+    return static_cast<char*>(editor_alloc_with(ed, BLOCK_BYTES, [&lb](size_t n) -> void* { return lb.pages->take(n); }));
+}
+
+void free_block(LineBlocks& lb, LineBlock& b)
+{
+    if (lb.pages)
+        lb.pages->give_back(b.base, b.size);
+    else
+        editor_free(b.base);
+}
+
 void* carve(TextCore& ed, size_t bytes)
 {
     LineBlocks& lb = ed.line_blocks;
     if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
-        char* base = static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
+        char* base = new_block(ed);
         if (!base)
             return nullptr;
         LineBlock nb{base, BLOCK_BYTES, 0, 0};
@@ -74,16 +90,18 @@ void* carve(TextCore& ed, size_t bytes)
 LineBlocks::~LineBlocks()
 {
     for (LineBlock& b : blocks)
-        editor_free(b.base);
+        free_block(*this, b);
 }
 
 Line* line_alloc_packed(TextCore& ed, int32_t n)
 {
     if (n < 0 || static_cast<size_t>(n) > PACK_LIMIT)
         return line_alloc(ed, n);
-    if (--ed.store.alloc_countdown < 0) {
+    if (Line* lp = ed.line_blocks.carve_quickly(n))
+        return lp;
+    if (ed.line_blocks.tick_countdown < 0) {
         ed.text_busy_tick(1);
-        ed.store.alloc_countdown = TICK_LINES;
+        ed.line_blocks.tick_countdown = TICK_LINES;
     }
     void* p = carve(ed, packed_size(n));
     if (!p) {
@@ -111,7 +129,7 @@ void line_release(TextCore& ed, Line* lp)
         b.used = 0; // carving starts over in the emptied block
         return;
     }
-    editor_free(b.base);
+    free_block(lb, b);
     lb.blocks.erase(lb.blocks.begin() + static_cast<std::ptrdiff_t>(i));
     if (lb.has_carving && lb.carving > i)
         --lb.carving;

@@ -50,6 +50,17 @@ void* editor_alloc(TextCore& ed, size_t bytes)
     }
 }
 
+void* editor_alloc_with(TextCore& ed, size_t bytes, const std::function<void*(size_t)>& take)
+{
+    for (;;) {
+        if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
+            if (void* p = take(bytes))
+                return p;
+        if (!reclaim_undo(ed))
+            return nullptr;
+    }
+}
+
 void* editor_realloc(TextCore& ed, void* block, size_t bytes)
 {
     for (;;) {

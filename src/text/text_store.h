@@ -44,6 +44,8 @@ struct TextStore {
 void* editor_alloc(TextCore& ed, size_t bytes);
 void* editor_realloc(TextCore& ed, void* block, size_t bytes);
 void editor_free(void* block);
+// As editor_alloc, with the memory taken by `take` instead of the C heap.
+void* editor_alloc_with(TextCore& ed, size_t bytes, const std::function<void*(size_t)>& take);
 
 template <class T> T* editor_new(TextCore& ed)
 {

@@ -6,6 +6,9 @@
 
 #include "commands/text_fixture.h"
 #include "editor/bindings.h"
+#include "files/file_commands.h"
+#include "support/temp_dir.h"
+#include "text/line_edit.h"
 #include "macro/exec.h"
 #include "search/search.h"
 
@@ -120,6 +123,66 @@ TEST_F(SearchCommands, LiteralsAreFoundWhereverTheyLie)
         run(c.keys);
         EXPECT_EQ(picture(), c.after);
     }
+}
+
+// Lines read from a file lie back to back in memory and are looked through
+// a run at a time: every place is found, in order, whether it begins a line,
+// ends one, or lies in a line changed since (no longer beside the others),
+// and nothing is found across a line end or in the bytes between texts.
+TEST_F(SearchCommands, LiteralsAreFoundInLinesReadFromAFile)
+{
+    std::string text;
+    for (int i = 0; i < 9000; ++i) { // more than one run of lines
+        std::string line = "line " + std::to_string(i) + " of words";
+        if (i % 97 == 0)
+            line = "zq" + line;
+        if (i % 101 == 0)
+            line += " zQ";
+        if (i % 89 == 0)
+            line = "z"; // with the next line "q..." no match across the line end
+        if (i % 89 == 1)
+            line = "q" + line;
+        text += line + "\n";
+    }
+    std::filesystem::path dir = make_temp_dir("kavro_search_");
+    std::string name = (dir / "words.txt").string();
+    std::ofstream(name, std::ios::binary) << text;
+    ASSERT_EQ(read_into_buffer(ed, name, false), Status::True);
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    // Some lines are changed, which moves them away from their neighbours.
+    int n = 0;
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next, ++n)
+        if (n % 1500 == 250) {
+            w->dot_line = lp;
+            w->dot_offset = 0;
+            ASSERT_EQ(insert_string(ed, "zq"), Status::True);
+            lp = w->dot_line;
+        }
+    std::vector<std::pair<int, int>> expected; // line and offset after each match
+    n = 0;
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next, ++n) {
+        std::string line = lp->str();
+        for (size_t at = 0; (at = line.find_first_of("zZ", at)) != std::string::npos; ++at)
+            if (at + 1 < line.size() && (line[at + 1] == 'q' || line[at + 1] == 'Q'))
+                expected.emplace_back(n, static_cast<int>(at + 2));
+    }
+    ASSERT_GT(expected.size(), 60u);
+    w->dot_line = b->first_line();
+    w->dot_offset = 0;
+    std::vector<std::pair<int, int>> found;
+    for (size_t i = 0; i <= expected.size(); ++i) {
+        ed.search = SearchState{};
+        run("^S zq ESC");
+        if (message() == "Not found")
+            break;
+        int line = 0;
+        for (Line* lp = b->first_line(); lp != w->dot_line; lp = lp->next)
+            ++line;
+        found.emplace_back(line, w->dot_offset);
+    }
+    EXPECT_EQ(found, expected);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SearchCommands, ExactModeKeepsCase)

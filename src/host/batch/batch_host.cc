@@ -11,6 +11,8 @@
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "files/journal.h"
+#include "host/posix/block_pages.h"
+#include "host/posix/exit_now.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/tty/host_info.h"
 #include "text/chars.h"
@@ -143,7 +145,9 @@ int run_batch(const HostOptions& options)
     term.keep_last_screen = options.dump_screen;
     term.settings = IniFile::load(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     PosixJournalStore journal(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    PosixBlockPages pages;
     Editor ed(term, term);
+    ed.line_blocks.pages = &pages;
     term.attach_batch(ed);
     // Batch runs keep no journal unless asked for one.
     ed.journal.store = &journal;
@@ -161,6 +165,8 @@ int run_batch(const HostOptions& options)
         for (const std::string& row : term.last_screen())
             std::printf("%s\n", row.c_str());
     std::fflush(stdout);
+    if (may_exit_now())
+        exit_now(ed, status);
     return status;
 }
 

@@ -6,6 +6,8 @@
 #include "app/command_loop.h"
 #include "editor/editor.h"
 #include "host/batch/batch_host.h"
+#include "host/posix/block_pages.h"
+#include "host/posix/exit_now.h"
 #include "host/posix/ini.h"
 #include "host/tty/host_options.h"
 #include "host/tty/tty_terminal.h"
@@ -36,7 +38,9 @@ int run_terminal(const kavro::HostOptions& options)
     }
     int status;
     {
+        kavro::PosixBlockPages pages;
         kavro::Editor ed(tty, tty);
+        ed.line_blocks.pages = &pages;
         tty.attach(ed);
         ed.journal.enabled = options.journal >= 0 ? options.journal == 1 : tty.profile_int("Journal", 1) != 0;
         ed.journal.recover_without_asking = options.recover;
@@ -46,6 +50,8 @@ int run_terminal(const kavro::HostOptions& options)
         argv.push_back(nullptr);
         status = kavro::editor_main(ed, static_cast<int>(argv.size()) - 1, argv.data());
         tty.stop();
+        if (kavro::may_exit_now())
+            kavro::exit_now(ed, status);
     }
     return status;
 }
