@@ -220,17 +220,22 @@ bool found_by_lines(const Editor& ed, const std::string& pattern)
 }
 
 // After replace_on_line, when the rest of point's line holds no occurrence:
-// finds the next line that holds one and leaves its first occurrence as
-// the scan leaves a match (point at its start, marks 10 and 11 around it,
-// the last match there). False when no later line holds one.
+// finds the next occurrence and leaves it as the scan leaves a match (point
+// at its start, marks 10 and 11 around it, the match saved); false when no
+// later line holds one. The next few lines are looked at here, since an
+// occurrence is often close by; beyond them the scan looks, through runs of
+// lines at a time.
 bool next_line_occurrence(Editor& ed)
 {
     SearchState& s = ed.search;
     const Buffer* b = ed.current_buffer();
     TextWindow* w = ed.current_window();
     const long m = static_cast<long>(s.pattern.size());
-    long lines = 0;
-    for (Line* lp = w->dot_line->next; lp != b->header; lp = lp->next) {
+    constexpr int NEAR_LINES = 8;
+    Line* lp = w->dot_line->next;
+    for (int lines = 0; lines < NEAR_LINES; ++lines, lp = lp->next) {
+        if (lp == b->header)
+            return false;
         long found = find_literal(ed, lp->text(), 0, lp->used, s.forward_table);
         if (found >= 0) {
             w->mark_lines[10] = lp;
@@ -244,9 +249,19 @@ bool next_line_occurrence(Editor& ed)
             s.match_length = m;
             return true; // replace_on_line stores the match text
         }
-        if (++lines % 4096 == 0)
-            ed.host.busy_tick(1);
     }
+    if (lp == b->header)
+        return false;
+    // The lines passed hold none: the scan from the next one finds what it
+    // would from point. Point stays where it is when there is none.
+    Line* const line = w->dot_line;
+    const int32_t offset = w->dot_offset;
+    w->dot_line = lp;
+    w->dot_offset = 0;
+    if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) == Status::True)
+        return true;
+    w->dot_line = line;
+    w->dot_offset = offset;
     return false;
 }
 

@@ -164,6 +164,9 @@ TEST_F(Replace, ReplaceAllIsEveryOccurrenceInTurn)
         {0, true, "|\xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89\n\xc3\x89t\xc3\xa9", "\xc3\xa9t", "x", 0}, // compared whole
         {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "<&>", 0},                 // a MAGIC replacement of a plain pattern
         {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "\\&", 0},
+        // occurrences many lines apart, and many lines after the last
+        {0, false, "|x ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nab ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "ab", "c", 0},
+        {0, false, "|x ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nab ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "ab", "c", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " / " + c.pattern + " -> " + c.replacement);
