@@ -439,11 +439,19 @@ void equal_bytes(const Editor& ed, int p, std::array<bool, 256>& set)
     const bool utf8 = ed.store.utf8;
     const unsigned char* up = ed.store.upper_case_table; // a lower-case letter's upper case, else 0
     p &= 0xFF;
-    const int p_upper = up[p] ? up[p] : p;
-    // Letters fold among the bytes below `folding` (none when p is no byte letter of UTF-8 text).
+    set.fill(false);
+    set[static_cast<size_t>(p)] = true;
+    // Letters fold among the bytes below `folding` (none when p is no byte
+    // letter of UTF-8 text): c is equal when its upper case is p's.
     const int folding = !fold || (utf8 && p >= 0x80) ? 0 : utf8 ? 0x80 : 0x100;
-    for (int c = 0; c < 256; ++c)
-        set[static_cast<size_t>(c)] = c == p || (c < folding && (up[c] ? up[c] : c) == p_upper);
+    const unsigned char p_upper = up[p] ? up[p] : static_cast<unsigned char>(p);
+    if (p_upper < folding && !up[p_upper])
+        set[p_upper] = true; // an upper case, or no letter: its own
+    if (p_upper != 0)
+        for (int c = 0; c < folding; ++c)
+            if (up[c] == p_upper)
+                set[static_cast<size_t>(c)] = true; // a lower case of it
+
 }
 
 } // namespace
