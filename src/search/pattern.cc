@@ -571,6 +571,29 @@ bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
     return kind == PAT_CLASS ? in : !in;
 }
 
+// one_matches_code for an ASCII character, the common cases without calls.
+inline bool Matcher::ascii_matches(const PatternElement& e, int c)
+{
+    const int kind = e.kind & PAT_KIND_MASK;
+    if (kind == PAT_CHAR)
+        return bytes_equal(c, e.c & 0xFF);
+    if (kind == PAT_ANY)
+        return c != '\r';
+    if (kind == PAT_CLASS || kind == PAT_NCLASS) {
+        bool in = is_member(e, c);
+        if (!in && fold_) {
+            const unsigned char* up = ed_.store.upper_case_table;
+            const unsigned char* low = ed_.store.lower_case_table;
+            int other = up[c] ? up[c] : low[c] ? low[c] : c;
+            if (other >= 0x80)
+                return one_matches_code(e, c);
+            in = other != c && is_member(e, other);
+        }
+        return kind == PAT_CLASS ? in : !in;
+    }
+    return one_matches_code(e, c);
+}
+
 int32_t Matcher::read_code(SearchPos& pos, long& bytes)
 {
     const Buffer* b = buffer_;
@@ -698,7 +721,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
             unsigned char c = lp->at(static_cast<int32_t>(off));
             if (c >= 0x80)
                 break;
-            if (!one_matches_code(e, c)) {
+            if (!ascii_matches(e, c)) {
                 count = k;
                 break;
             }
@@ -815,7 +838,7 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
                     cp = pos.line->at(pos.offset++); // ASCII, as read_code reads it
                 else
                     cp = read_code(pos, n);
-                if (cp < 0 || !one_matches_code(e, cp))
+                if (cp < 0 || !(cp < 0x80 ? ascii_matches(e, cp) : one_matches_code(e, cp)))
                     return false;
                 length += n;
                 index += n;

@@ -83,6 +83,7 @@ private:
     bool fold_; // letters of either case are equal (the buffer is not in EXACT mode)
     bool utf8_;
     bool bytes_equal(int c, int p) const;
+    bool ascii_matches(const PatternElement& e, int c);
 };
 
 } // namespace kavro
