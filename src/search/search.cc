@@ -173,13 +173,15 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         long s = from;
 #if defined(__GNUC__) || defined(__clang__)
         // Sixteen places at a time where the compiler has vectors: a block
-        // of places with no hit costs a few instructions.
+        // of places with no hit costs a few instructions. A short text, as
+        // most single lines are, is quicker with the words below.
+        constexpr long VECTOR_TEXT = 128;
         typedef unsigned char Bytes16 __attribute__((vector_size(16)));
         const Bytes16 vbit_a = Bytes16{} + static_cast<unsigned char>(bit_a);
         const Bytes16 vbit_b = Bytes16{} + static_cast<unsigned char>(bit_b);
         const Bytes16 vwant_a = Bytes16{} + static_cast<unsigned char>(want_a);
         const Bytes16 vwant_b = Bytes16{} + static_cast<unsigned char>(want_b);
-        for (; s + 16 + reach <= used; s += 16) {
+        for (; used - from >= VECTOR_TEXT && s + 16 + reach <= used; s += 16) {
             Bytes16 va, vb;
             std::memcpy(&va, text + s + k, 16);
             std::memcpy(&vb, text + s + j, 16);
@@ -731,15 +733,16 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         if (peek_char(b, pos, dir) < 0)
             return Status::False;
         if (by_line && pos.line != checked) {
-            Line* lp = pos.line;
-            if (find_literal(ed, lp->text(), pos.offset, lp->used, required) < 0) {
-                index += lp->used - pos.offset + 1;
-                pos = {lp->next, 0};
-                if (++candidates % 4096 == 0)
-                    ed.host.busy_tick(1);
-                continue;
+            // On to the next line that holds the literal, looked for a run of
+            // lines at a time.
+            Candidate cand;
+            if (!skip_scan(ed, required, SEARCH_FORWARD, pos, cand))
+                return Status::False;
+            if (cand.start.line != pos.line) {
+                index += cand.distance - cand.start.offset;
+                pos = {cand.start.line, 0};
             }
-            checked = lp;
+            checked = pos.line;
         }
 
         SearchPos start = pos;
