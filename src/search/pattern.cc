@@ -394,18 +394,31 @@ bool is_word(const Editor& ed, int c) { return c >= 0 && is_word_char(ed, c); }
 } // namespace
 
 Matcher::Matcher(Editor& ed, const std::vector<PatternElement>& list, int dir, bool remember)
-    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size())
+    : ed_(ed), buffer_(ed.current_buffer()), list_(list), dir_(dir), remember_(remember), runs_(list.size()),
+      attempt_(1), fold_(!buffer_ || !(buffer_->modes & MODE_EXACT)), utf8_(ed.store.utf8)
 {
+}
+
+// chars_equal of two bytes (a line end being 13), without the call.
+bool Matcher::bytes_equal(int c, int p) const
+{
+    if (c == p)
+        return true;
+    if (!fold_ || (utf8_ && (c >= 0x80 || p >= 0x80)))
+        return false;
+    const unsigned char* up = ed_.store.upper_case_table; // a lower-case letter's upper case, else 0
+    return (up[c] ? up[c] : c) == (up[p] ? up[p] : p);
 }
 
 bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
 {
     first_ = first;
-    if (!failed_.empty()) {
-        if (failed_.bucket_count() > 4096)
-            failed_ = {}; // a long attempt's table is not cleared bucket by bucket on every start
-        else
-            failed_.clear();
+    if (failed_count_ > 0) {
+        failed_count_ = 0;
+        if (++attempt_ == 0) { // the stamps came round: every slot is made empty
+            std::fill(failed_stamps_.begin(), failed_stamps_.end(), 0u);
+            attempt_ = 1;
+        }
     }
     SearchPos out;
     long out_length = 0;
@@ -415,6 +428,33 @@ bool Matcher::match(size_t first, SearchPos& pos, long& length, long pos_index)
     length = out_length;
     return true;
 }
+
+namespace {
+
+// The bytes that chars_equal finds equal to p, without a call per byte.
+void equal_bytes(const Editor& ed, int p, std::array<bool, 256>& set)
+{
+    const Buffer* b = ed.store.current_buffer;
+    const bool fold = !b || !(b->modes & MODE_EXACT);
+    const bool utf8 = ed.store.utf8;
+    const unsigned char* up = ed.store.upper_case_table; // a lower-case letter's upper case, else 0
+    p &= 0xFF;
+    set.fill(false);
+    set[static_cast<size_t>(p)] = true;
+    // Letters fold among the bytes below `folding` (none when p is no byte
+    // letter of UTF-8 text): c is equal when its upper case is p's.
+    const int folding = !fold || (utf8 && p >= 0x80) ? 0 : utf8 ? 0x80 : 0x100;
+    const unsigned char p_upper = up[p] ? up[p] : static_cast<unsigned char>(p);
+    if (p_upper < folding && !up[p_upper])
+        set[p_upper] = true; // an upper case, or no letter: its own
+    if (p_upper != 0)
+        for (int c = 0; c < folding; ++c)
+            if (up[c] == p_upper)
+                set[static_cast<size_t>(c)] = true; // a lower case of it
+
+}
+
+} // namespace
 
 bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
 {
@@ -429,11 +469,17 @@ bool Matcher::first_chars(size_t first, std::array<bool, 256>& set)
         case PAT_WORD_START:
         case PAT_WORD_END: continue; // they consume nothing
         case PAT_SKIP:
-        case PAT_STRING:
-            for (int c = 0; c < 256; ++c)
-                set[static_cast<size_t>(c)] = chars_equal(ed_, c, static_cast<unsigned char>(e.text[0]));
-            return true;
+        case PAT_STRING: equal_bytes(ed_, static_cast<unsigned char>(e.text[0]), set); return true;
         case PAT_CHAR:
+            if (e.kind & (CLOSE_STAR | CLOSE_QUERY))
+                return false;
+            // As one_matches and one_matches_code have it: a byte above 127
+            // of UTF-8 text may begin any character.
+            equal_bytes(ed_, e.c, set);
+            if (ed_.store.utf8)
+                for (int c = 0x80; c < 256; ++c)
+                    set[static_cast<size_t>(c)] = true;
+            return true;
         case PAT_ANY:
         case PAT_CLASS:
         case PAT_NCLASS:
@@ -482,7 +528,7 @@ bool Matcher::one_matches(const PatternElement& e, int c)
 {
     bool exact = buffer_->modes & MODE_EXACT;
     switch (e.kind & PAT_KIND_MASK) {
-    case PAT_CHAR: return chars_equal(ed_, c, e.c);
+    case PAT_CHAR: return bytes_equal(c & 0xFF, e.c & 0xFF);
     case PAT_ANY: return c != '\r';
     case PAT_CLASS:
         return is_member(e, c) || (!exact && is_letter(ed_.store, c) && is_member(e, flip_case(ed_.store, c)));
@@ -498,7 +544,7 @@ bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
     if (kind == PAT_ANY)
         return cp != '\r';
     if (kind == PAT_CHAR) // an ASCII character, or a byte outside UTF-8
-        return cp < 0x80 ? chars_equal(ed_, cp, e.c) : e.c >= 0x80 && cp == 0x110000 + e.c;
+        return cp < 0x80 ? bytes_equal(cp, e.c & 0xFF) : e.c >= 0x80 && cp == 0x110000 + e.c;
     if (kind != PAT_CLASS && kind != PAT_NCLASS)
         return one_matches(e, cp);
     auto member = [&e](int32_t c) {
@@ -510,13 +556,42 @@ bool Matcher::one_matches_code(const PatternElement& e, int32_t cp)
         return false;
     };
     bool in = member(cp);
-    if (!in && !(buffer_->modes & MODE_EXACT) && cp < 0x110000) {
+    if (!in && fold_ && cp >= 0 && cp < 0x80) {
+        // The case tables decide for ASCII, as cp_is_lower and the rest have it.
+        const TextStore& ts = ed_.store;
+        int32_t other = ts.upper_case_table[cp]   ? ts.upper_case_table[cp]
+                        : ts.lower_case_table[cp] ? ts.lower_case_table[cp] : cp;
+        in = other != cp && member(other);
+    } else if (!in && fold_ && cp < 0x110000) {
         const TextStore& ts = ed_.store;
         int32_t other = cp_is_lower(ts, cp, true) ? cp_to_upper(ts, cp, true)
                         : cp_is_upper(ts, cp, true) ? cp_to_lower(ts, cp, true) : cp;
         in = other != cp && member(other);
     }
     return kind == PAT_CLASS ? in : !in;
+}
+
+// one_matches_code for an ASCII character, the common cases without calls.
+inline bool Matcher::ascii_matches(const PatternElement& e, int c)
+{
+    const int kind = e.kind & PAT_KIND_MASK;
+    if (kind == PAT_CHAR)
+        return bytes_equal(c, e.c & 0xFF);
+    if (kind == PAT_ANY)
+        return c != '\r';
+    if (kind == PAT_CLASS || kind == PAT_NCLASS) {
+        bool in = is_member(e, c);
+        if (!in && fold_) {
+            const unsigned char* up = ed_.store.upper_case_table;
+            const unsigned char* low = ed_.store.lower_case_table;
+            int other = up[c] ? up[c] : low[c] ? low[c] : c;
+            if (other >= 0x80)
+                return one_matches_code(e, c);
+            in = other != c && is_member(e, other);
+        }
+        return kind == PAT_CLASS ? in : !in;
+    }
+    return one_matches_code(e, c);
 }
 
 int32_t Matcher::read_code(SearchPos& pos, long& bytes)
@@ -528,6 +603,11 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
             return -1;
         if (pos.offset >= pos.line->used)
             return next_char(b, pos, dir_);
+        unsigned char first = pos.line->at(pos.offset);
+        if (first < 0x80) {
+            ++pos.offset;
+            return first;
+        }
         int len;
         int32_t cp = pattern_code(std::string(line_view(pos.line).substr(static_cast<size_t>(pos.offset), 4)), 0, len);
         pos.offset += len;
@@ -536,6 +616,11 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     }
     if (pos.offset == 0)
         return next_char(b, pos, dir_);
+    unsigned char last = pos.line->at(pos.offset - 1);
+    if (last < 0x80) {
+        --pos.offset;
+        return last;
+    }
     std::string_view text = line_view(pos.line);
     size_t start = code_point_before(text, static_cast<size_t>(pos.offset));
     int len;
@@ -545,17 +630,58 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     return cp;
 }
 
+namespace {
+
+size_t slot_of(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+} // namespace
+
 // The first element is entered once per attempt, so only later closures
 // are worth remembering.
 bool Matcher::known_to_fail(size_t i, long index) const
 {
-    return remember_ && i > first_ && failed_.count(static_cast<uint64_t>(index) * list_.size() + i) != 0;
+    if (!remember_ || i <= first_ || failed_count_ == 0)
+        return false;
+    const uint64_t key = static_cast<uint64_t>(index) * list_.size() + i;
+    const size_t mask = failed_keys_.size() - 1;
+    for (size_t at = slot_of(key, mask);; at = (at + 1) & mask) {
+        if (failed_stamps_[at] != attempt_)
+            return false;
+        if (failed_keys_[at] == key)
+            return true;
+    }
 }
 
 bool Matcher::failed(size_t i, long index)
 {
-    if (remember_ && i > first_)
-        failed_.insert(static_cast<uint64_t>(index) * list_.size() + i);
+    if (!remember_ || i <= first_)
+        return false;
+    if (2 * (failed_count_ + 1) > failed_keys_.size()) {
+        // At most half full: the table doubles, the pairs of this attempt move along.
+        std::vector<uint64_t> keys(std::max<size_t>(64, 2 * failed_keys_.size()));
+        std::vector<uint32_t> stamps(keys.size(), 0u);
+        const size_t mask = keys.size() - 1;
+        for (size_t k = 0; k < failed_keys_.size(); ++k) {
+            if (failed_stamps_[k] != attempt_)
+                continue;
+            size_t at = slot_of(failed_keys_[k], mask);
+            while (stamps[at] == attempt_)
+                at = (at + 1) & mask;
+            keys[at] = failed_keys_[k];
+            stamps[at] = attempt_;
+        }
+        failed_keys_ = std::move(keys);
+        failed_stamps_ = std::move(stamps);
+    }
+    const uint64_t key = static_cast<uint64_t>(index) * list_.size() + i;
+    const size_t mask = failed_keys_.size() - 1;
+    size_t at = slot_of(key, mask);
+    for (; failed_stamps_[at] == attempt_; at = (at + 1) & mask)
+        if (failed_keys_[at] == key)
+            return false;
+    failed_keys_[at] = key;
+    failed_stamps_[at] = attempt_;
+    ++failed_count_;
     return false;
 }
 
@@ -569,7 +695,62 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
     if (known_to_fail(i, index))
         return false;
     FailRun& run = runs_[i];
-    std::vector<std::pair<SearchPos, long>> steps{{pos, 0}}; // where each count of characters leaves pos, and its bytes
+    // A forward run of ASCII characters that ends in its line needs no list
+    // of steps: count k leaves pos k bytes on. Anything else (a character
+    // above 127, a run over a line end) is read as below.
+    if (dir_ == SEARCH_FORWARD && pos.line != buffer_->header) {
+        const Line* lp = pos.line;
+        long count = -1; // the run's length, once known to be such a run
+        bool known = false;
+        for (long k = 0;; ++k) {
+            if (k >= most) {
+                count = k;
+                break;
+            }
+            if (run.valid && index + k >= run.lo && index + k <= run.hi) {
+                known = true;
+                count = k;
+                break;
+            }
+            long off = pos.offset + k;
+            if (off >= lp->used) {
+                if (!one_matches_code(e, '\r'))
+                    count = k;
+                break;
+            }
+            unsigned char c = lp->at(static_cast<int32_t>(off));
+            if (c >= 0x80)
+                break;
+            if (!ascii_matches(e, c)) {
+                count = k;
+                break;
+            }
+        }
+        if (count >= 0) {
+            const long reach = known ? run.hi : index + count;
+            const bool took_least = count >= least;
+            if (known) {
+                if (count == 0)
+                    return failed(i, index);
+                --count;
+            }
+            for (long k = count; k >= least; --k) {
+                SearchPos q{pos.line, static_cast<int32_t>(pos.offset + k)};
+                if (match_from(i + 1, q, length + k, index + k, out, out_length))
+                    return true;
+            }
+            if (remember_ && most == LONG_MAX && took_least && index + least <= reach)
+                run = {true, index + least, reach};
+            return failed(i, index);
+        }
+    }
+    if (steps_.size() < list_.size())
+        steps_.resize(list_.size());
+    // Where each count of characters leaves pos, and its bytes. The closure
+    // is not entered again while it runs (only later elements are), so its
+    // room is its own.
+    std::vector<std::pair<SearchPos, long>>& steps = steps_[i];
+    steps.assign(1, {pos, 0});
     bool known = false;
     while (static_cast<long>(steps.size()) - 1 < most) {
         long bytes_so_far = steps.back().second;
@@ -585,6 +766,10 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         steps.push_back({q, bytes_so_far + n});
     }
     const long reach = known ? run.hi : index + steps.back().second;
+    // Only a closure that took its least characters tried the rest from
+    // somewhere: from there to reach the rest is known to fail.
+    const bool took_least = static_cast<long>(steps.size()) > least;
+    const long least_bytes = took_least ? steps[static_cast<size_t>(least)].second : 0;
     if (known) {
         if (steps.size() == 1)
             return failed(i, index);
@@ -595,8 +780,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         if (match_from(i + 1, q, length + bytes, index + bytes, out, out_length))
             return true;
     }
-    long least_bytes = static_cast<long>(steps.size()) > least ? steps[static_cast<size_t>(least)].second : 0;
-    if (remember_ && most == LONG_MAX && index + least_bytes <= reach)
+    if (remember_ && most == LONG_MAX && took_least && index + least_bytes <= reach)
         run = {true, index + least_bytes, reach};
     return failed(i, index);
 }
@@ -638,7 +822,7 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
         case PAT_STRING:
             for (char ch : e.text) {
                 int c = next_char(b, pos, dir_);
-                if (c < 0 || !chars_equal(ed_, c, static_cast<unsigned char>(ch)))
+                if (c < 0 || !bytes_equal(c, static_cast<unsigned char>(ch)))
                     return false;
             }
             length += static_cast<long>(e.text.size());
@@ -648,9 +832,13 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
             if (ed_.store.utf8) {
                 if (e.kind & CLOSE_MASK)
                     return closure_utf8(i, pos, length, index, out, out_length);
-                long n;
-                int32_t cp = read_code(pos, n);
-                if (cp < 0 || !one_matches_code(e, cp))
+                long n = 1;
+                int32_t cp;
+                if (fwd && pos.line != b->header && pos.offset < pos.line->used && pos.line->at(pos.offset) < 0x80)
+                    cp = pos.line->at(pos.offset++); // ASCII, as read_code reads it
+                else
+                    cp = read_code(pos, n);
+                if (cp < 0 || !(cp < 0x80 ? ascii_matches(e, cp) : one_matches_code(e, cp)))
                     return false;
                 length += n;
                 index += n;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "editor/search_state.h"
@@ -70,9 +69,21 @@ private:
     bool remember_;
     std::vector<FailRun> runs_;
     size_t first_ = 0; // the element the attempt began with
-    std::unordered_set<uint64_t> failed_; // closure and position pairs known to fail in this attempt
+    // The closure and position pairs known to fail in this attempt: an open
+    // hash table whose slots count as empty unless stamped with the attempt,
+    // so that starting an attempt clears it at once.
+    std::vector<uint64_t> failed_keys_;
+    std::vector<uint32_t> failed_stamps_;
+    size_t failed_count_ = 0;
+    uint32_t attempt_ = 0;
+    // For each closure in UTF-8 text, room for the positions of its run.
+    std::vector<std::vector<std::pair<SearchPos, long>>> steps_;
     bool known_to_fail(size_t i, long index) const;
     bool failed(size_t i, long index);
+    bool fold_; // letters of either case are equal (the buffer is not in EXACT mode)
+    bool utf8_;
+    bool bytes_equal(int c, int p) const;
+    bool ascii_matches(const PatternElement& e, int c);
 };
 
 } // namespace kavro

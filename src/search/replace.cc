@@ -153,25 +153,33 @@ int ask(Editor& ed)
 // with one deletion and one insertion, so that a long line with many
 // occurrences is not shifted once per occurrence. What it does is what
 // replacing them one by one does, since the inserted text is never
-// searched again. count tells how many were replaced.
-Status replace_on_line(Editor& ed, long limit, long& count)
+// searched again. count tells how many were replaced; out is room for the
+// new text, kept from line to line.
+Status replace_on_line(Editor& ed, long limit, long& count, std::string& out)
 {
     SearchState& s = ed.search;
     TextWindow* w = ed.current_window();
     const Line* lp = w->dot_line;
     const long m = static_cast<long>(s.pattern.size());
     const long start = w->dot_offset;
+    // Without MAGIC pieces the replacement is the same for every occurrence.
+    const bool fixed = !s.replace_magic || !(ed.current_buffer()->modes & MODE_MAGIC);
     long at = start;
     long end = start;
-    std::string out;
+    out.clear();
     count = 0;
     long last_piece = 0;
     while (count < limit) {
-        s.match.assign(lp->text() + at, static_cast<size_t>(m));
-        s.group_texts[0] = s.match;
-        std::string piece = expand_replacement(ed);
-        out += piece;
-        last_piece = static_cast<long>(piece.size());
+        if (fixed) {
+            out += s.replacement;
+            last_piece = static_cast<long>(s.replacement.size());
+        } else {
+            s.match.assign(lp->text() + at, static_cast<size_t>(m));
+            s.group_texts[0] = s.match;
+            std::string piece = expand_replacement(ed);
+            out += piece;
+            last_piece = static_cast<long>(piece.size());
+        }
         ++count;
         end = at + m;
         long next = find_literal(ed, lp->text(), end, lp->used, s.forward_table);
@@ -180,14 +188,81 @@ Status replace_on_line(Editor& ed, long limit, long& count)
         out.append(lp->text() + end, static_cast<size_t>(next - end));
         at = next;
     }
-    Status st = delete_chars(ed, end - start, false);
-    if (st != Status::True) {
-        message_write(ed, "%%ERROR while deleting");
-        return st;
+    if (fixed) { // the last occurrence is the match left behind
+        s.match.assign(lp->text() + at, static_cast<size_t>(m));
+        s.group_texts[0] = s.match;
     }
-    st = insert_string(ed, out);
+    Status st = Status::True;
+    if (out.empty()) {
+        st = delete_chars(ed, end - start, false);
+        if (st != Status::True) {
+            message_write(ed, "%%ERROR while deleting");
+            return st;
+        }
+    } else {
+        st = replace_chars(ed, static_cast<int32_t>(end - start), out);
+    }
     s.inserted_length = last_piece;
     return st;
+}
+
+// Whether find_literal finds the pattern wherever the scan would: always
+// in byte text, and in UTF-8 text when it is plain ASCII (a character
+// above 127 is compared whole by the scan).
+bool found_by_lines(const Editor& ed, const std::string& pattern)
+{
+    if (!ed.store.utf8)
+        return true;
+    for (char c : pattern)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// After replace_on_line, when the rest of point's line holds no occurrence:
+// finds the next occurrence and leaves it as the scan leaves a match (point
+// at its start, marks 10 and 11 around it, the match saved); false when no
+// later line holds one. The next few lines are looked at here, since an
+// occurrence is often close by; beyond them the scan looks, through runs of
+// lines at a time.
+bool next_line_occurrence(Editor& ed)
+{
+    SearchState& s = ed.search;
+    const Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    const long m = static_cast<long>(s.pattern.size());
+    constexpr int NEAR_LINES = 8;
+    Line* lp = w->dot_line->next;
+    for (int lines = 0; lines < NEAR_LINES; ++lines, lp = lp->next) {
+        if (lp == b->header)
+            return false;
+        long found = find_literal(ed, lp->text(), 0, lp->used, s.forward_table);
+        if (found >= 0) {
+            w->mark_lines[10] = lp;
+            w->mark_offsets[10] = static_cast<int32_t>(found);
+            w->mark_lines[11] = lp;
+            w->mark_offsets[11] = static_cast<int32_t>(found + m);
+            w->flags |= WIN_MOVE;
+            w->dot_line = lp;
+            w->dot_offset = static_cast<int32_t>(found);
+            s.match_start = {lp, static_cast<int32_t>(found)};
+            s.match_length = m;
+            return true; // replace_on_line stores the match text
+        }
+    }
+    if (lp == b->header)
+        return false;
+    // The lines passed hold none: the scan from the next one finds what it
+    // would from point. Point stays where it is when there is none.
+    Line* const line = w->dot_line;
+    const int32_t offset = w->dot_offset;
+    w->dot_line = lp;
+    w->dot_offset = 0;
+    if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) == Status::True)
+        return true;
+    w->dot_line = line;
+    w->dot_offset = offset;
+    return false;
 }
 
 } // namespace
@@ -216,6 +291,8 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
     const bool by_lines = &search_list(ed, SEARCH_FORWARD) == &s.plain_forward && !s.pattern.empty() &&
                           s.pattern.find('\r') == std::string::npos &&
                           s.replacement.find('\r') == std::string::npos;
+    const bool by_line_walk = by_lines && found_by_lines(ed, s.pattern);
+    std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
     long substitutions = 0;
@@ -293,12 +370,23 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
 
         // Replace this occurrence.
         if (!query && by_lines) {
-            long count = 0;
-            st = keep_origin([&] { return replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count); });
-            if (st != Status::True)
-                return st;
-            matches += count - 1;
-            substitutions += count;
+            // Line by line; where find_literal finds what the scan would,
+            // the later lines are looked through here without the scan.
+            for (;;) {
+                long count = 0;
+                st = keep_origin([&] { return replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count, line_text); });
+                if (st != Status::True)
+                    return st;
+                matches += count - 1;
+                substitutions += count;
+                if (!by_line_walk)
+                    break;
+                if (f && matches >= n)
+                    return finish();
+                if (!next_line_occurrence(ed))
+                    return finish();
+                ++matches;
+            }
             continue;
         }
         std::string replaced = s.match;

@@ -169,16 +169,19 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         const uint64_t want_a = (ones * static_cast<uint64_t>(a)) | bit_a;
         const uint64_t want_b = (ones * static_cast<uint64_t>(paired)) | bit_b;
         const long reach = std::max(k, j); // the furthest byte loaded past a place
+        const long last = used - m;         // the last place a match may start
         long s = from;
 #if defined(__GNUC__) || defined(__clang__)
         // Sixteen places at a time where the compiler has vectors: a block
-        // of places with no hit costs a few instructions.
+        // of places with no hit costs a few instructions. A short text, as
+        // most single lines are, is quicker with the words below.
+        constexpr long VECTOR_TEXT = 128;
         typedef unsigned char Bytes16 __attribute__((vector_size(16)));
         const Bytes16 vbit_a = Bytes16{} + static_cast<unsigned char>(bit_a);
         const Bytes16 vbit_b = Bytes16{} + static_cast<unsigned char>(bit_b);
         const Bytes16 vwant_a = Bytes16{} + static_cast<unsigned char>(want_a);
         const Bytes16 vwant_b = Bytes16{} + static_cast<unsigned char>(want_b);
-        for (; s + 16 + reach <= used; s += 16) {
+        for (; used - from >= VECTOR_TEXT && s + 16 + reach <= used; s += 16) {
             Bytes16 va, vb;
             std::memcpy(&va, text + s + k, 16);
             std::memcpy(&vb, text + s + j, 16);
@@ -195,24 +198,39 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
                 }
         }
 #endif
-        for (; s + 8 + reach <= used; s += 8) {
+        // The places w to w + 7 where both bytes are there, as the high bit of each byte.
+        auto hits_at = [&](long w) {
             uint64_t wa, wb;
-            std::memcpy(&wa, text + s + k, 8);
-            std::memcpy(&wb, text + s + j, 8);
+            std::memcpy(&wa, text + w + k, 8);
+            std::memcpy(&wb, text + w + j, 8);
             uint64_t xa = (wa | bit_a) ^ want_a;
             uint64_t xb = (wb | bit_b) ^ want_b;
-            uint64_t hits = ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
-            while (hits) {
+            return ((xa - ones) & ~xa & highs) & ((xb - ones) & ~xb & highs);
+        };
+        const long end = used - 7 - reach; // a window of places loads only text when it starts before this
+        for (; s < end; s += 8)
+            for (uint64_t hits = hits_at(s); hits; hits &= hits - 1) {
                 long at = s + std::countr_zero(hits) / 8;
-                if (at + m <= used && matches_at(text + at))
+                if (at <= last && matches_at(text + at))
                     return at;
-                hits &= hits - 1;
             }
+        if (s > last)
+            return -1;
+        if (end >= 1) {
+            // The places left: one window that ends where the text does, less
+            // the places before s (s - w is 1 to 7 here).
+            const long w = end - 1;
+            for (uint64_t hits = hits_at(w) & (~uint64_t{0} << (8 * (s - w))); hits; hits &= hits - 1) {
+                long at = w + std::countr_zero(hits) / 8;
+                if (at <= last && matches_at(text + at))
+                    return at;
+            }
+            return -1;
         }
-        // The last places, one at a time, where the anchor is.
+        // A text too short for a window: one place at a time, where the anchor is.
         const unsigned char anchor_bit = static_cast<unsigned char>(bit_a);
         const unsigned char anchor_want = static_cast<unsigned char>(want_a);
-        for (; s + m <= used; ++s)
+        for (; s <= last; ++s)
             if ((static_cast<unsigned char>(text[s + k]) | anchor_bit) == anchor_want && matches_at(text + s))
                 return s;
         return -1;
@@ -448,8 +466,10 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
 }
 
 // Moves pos on to the next place whose character (read in the direction)
-// is in the set, counting the characters passed; false at the edge.
-bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, SearchPos& pos, long& index)
+// is in the set, counting the characters passed; false at the edge. With
+// one_line (forward), a line without one is left for the start of the next.
+bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, SearchPos& pos, long& index,
+                   bool one_line = false)
 {
     for (;;) {
         Line* lp = pos.line;
@@ -468,6 +488,8 @@ bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, S
                 return true;
             pos = {lp->next, 0};
             ++index;
+            if (one_line)
+                return true;
         } else {
             const long from = off;
             while (off > 0 && !set[text[off - 1]])
@@ -711,15 +733,16 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         if (peek_char(b, pos, dir) < 0)
             return Status::False;
         if (by_line && pos.line != checked) {
-            Line* lp = pos.line;
-            if (find_literal(ed, lp->text(), pos.offset, lp->used, required) < 0) {
-                index += lp->used - pos.offset + 1;
-                pos = {lp->next, 0};
-                if (++candidates % 4096 == 0)
-                    ed.host.busy_tick(1);
-                continue;
+            // On to the next line that holds the literal, looked for a run of
+            // lines at a time.
+            Candidate cand;
+            if (!skip_scan(ed, required, SEARCH_FORWARD, pos, cand))
+                return Status::False;
+            if (cand.start.line != pos.line) {
+                index += cand.distance - cand.start.offset;
+                pos = {cand.start.line, 0};
             }
-            checked = lp;
+            checked = pos.line;
         }
 
         SearchPos start = pos;
@@ -727,7 +750,7 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         long length = 0;
         size_t first = 0;
         if (filter) {
-            if (!skip_to_first(b, first_set, dir, pos, index))
+            if (!skip_to_first(b, first_set, dir, pos, index, by_line))
                 return Status::False;
             if (by_line && pos.line != checked)
                 continue; // a later line: is the literal in it?

@@ -669,6 +669,92 @@ Status delete_chars(TextCore& ed, long n, bool save)
     return Status::True;
 }
 
+Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
+{
+    Buffer* b = ed.store.current_buffer;
+    TextWindow* cw = ed.store.current_window;
+    Line* lp = cw->dot_line;
+    const int32_t o = cw->dot_offset;
+    if (n <= 0 || lp == b->header || n > lp->used - o || text.empty() ||
+        text.find('\r') != std::string_view::npos || (b->modes & MODE_VIEW)) {
+        Status s = delete_chars(ed, n, false);
+        return ok(s) ? insert_string(ed, text) : s;
+    }
+    // The deletion, as delete_chars makes it; the text moves only once,
+    // below, unless the insertion fails.
+    mark_buffer_changed(ed, WIN_EDIT);
+    undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
+    const int32_t tail = lp->used - o - n; // characters after the deleted ones
+    auto delete_only = [&] {
+        std::memmove(lp->text() + o, lp->text() + o + n, static_cast<size_t>(tail));
+        lp->set_used(lp->used - n);
+        close_gap(ed, lp, o, n);
+    };
+    const int64_t length = int64_t{lp->used} - n + static_cast<int64_t>(text.size());
+    if (length > INT32_MAX) {
+        delete_only();
+        return insert_string(ed, text); // which says why it cannot
+    }
+    const int32_t k = static_cast<int32_t>(text.size());
+    const int32_t used = static_cast<int32_t>(length);
+    Line* nl = lp;
+    if (used > lp->size()) {
+        nl = line_alloc(ed, grown_size(used));
+        if (!nl) {
+            delete_only();
+            ed.text_message("%%Can not insert string");
+            return Status::False;
+        }
+    }
+    // The insertion, as insert_string makes it.
+    const bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    const int32_t line = record ? line_number(b, lp) : 0;
+    const bool saved = ed.undo.undo_in_progress;
+    ed.undo.undo_in_progress = true;
+    undo_record(ed, UNDO_INSC, k, static_cast<unsigned char>(text[0]), text);
+    ed.undo.undo_in_progress = saved;
+    mark_buffer_changed(ed, WIN_EDIT);
+    if (nl != lp) {
+        std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
+        std::memcpy(nl->text() + o + k, lp->text() + o + n, static_cast<size_t>(tail));
+        nl->set_used(used);
+        replace_in_ring(lp, nl);
+        if (b->number_line == lp)
+            b->number_line = nl;
+    } else {
+        if (k != n)
+            std::memmove(lp->text() + o + k, lp->text() + o + n, static_cast<size_t>(tail));
+        lp->set_used(used);
+    }
+    std::memcpy(nl->text() + o, text.data(), static_cast<size_t>(k));
+    // Points and marks: closed over the deleted characters, then moved over
+    // the inserted ones (point of the current window too).
+    auto moved = [&](int32_t& off, bool is_point) {
+        if (off >= o)
+            off = off - n < o ? o : off - n;
+        if (is_point || off > o)
+            off += k;
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.top_line == lp)
+            w.top_line = nl;
+        if (w.dot_line == lp) {
+            w.dot_line = nl;
+            moved(w.dot_offset, &w == cw);
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (w.mark_lines[i] == lp) {
+                w.mark_lines[i] = nl;
+                moved(w.mark_offsets[i], false);
+            }
+    });
+    if (nl != lp)
+        line_release(ed, lp);
+    if (record)
+        undo_record_at(ed, UNDO_ISTR, line, o, k, 0);
+    return Status::True;
+}
+
 // Takes away the whole character at point for one to be written over it; a
 // tab is replaced only at its last position.
 static Status clear_for_overwrite(TextCore& ed)

@@ -22,6 +22,11 @@ Status insert_string(TextCore& ed, std::string_view text); // 0x0D acts as a new
 // character (recorded the same way), but each run between line ends at once.
 Status insert_text(TextCore& ed, std::string_view text);
 Status delete_chars(TextCore& ed, long n, bool save);
+// Replaces the n characters at point, all on point's line, by text that
+// holds no line end, as delete_chars(n) and then insert_string(text) would
+// (the same entries recorded, the same changes told), with the line
+// rebuilt once; point ends after the new text.
+Status replace_chars(TextCore& ed, int32_t n, std::string_view text);
 Status join_lines(TextCore& ed);
 Status overwrite_char(TextCore& ed, int c);
 // Replaces the text.size() bytes at point, on point's line, by text, each

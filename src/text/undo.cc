@@ -88,9 +88,27 @@ uint32_t get_varint(const char*& p)
 // The most bytes a record needs besides its text.
 constexpr size_t RECORD_FIXED = 1 + 7 * 5 + 5;
 
-// Writes the record at out (room for RECORD_FIXED bytes and its text); its
-// length. The length is written again last, so that it reads backwards.
-size_t encode_to(const Record& r, char* out)
+// Writes the record's length after its body (body bytes from out on);
+// the record's whole length. Highest bits first, lowest last: read
+// backwards, every byte but the first written says more follow.
+size_t put_tail(char* out, size_t body)
+{
+    size_t tail = 1;
+    while (body + tail >= (size_t(1) << (7 * tail)))
+        ++tail;
+    size_t total = body + tail;
+    char* p = out + body;
+    for (size_t i = tail; i-- > 0;) {
+        uint8_t b = static_cast<uint8_t>((total >> (7 * i)) & 0x7F);
+        *p++ = static_cast<char>(i == tail - 1 ? b : (b | 0x80));
+    }
+    return total;
+}
+
+// Writes the record at out (room for RECORD_FIXED bytes and its text),
+// with data as its text; its length. The length is written again last, so
+// that it reads backwards.
+size_t encode_to(const Record& r, std::string_view data, char* out)
 {
     char* p = out;
     *p++ = static_cast<char>(r.flags);
@@ -98,10 +116,10 @@ size_t encode_to(const Record& r, char* out)
     p = put_varint(p, zigzag(r.offset));
     p = put_varint(p, zigzag(r.count));
     if (r.flags & REC_DATA) {
-        size_t n = r.kind() == UNDO_DSTR ? r.data.size() : 1;
+        size_t n = r.kind() == UNDO_DSTR ? data.size() : 1;
         if (r.kind() == UNDO_DSTR)
             p = put_varint(p, static_cast<uint32_t>(n));
-        std::memcpy(p, r.data.data(), n);
+        std::memcpy(p, data.data(), n);
         p += n;
     }
     if (r.flags & REC_SUBST)
@@ -110,23 +128,14 @@ size_t encode_to(const Record& r, char* out)
         p = put_varint(p, zigzag(r.end_line));
         p = put_varint(p, zigzag(r.end_offset));
     }
-    // Highest bits first, lowest last; read backwards, every byte but the
-    // first written says more follow.
-    size_t body = static_cast<size_t>(p - out);
-    size_t tail = 1;
-    while (body + tail >= (size_t(1) << (7 * tail)))
-        ++tail;
-    size_t total = body + tail;
-    for (size_t i = tail; i-- > 0;) {
-        uint8_t b = static_cast<uint8_t>((total >> (7 * i)) & 0x7F);
-        *p++ = static_cast<char>(i == tail - 1 ? b : (b | 0x80));
-    }
-    return total;
+    return put_tail(out, static_cast<size_t>(p - out));
 }
 
-size_t encoded_room(const Record& r)
+size_t encode_to(const Record& r, char* out) { return encode_to(r, r.data, out); }
+
+size_t encoded_room(const Record& r, std::string_view data)
 {
-    return RECORD_FIXED + ((r.flags & REC_DATA) ? (r.kind() == UNDO_DSTR ? r.data.size() : 1) : 0);
+    return RECORD_FIXED + ((r.flags & REC_DATA) ? (r.kind() == UNDO_DSTR ? data.size() : 1) : 0);
 }
 
 Record decode(const char* p, const char** end = nullptr, bool with_data = true)
@@ -214,10 +223,11 @@ UndoEntry older_entry(const Record& r)
 
 bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history->chunks.empty(); }
 
-// Appends a record; false when no memory could be had for it.
-bool push_record(Buffer* b, const Record& r)
+// Appends a record with data as its text; false when no memory could be
+// had for it.
+bool push_record(Buffer* b, const Record& r, std::string_view data)
 {
-    size_t room = encoded_room(r);
+    size_t room = encoded_room(r, data);
     if (!b->undo_history) {
         b->undo_history = new (std::nothrow) UndoHistory;
         if (!b->undo_history)
@@ -233,7 +243,33 @@ bool push_record(Buffer* b, const Record& r)
         chunks.push_back(c);
     }
     UndoChunk& c = chunks.back();
-    c.end += encode_to(r, c.data + c.end);
+    c.end += encode_to(r, data, c.data + c.end);
+    return true;
+}
+
+bool push_record(Buffer* b, const Record& r) { return push_record(b, r, r.data); }
+
+// The newest record is a deletion of text at line/offset: it becomes a
+// substitution whose insertion counts `inserted`, rewritten where it lies
+// (its text is not copied). False when it is not such a deletion, or when
+// its chunk has no room for the longer record.
+bool make_newest_substitution(Buffer* b, int32_t line, int32_t offset, int32_t inserted)
+{
+    UndoChunk& c = b->undo_history->chunks.back();
+    const size_t start = c.end - length_before(c.data + c.end);
+    char* const record = c.data + start;
+    if (static_cast<uint8_t>(*record) != (UNDO_DSTR | REC_DATA))
+        return false;
+    const char* body_end = nullptr;
+    Record head = decode(record, &body_end, false);
+    if (head.line != line || head.offset != offset)
+        return false;
+    size_t body = static_cast<size_t>(body_end - record);
+    if (c.cap - start < body + 5 + 5)
+        return false; // the varint and the longest tail
+    *record = static_cast<char>(head.flags | REC_SUBST);
+    body = static_cast<size_t>(put_varint(record + body, zigzag(inserted)) - record);
+    c.end = start + put_tail(record, body);
     return true;
 }
 
@@ -360,6 +396,10 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
     if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size()))
         return false;
     // An insertion where the newest entry deleted: one record for both.
+    if (kind == UNDO_ISTR && !history_empty(b) && make_newest_substitution(b, line, offset, count)) {
+        ++b->undo_count;
+        return true;
+    }
     if (kind == UNDO_ISTR && !history_empty(b) && newest_header(b).flags == (UNDO_DSTR | REC_DATA)) {
         Record head = newest_record(b);
         if (head.line == line && head.offset == offset) {
@@ -385,9 +425,9 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
         r.data.assign(1, static_cast<char>(c));
     } else if (kind == UNDO_DSTR) {
         r.flags |= REC_DATA;
-        r.data.assign(text.substr(0, static_cast<size_t>(std::max(count, 0))));
+        text = text.substr(0, static_cast<size_t>(std::max(count, 0)));
     }
-    if (!push_record(b, r))
+    if (!push_record(b, r, kind == UNDO_DSTR ? text : std::string_view(r.data)))
         return false;
     ++b->undo_count;
     return true;
@@ -408,9 +448,11 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
     if (!b || !w)
         return;
     bool told = kind == UNDO_INSC || kind == UNDO_DSTR || kind == UNDO_REPC;
+    int32_t line = 0; // 0: not counted yet
     if (told && ed.undo.observer) {
+        line = line_number(b, w->dot_line);
         TextChange change;
-        change.line = line_number(b, w->dot_line);
+        change.line = line;
         change.offset = w->dot_offset;
         change.count = count;
         change.c = c;
@@ -430,13 +472,15 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
     }
     if (!recording(ed))
         return;
+    // Only a boundary and an insertion look at the newest entry.
     UndoEntry head;
-    bool has_head = !history_empty(b);
+    bool has_head = (kind == UNDO_CMND || kind == UNDO_INSC) && !history_empty(b);
     if (has_head)
         head = newer_entry(newest_header(b)); // its text is not needed here
     if (kind == UNDO_CMND && has_head && head.kind == UNDO_CMND)
         return; // boundaries do not pile up
-    int32_t line = line_number(b, w->dot_line);
+    if (line == 0)
+        line = line_number(b, w->dot_line);
     if (kind == UNDO_INSC && has_head && head.kind == UNDO_INSC && head.end_line == line &&
         head.end_offset == w->dot_offset) {
         // A run of insertions is one entry, positioned at its first.

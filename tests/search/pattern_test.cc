@@ -288,6 +288,56 @@ TEST_F(Pattern, OptionalCharactersInGroups)
     }
 }
 
+// The bytes a match can begin with, for a pattern that begins with a
+// character or a literal: those chars_equal finds equal to its first byte,
+// and in UTF-8 text, before a single character, any byte above 127 (which
+// may begin a character of the other case).
+TEST_F(Pattern, FirstCharactersAreThoseCharsEqualFinds)
+{
+    const struct {
+        const char* pattern;
+        bool single; // the list begins with one character
+    } rows[] = {
+        {"b[a-z]*", true}, {"\\(B\\)x", true}, {"\\(\\(x\\)\\)", true}, {"1.", true},
+        {"\xe9.", true},  {"\xdf*", false},      {"\xff.", true},               {"the[0-9]", false},
+        {"Q+", true},      {"[b]the", false},      {"\\<then", false},         {"\xe9the", false},
+        {"\\(\xe9t\\)", false},
+    };
+    for (bool utf8 : {false, true}) {
+        for (uint32_t modes : {0u, MODE_EXACT}) {
+            ed.store.utf8 = utf8;
+            set_modes(MODE_MAGIC | modes);
+            for (const auto& r : rows) {
+                SCOPED_TRACE(std::string(r.pattern) + (utf8 ? " UTF-8" : "") + (modes ? " EXACT" : ""));
+                set_search_pattern(ed, r.pattern);
+                ASSERT_EQ(compile_search(ed), Status::True);
+                const auto& list = ed.search.magic_forward;
+                size_t first = 0;
+                auto consumes_nothing = [](const PatternElement& e) {
+                    int kind = e.kind & PAT_KIND_MASK;
+                    return kind == PAT_GROUP_START || kind == PAT_WORD_START;
+                };
+                while (consumes_nothing(list[first]))
+                    ++first;
+                const PatternElement& e = list[first];
+                int kind = e.kind & PAT_KIND_MASK;
+                if (kind != PAT_CHAR && kind != PAT_STRING && kind != PAT_SKIP)
+                    continue; // a class: its own members
+                int p = kind == PAT_CHAR ? e.c : static_cast<unsigned char>(e.text[0]);
+                Matcher m(ed, list, SEARCH_FORWARD);
+                std::array<bool, 256> set{};
+                bool known = m.first_chars(0, set);
+                ASSERT_EQ(known, (e.kind & (CLOSE_STAR | CLOSE_QUERY)) == 0);
+                if (!known)
+                    continue;
+                for (int c = 0; c < 256; ++c)
+                    ASSERT_EQ(set[static_cast<size_t>(c)], chars_equal(ed, c, p) || (utf8 && r.single && c >= 0x80))
+                        << "byte " << c;
+            }
+        }
+    }
+}
+
 // What the scan finds, with closures remembering where the rest of the
 // pattern failed, is what trying every start afresh finds.
 TEST_F(Pattern, RememberedFailuresChangeNoResult)
@@ -345,6 +395,117 @@ TEST_F(Pattern, RememberedFailuresChangeNoResult)
             found = ed.search.match;
             EXPECT_TRUE(ed.search.match_start == expected_at);
         }
+        ASSERT_EQ(found, expected);
+    }
+}
+
+// A random pattern of the atoms given, each perhaps closed, one perhaps in
+// a group, perhaps anchored; and a random text of the letters given.
+struct RandomPatterns {
+    std::mt19937 rng;
+    std::vector<std::string> atoms;
+    std::vector<std::string> letters;
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    std::string pattern()
+    {
+        const char* closures[] = {"", "", "*", "+", "?"};
+        std::string p = pick(6) == 0 ? "^" : "";
+        int atoms_n = 1 + pick(4);
+        int group_at = pick(atoms_n + 2); // beyond the atoms: no group
+        for (int i = 0; i < atoms_n; ++i) {
+            if (i == group_at)
+                p += "\\(";
+            const std::string& atom = atoms[static_cast<size_t>(pick(static_cast<int>(atoms.size())))];
+            p += atom;
+            if (atom[0] != '\\' && (atom.size() == 1 || atom[0] == '[' || static_cast<unsigned char>(atom[0]) >= 0x80))
+                p += closures[pick(5)];
+            if (i == group_at)
+                p += "\\)";
+        }
+        if (pick(6) == 0)
+            p += "$";
+        return p;
+    }
+    std::string text(int most)
+    {
+        std::string t;
+        for (int i = pick(most); i > 0; --i)
+            t += letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
+        return t;
+    }
+};
+
+// In text of ASCII alone a pattern matches the same in UTF-8 text as in
+// 8-bit text: the same places, lengths and groups, also where a closure
+// runs up to a line end and the rest then needs the characters given back.
+TEST_F(Pattern, AsciiMatchesAlikeInUtf8AndBytes)
+{
+    RandomPatterns r{std::mt19937(5),
+                     {"a", "b", "ab", ".", "[ab]", "[^a]", "[a-c]", " ", "\\<", "\\>"},
+                     {"a", "a", "b", "b", "c", "A", " ", "\n"}};
+    for (int round = 0; round < 2000; ++round) {
+        std::string pattern = r.pattern();
+        std::string text = r.text(40);
+        int dir = r.pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
+        const uint32_t modes = MODE_MAGIC | (r.pick(3) == 0 ? MODE_EXACT : 0);
+        SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
+        std::vector<std::string> seen[2];
+        for (bool utf8 : {false, true}) {
+            ed.store.utf8 = utf8;
+            ed.search = SearchState{};
+            set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
+            set_modes(modes);
+            set_search_pattern(ed, pattern);
+            ASSERT_EQ(compile_search(ed), Status::True);
+            std::vector<std::string>& out = seen[utf8];
+            for (int count = 0; count < 3 && scan(ed, search_list(ed, dir), dir, true, 1) == Status::True; ++count) {
+                const TextWindow* w = ed.current_window();
+                out.push_back(std::to_string(line_number(ed.current_buffer(), w->dot_line)) + "/" +
+                              std::to_string(w->dot_offset) + " " + ed.search.match + " " + ed.search.group_texts[1]);
+                if (ed.search.match_length == 0)
+                    break;
+            }
+        }
+        ASSERT_EQ(seen[1], seen[0]);
+    }
+}
+
+// In UTF-8 text, with characters of two bytes among the ASCII ones, what
+// the scan finds with closures remembering where the rest failed is what
+// trying every start afresh finds. (In EXACT mode: a literal's characters
+// beyond ASCII fold in the skip scan alone.)
+TEST_F(Pattern, RememberedFailuresChangeNoResultInUtf8)
+{
+    ed.store.utf8 = true;
+    RandomPatterns r{std::mt19937(9),
+                     {"a", "\xc3\xa9", ".", "[a\xc3\xa9]", "[^a]", " ", "a\xc3\xa9", "\\<"},
+                     {"a", "a", "\xc3\xa9", "\xc3\x89", "A", " ", "\n"}};
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern = r.pattern();
+        std::string text = r.text(30);
+        int dir = r.pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
+        SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
+        set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
+        set_modes(MODE_MAGIC | MODE_EXACT);
+        set_search_pattern(ed, pattern);
+        ASSERT_EQ(compile_search(ed), Status::True);
+        const auto& list = search_list(ed, dir);
+        Buffer* b = ed.current_buffer();
+        SearchPos start{ed.current_window()->dot_line, ed.current_window()->dot_offset};
+        std::string expected = "-";
+        while (peek_char(b, start, dir) >= 0) {
+            Matcher fresh(ed, list, dir, false);
+            SearchPos end = start;
+            long length = 0;
+            if (fresh.match(0, end, length, 0)) {
+                expected = text_from(b, dir == SEARCH_FORWARD ? start : end, length);
+                break;
+            }
+            next_char(b, start, dir);
+        }
+        std::string found = "-";
+        if (scan(ed, list, dir, true, 1) == Status::True)
+            found = ed.search.match;
         ASSERT_EQ(found, expected);
     }
 }

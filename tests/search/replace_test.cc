@@ -135,6 +135,65 @@ TEST_F(Replace, UndoAfterReplaceAllGivesBackEveryLine)
     }
 }
 
+// Replacing all occurrences line by line leaves what answering yes to each
+// in turn leaves: the text, point, the message and the last match; a count
+// stops at its occurrence, also in the middle of a line; and one undo gives
+// the text back.
+TEST_F(Replace, ReplaceAllIsEveryOccurrenceInTurn)
+{
+    const struct {
+        uint32_t modes;
+        bool utf8;
+        const char* before;
+        const char* pattern;
+        const char* replacement;
+        int count; // 0: no count
+    } cases[] = {
+        {0, false, "|the cat\nthere the other\n\nno match\nTHE end the", "the", "THE", 0},
+        {0, false, "|the cat\nthere the other\n\nno match\nTHE end the", "the", "a", 0},
+        {0, false, "|the cat\nthere the other\n\nno match\nTHE end the", "the", "those", 0},
+        {MODE_EXACT, false, "|the cat\nthere the other\n\nno match\nTHE end the", "the", "those", 0},
+        {MODE_EXACT, false, "|tHe THE\nthe", "THE", "x", 0},
+        {0, false, "x th|e the\nthe the\nthe", "the", "12345", 0},        // from inside an occurrence
+        {0, false, "|aaaa\naaaa\naa", "aa", "b", 0},                        // occurrences side by side
+        {0, false, "|ab ab ab\nab ab\nab", "ab", "xyz", 4},                 // a count stops on the second line
+        {0, false, "|ab ab ab\nab ab\nab", "ab", "xyz", 3},                 // ... at the end of the first
+        {0, false, "|abcdefghijklmnop abcdefghijklmnop\nzz abcdefghijklmnop", "mnop", "M", 0},
+        {0, false, "|a line that ends in one\nand another one", "one", "1", 0}, // at the line ends
+        {0, true, "|caf\xc3\xa9 the\nTHE \xc3\xa9t\xc3\xa9 the", "the", "th\xc3\xa9", 0},
+        {0, true, "|\xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89\n\xc3\x89t\xc3\xa9", "\xc3\xa9t", "x", 0}, // compared whole
+        {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "<&>", 0},                 // a MAGIC replacement of a plain pattern
+        {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "\\&", 0},
+        // occurrences many lines apart, and many lines after the last
+        {0, false, "|x ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nab ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "ab", "c", 0},
+        {0, false, "|x ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nab ab\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "ab", "c", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.pattern + " -> " + c.replacement);
+        ed.store.utf8 = c.utf8;
+        const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
+        auto start = [&] {
+            ed.search = SearchState{};
+            set_text(c.before);
+            set_modes(c.modes);
+        };
+        start();
+        term.keys(keys);
+        term.on_exhausted = [] { return 'y'; };
+        query_replace_string(ed, c.count > 0, c.count);
+        term.on_exhausted = nullptr;
+        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match};
+        start();
+        run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
+        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match}), each_in_turn);
+        run("^Z");
+        set_modes(0);
+        std::string before = c.before;
+        before.erase(before.find('|'), 1);
+        EXPECT_EQ(text(), before);
+    }
+}
+
 // Many occurrences on one long line are not shifted along the line one by one.
 TEST_F(Replace, LongLineWithManyOccurrences)
 {
