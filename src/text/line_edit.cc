@@ -688,6 +688,7 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
     auto delete_only = [&] {
         std::memmove(lp->text() + o, lp->text() + o + n, static_cast<size_t>(tail));
         lp->set_used(lp->used - n);
+        columns_changed(ed, lp, o);
         close_gap(ed, lp, o, n);
     };
     const int64_t length = int64_t{lp->used} - n + static_cast<int64_t>(text.size());
@@ -727,6 +728,9 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
         lp->set_used(used);
     }
     std::memcpy(nl->text() + o, text.data(), static_cast<size_t>(k));
+    if (nl != lp)
+        columns_moved(ed, lp, nl);
+    columns_changed(ed, nl, o);
     // Points and marks: closed over the deleted characters, then moved over
     // the inserted ones (point of the current window too).
     auto moved = [&](int32_t& off, bool is_point) {

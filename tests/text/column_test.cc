@@ -175,6 +175,14 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
          [&] { delete_chars(ed, 4, false); }},
         {"a letter typed after a sign that joins what follows it", true, "\xd8\x80|", [&] { insert_text(ed, "x"); }},
         {"a mark left after a letter", true, "ab|x\xcc\x81\ty", [&] { delete_chars(ed, 1, false); }},
+        {"characters before point replaced by longer ones", false, "ab\tc|d\te", [&] {
+             w()->dot_offset = 0;
+             replace_chars(ed, 2, "\t\txyz");
+         }},
+        {"characters before point replaced in place", false, "ab\tc|d\te", [&] {
+             w()->dot_offset = 0;
+             replace_chars(ed, 2, "\tq");
+         }},
         {"a wide character typed before point", true, "ab|c\td", [&] {
              w()->dot_offset = 1;
              insert_text(ed, "\xe6\x97\xa5");
