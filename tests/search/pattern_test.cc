@@ -10,6 +10,42 @@
 namespace kavro::testing {
 namespace {
 
+// A random pattern of the atoms given, each perhaps closed, one perhaps in
+// a group, perhaps anchored; and a random text of the letters given.
+struct RandomPatterns {
+    std::mt19937 rng;
+    std::vector<std::string> atoms;
+    std::vector<std::string> letters;
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    std::string pattern()
+    {
+        const char* closures[] = {"", "", "*", "+", "?"};
+        std::string p = pick(6) == 0 ? "^" : "";
+        int atoms_n = 1 + pick(4);
+        int group_at = pick(atoms_n + 2); // beyond the atoms: no group
+        for (int i = 0; i < atoms_n; ++i) {
+            if (i == group_at)
+                p += "\\(";
+            const std::string& atom = atoms[static_cast<size_t>(pick(static_cast<int>(atoms.size())))];
+            p += atom;
+            if (atom[0] != '\\' && (atom.size() == 1 || atom[0] == '[' || static_cast<unsigned char>(atom[0]) >= 0x80))
+                p += closures[pick(5)];
+            if (i == group_at)
+                p += "\\)";
+        }
+        if (pick(6) == 0)
+            p += "$";
+        return p;
+    }
+    std::string text(int most)
+    {
+        std::string t;
+        for (int i = pick(most); i > 0; --i)
+            t += letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
+        return t;
+    }
+};
+
 class Pattern : public TextTest {
 protected:
     // Compiles the pattern in MODE_MAGIC (plus extra modes) and searches the
@@ -30,6 +66,50 @@ protected:
             if (c == '\r')
                 c = '\n';
         return m;
+    }
+
+    // For each of rounds random patterns and texts, searched from one end
+    // in MAGIC mode and the modes given: the scan, whose closures remember
+    // where the rest of the pattern failed, finds what trying every start
+    // afresh, in the order of the search, finds first.
+    void expect_scans_as_fresh_starts(RandomPatterns& r, uint32_t modes, int rounds)
+    {
+        for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
+            std::string pattern = r.pattern();
+            std::string text = r.text(30);
+            int dir = r.pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
+            SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
+            set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
+            set_modes(MODE_MAGIC | modes);
+            set_search_pattern(ed, pattern);
+            ASSERT_EQ(compile_search(ed), Status::True);
+            expect_scan_as_fresh_starts(dir);
+        }
+    }
+    void expect_scan_as_fresh_starts(int dir)
+    {
+        const auto& list = search_list(ed, dir);
+        Buffer* b = ed.current_buffer();
+        SearchPos start{ed.current_window()->dot_line, ed.current_window()->dot_offset};
+        std::string expected = "-";
+        SearchPos expected_at;
+        while (peek_char(b, start, dir) >= 0) {
+            Matcher fresh(ed, list, dir, false);
+            SearchPos end = start;
+            long length = 0;
+            if (fresh.match(0, end, length, 0)) {
+                expected_at = dir == SEARCH_FORWARD ? start : end;
+                expected = text_from(b, expected_at, length);
+                break;
+            }
+            next_char(b, start, dir);
+        }
+        std::string found = "-";
+        if (scan(ed, list, dir, true, 1) == Status::True) {
+            found = ed.search.match;
+            EXPECT_TRUE(ed.search.match_start == expected_at);
+        }
+        ASSERT_EQ(found, expected);
     }
 };
 
@@ -338,102 +418,14 @@ TEST_F(Pattern, FirstCharactersAreThoseCharsEqualFinds)
     }
 }
 
-// What the scan finds, with closures remembering where the rest of the
-// pattern failed, is what trying every start afresh finds.
+// What the scan finds is what trying every start afresh finds.
 TEST_F(Pattern, RememberedFailuresChangeNoResult)
 {
-    std::mt19937 rng(7);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const char* atoms[] = {"a", "b", "ab", ".", "[ab]", "[^a]", " ", "\\<", "\\>"};
-    const char* closures[] = {"", "", "*", "+", "?"};
-    const char letters[] = "aabbA \n";
-    for (int round = 0; round < 3000; ++round) {
-        std::string pattern = pick(6) == 0 ? "^" : "";
-        int atoms_n = 1 + pick(4);
-        int group_at = pick(atoms_n + 2); // beyond the atoms: no group
-        for (int i = 0; i < atoms_n; ++i) {
-            if (i == group_at)
-                pattern += "\\(";
-            std::string atom = atoms[pick(9)];
-            pattern += atom;
-            if (atom.size() == 1 || atom[0] == '[')
-                pattern += closures[pick(5)];
-            if (i == group_at)
-                pattern += "\\)";
-        }
-        if (pick(6) == 0)
-            pattern += "$";
-        std::string text;
-        for (int i = pick(30); i > 0; --i)
-            text += letters[pick(7)];
-        int dir = pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
-        SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
-
-        set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
-        set_modes(MODE_MAGIC);
-        set_search_pattern(ed, pattern);
-        ASSERT_EQ(compile_search(ed), Status::True);
-        const auto& list = search_list(ed, dir);
-        // Every start in the order of the search, each tried afresh.
-        Buffer* b = ed.current_buffer();
-        SearchPos start{ed.current_window()->dot_line, ed.current_window()->dot_offset};
-        std::string expected = "-";
-        SearchPos expected_at;
-        while (peek_char(b, start, dir) >= 0) {
-            Matcher fresh(ed, list, dir, false);
-            SearchPos end = start;
-            long length = 0;
-            if (fresh.match(0, end, length, 0)) {
-                expected_at = dir == SEARCH_FORWARD ? start : end;
-                expected = text_from(b, expected_at, length);
-                break;
-            }
-            next_char(b, start, dir);
-        }
-        std::string found = "-";
-        if (scan(ed, list, dir, true, 1) == Status::True) {
-            found = ed.search.match;
-            EXPECT_TRUE(ed.search.match_start == expected_at);
-        }
-        ASSERT_EQ(found, expected);
-    }
+    RandomPatterns r{std::mt19937(7),
+                     {"a", "b", "ab", ".", "[ab]", "[^a]", " ", "\\<", "\\>"},
+                     {"a", "a", "b", "b", "A", " ", "\n"}};
+    expect_scans_as_fresh_starts(r, 0, 3000);
 }
-
-// A random pattern of the atoms given, each perhaps closed, one perhaps in
-// a group, perhaps anchored; and a random text of the letters given.
-struct RandomPatterns {
-    std::mt19937 rng;
-    std::vector<std::string> atoms;
-    std::vector<std::string> letters;
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-    std::string pattern()
-    {
-        const char* closures[] = {"", "", "*", "+", "?"};
-        std::string p = pick(6) == 0 ? "^" : "";
-        int atoms_n = 1 + pick(4);
-        int group_at = pick(atoms_n + 2); // beyond the atoms: no group
-        for (int i = 0; i < atoms_n; ++i) {
-            if (i == group_at)
-                p += "\\(";
-            const std::string& atom = atoms[static_cast<size_t>(pick(static_cast<int>(atoms.size())))];
-            p += atom;
-            if (atom[0] != '\\' && (atom.size() == 1 || atom[0] == '[' || static_cast<unsigned char>(atom[0]) >= 0x80))
-                p += closures[pick(5)];
-            if (i == group_at)
-                p += "\\)";
-        }
-        if (pick(6) == 0)
-            p += "$";
-        return p;
-    }
-    std::string text(int most)
-    {
-        std::string t;
-        for (int i = pick(most); i > 0; --i)
-            t += letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
-        return t;
-    }
-};
 
 // In text of ASCII alone a pattern matches the same in UTF-8 text as in
 // 8-bit text: the same places, lengths and groups, also where a closure
@@ -480,34 +472,7 @@ TEST_F(Pattern, RememberedFailuresChangeNoResultInUtf8)
     RandomPatterns r{std::mt19937(9),
                      {"a", "\xc3\xa9", ".", "[a\xc3\xa9]", "[^a]", " ", "a\xc3\xa9", "\\<"},
                      {"a", "a", "\xc3\xa9", "\xc3\x89", "A", " ", "\n"}};
-    for (int round = 0; round < 3000; ++round) {
-        std::string pattern = r.pattern();
-        std::string text = r.text(30);
-        int dir = r.pick(2) == 0 ? SEARCH_FORWARD : SEARCH_REVERSE;
-        SCOPED_TRACE("'" + pattern + "' in '" + text + (dir == SEARCH_FORWARD ? "' forward" : "' reverse"));
-        set_text(dir == SEARCH_FORWARD ? "|" + text : text + "|");
-        set_modes(MODE_MAGIC | MODE_EXACT);
-        set_search_pattern(ed, pattern);
-        ASSERT_EQ(compile_search(ed), Status::True);
-        const auto& list = search_list(ed, dir);
-        Buffer* b = ed.current_buffer();
-        SearchPos start{ed.current_window()->dot_line, ed.current_window()->dot_offset};
-        std::string expected = "-";
-        while (peek_char(b, start, dir) >= 0) {
-            Matcher fresh(ed, list, dir, false);
-            SearchPos end = start;
-            long length = 0;
-            if (fresh.match(0, end, length, 0)) {
-                expected = text_from(b, dir == SEARCH_FORWARD ? start : end, length);
-                break;
-            }
-            next_char(b, start, dir);
-        }
-        std::string found = "-";
-        if (scan(ed, list, dir, true, 1) == Status::True)
-            found = ed.search.match;
-        ASSERT_EQ(found, expected);
-    }
+    expect_scans_as_fresh_starts(r, MODE_EXACT, 3000);
 }
 
 } // namespace

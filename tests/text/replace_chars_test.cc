@@ -92,6 +92,24 @@ protected:
         term.error_boxes.clear();
         return out;
     }
+
+    // Both ways of making the change, with or without memory for it.
+    Outcome in_two_steps(const Lines& start, int offset, const std::vector<int>& spots, int n,
+                         const std::string& text, bool starve = false)
+    {
+        return run_on(
+            start, offset, spots,
+            [&] {
+                Status s = delete_chars(ed, n, false);
+                return ok(s) ? insert_string(ed, text) : s;
+            },
+            starve);
+    }
+    Outcome in_one_step(const Lines& start, int offset, const std::vector<int>& spots, int n,
+                        const std::string& text, bool starve = false)
+    {
+        return run_on(start, offset, spots, [&] { return replace_chars(ed, n, text); }, starve);
+    }
 };
 
 TEST_F(ReplaceChars, AsADeletionThenAnInsertion)
@@ -120,11 +138,8 @@ TEST_F(ReplaceChars, AsADeletionThenAnInsertion)
             spots.push_back(c.offset - 1);
         for (bool undo : {true, false}) {
             ed.vars.undoflag = undo;
-            Outcome two_steps = run_on(c.start, c.offset, spots, [&] {
-                Status s = delete_chars(ed, c.n, false);
-                return ok(s) ? insert_string(ed, c.text) : s;
-            });
-            Outcome one_step = run_on(c.start, c.offset, spots, [&] { return replace_chars(ed, c.n, c.text); });
+            Outcome two_steps = in_two_steps(c.start, c.offset, spots, c.n, c.text);
+            Outcome one_step = in_one_step(c.start, c.offset, spots, c.n, c.text);
             EXPECT_EQ(one_step.status, two_steps.status);
             EXPECT_EQ(one_step.text, two_steps.text);
             EXPECT_EQ(one_step.positions, two_steps.positions);
@@ -144,14 +159,8 @@ TEST_F(ReplaceChars, AsADeletionThenAnInsertion)
         ed.vars.undoflag = true;
         // Without memory for the grown line the characters are deleted and
         // the insertion fails, as it does in two steps.
-        Outcome two_steps = run_on(
-            c.start, c.offset, spots,
-            [&] {
-                Status s = delete_chars(ed, c.n, false);
-                return ok(s) ? insert_string(ed, c.text) : s;
-            },
-            true);
-        Outcome one_step = run_on(c.start, c.offset, spots, [&] { return replace_chars(ed, c.n, c.text); }, true);
+        Outcome two_steps = in_two_steps(c.start, c.offset, spots, c.n, c.text, true);
+        Outcome one_step = in_one_step(c.start, c.offset, spots, c.n, c.text, true);
         EXPECT_EQ(one_step.status, two_steps.status);
         EXPECT_EQ(one_step.text, two_steps.text);
         EXPECT_EQ(one_step.positions, two_steps.positions);
