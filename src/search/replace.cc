@@ -374,7 +374,10 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             // the later lines are looked through here without the scan.
             for (;;) {
                 long count = 0;
-                st = keep_origin([&] { return replace_on_line(ed, f ? n - matches + 1 : LONG_MAX, count, line_text); });
+                // Where find_literal would pass over an occurrence of the
+                // other case, the scan finds each one.
+                const long limit = !by_line_walk ? 1 : f ? n - matches + 1 : LONG_MAX;
+                st = keep_origin([&] { return replace_on_line(ed, limit, count, line_text); });
                 if (st != Status::True)
                     return st;
                 matches += count - 1;

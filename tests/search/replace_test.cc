@@ -162,6 +162,7 @@ TEST_F(Replace, ReplaceAllIsEveryOccurrenceInTurn)
         {0, false, "|a line that ends in one\nand another one", "one", "1", 0}, // at the line ends
         {0, true, "|caf\xc3\xa9 the\nTHE \xc3\xa9t\xc3\xa9 the", "the", "th\xc3\xa9", 0},
         {0, true, "|\xc3\xa9t\xc3\xa9 \xc3\x89T\xc3\x89\n\xc3\x89t\xc3\xa9", "\xc3\xa9t", "x", 0}, // compared whole
+        {0, true, "|\xc3\xa9 \xc3\x89 \xc3\xa9\n\xc3\x89\xc3\xa9", "\xc3\xa9", "x", 0}, // of either case, in turn
         {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "<&>", 0},                 // a MAGIC replacement of a plain pattern
         {MODE_MAGIC, false, "|aB Ab\nb bb", "b", "\\&", 0},
         // occurrences many lines apart, and many lines after the last
