@@ -206,19 +206,6 @@ Status replace_on_line(Editor& ed, long limit, long& count, std::string& out)
     return st;
 }
 
-// Whether find_literal finds the pattern wherever the scan would: always
-// in byte text, and in UTF-8 text when it is plain ASCII (a character
-// above 127 is compared whole by the scan).
-bool found_by_lines(const Editor& ed, const std::string& pattern)
-{
-    if (!ed.store.utf8)
-        return true;
-    for (char c : pattern)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // After replace_on_line, when the rest of point's line holds no occurrence:
 // finds the next occurrence and leaves it as the scan leaves a match (point
 // at its start, marks 10 and 11 around it, the match saved); false when no
@@ -291,7 +278,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
     const bool by_lines = &search_list(ed, SEARCH_FORWARD) == &s.plain_forward && !s.pattern.empty() &&
                           s.pattern.find('\r') == std::string::npos &&
                           s.replacement.find('\r') == std::string::npos;
-    const bool by_line_walk = by_lines && found_by_lines(ed, s.pattern);
+    const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;

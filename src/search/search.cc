@@ -100,8 +100,8 @@ int rarity(unsigned char c)
     return 64; // digits, punctuation, control and high bytes
 }
 
-// A literal whose bytes compare one by one: any in byte text, only plain
-// ASCII in UTF-8 text (where a character above 127 is compared whole).
+} // namespace
+
 bool bytewise(const Editor& ed, const std::string& literal)
 {
     if (!ed.store.utf8)
@@ -111,8 +111,6 @@ bool bytewise(const Editor& ed, const std::string& literal)
             return false;
     return true;
 }
-
-} // namespace
 
 long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t)
 {

@@ -31,6 +31,10 @@ int next_char(const Buffer* b, SearchPos& pos, int dir);
 // lies whole in text[0, used), letters compared as chars_equal does; -1
 // when there is none.
 long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t);
+// A literal whose bytes compare one by one, so that find_literal finds it
+// wherever the scan would: any in byte text, only plain ASCII in UTF-8 text
+// (where a character above 127 is compared whole).
+bool bytewise(const Editor& ed, const std::string& literal);
 
 // Builds the skip table of one direction from a pattern.
 // reversed: the text is a pattern with its bytes in reverse order.
