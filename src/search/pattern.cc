@@ -273,6 +273,42 @@ Status compile_search(Editor& ed)
             std::string run;
             compile_run(p, i, escaped, run, magic, ed.store.utf8);
             int len = 0;
+            if (ed.store.utf8 && run.size() > 1 && (pattern_code(run, 0, len), static_cast<size_t>(len) < run.size()) &&
+                std::any_of(run.begin(), run.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+                // Characters beyond ASCII among others: each is a class of
+                // its own, which folds its case as a plain search does; the
+                // bytes between stay a string.
+                std::string bytes;
+                auto flush = [&] {
+                    if (bytes.empty())
+                        return;
+                    PatternElement piece;
+                    if (bytes.size() == 1) {
+                        piece.kind = PAT_CHAR;
+                        piece.c = static_cast<unsigned char>(bytes[0]);
+                    } else {
+                        piece.kind = PAT_STRING;
+                        piece.text = bytes;
+                    }
+                    list.push_back(std::move(piece));
+                    bytes.clear();
+                };
+                for (size_t k = 0; k < run.size(); k += static_cast<size_t>(len)) {
+                    int32_t cp = pattern_code(run, k, len);
+                    if (cp < 0x80 || cp >= 0x110000) {
+                        bytes.append(run, k, static_cast<size_t>(len));
+                        continue;
+                    }
+                    flush();
+                    PatternElement one;
+                    one.kind = PAT_CLASS;
+                    add_members(one, cp, cp);
+                    list.push_back(std::move(one));
+                }
+                flush();
+                closable = true;
+                continue;
+            }
             if (ed.store.utf8 && run.size() > 1 && (pattern_code(run, 0, len), static_cast<size_t>(len) == run.size())) {
                 // One UTF-8 character: a class of it, so that a closure takes it whole.
                 e.kind = PAT_CLASS;

@@ -83,6 +83,10 @@ protected:
             set_modes(MODE_MAGIC | modes);
             set_search_pattern(ed, pattern);
             ASSERT_EQ(compile_search(ed), Status::True);
+            // A plain pattern is found by the skip scan alone, which folds
+            // characters beyond ASCII too; a fresh start compares its bytes.
+            if (!ed.search.has_magic && !(modes & MODE_EXACT) && ed.store.utf8)
+                continue;
             expect_scan_as_fresh_starts(dir);
         }
     }
@@ -464,8 +468,7 @@ TEST_F(Pattern, AsciiMatchesAlikeInUtf8AndBytes)
 
 // In UTF-8 text, with characters of two bytes among the ASCII ones, what
 // the scan finds with closures remembering where the rest failed is what
-// trying every start afresh finds. (In EXACT mode: a literal's characters
-// beyond ASCII fold in the skip scan alone.)
+// trying every start afresh finds, with case and without.
 TEST_F(Pattern, RememberedFailuresChangeNoResultInUtf8)
 {
     ed.store.utf8 = true;
@@ -473,6 +476,33 @@ TEST_F(Pattern, RememberedFailuresChangeNoResultInUtf8)
                      {"a", "\xc3\xa9", ".", "[a\xc3\xa9]", "[^a]", " ", "a\xc3\xa9", "\\<"},
                      {"a", "a", "\xc3\xa9", "\xc3\x89", "A", " ", "\n"}};
     expect_scans_as_fresh_starts(r, MODE_EXACT, 3000);
+    expect_scans_as_fresh_starts(r, 0, 3000);
+}
+
+// A character beyond ASCII in a literal folds its case wherever it stands
+// in a pattern, as in a plain search; in EXACT mode it does not.
+TEST_F(Pattern, CharactersBeyondAsciiFoldInLiterals)
+{
+    ed.store.utf8 = true;
+    const struct {
+        uint32_t modes;
+        const char* pattern;
+        const char* text;
+        const char* match;
+    } cases[] = {
+        {0, ".af\xc3\xa9", "a caf\xc3\x89 b", "caf\xc3\x89"},
+        {0, "caf\xc3\xa9.", "a CAF\xc3\x89 b", "CAF\xc3\x89 "},
+        {0, "\xc3\xa9t\xc3\xa9s*", "\xc3\x89T\xc3\x89SS", "\xc3\x89T\xc3\x89SS"},
+        {0, "x\xc3\xa9*y", "X\xc3\x89\xc3\xa9Y", "X\xc3\x89\xc3\xa9Y"},
+        {0, "\\(a\xc3\xa9\\)b", "xA\xc3\x89" "B", "A\xc3\x89" "B"},
+        {MODE_EXACT, ".af\xc3\xa9", "a caf\xc3\x89 b", "-"},
+        {MODE_EXACT, ".af\xc3\xa9", "a caf\xc3\xa9 b", "caf\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+        EXPECT_EQ(find(c.pattern, c.text, SEARCH_FORWARD, c.modes), c.match);
+        EXPECT_EQ(find(c.pattern, std::string(c.text) + "|", SEARCH_REVERSE, c.modes), c.match);
+    }
 }
 
 } // namespace
