@@ -207,49 +207,27 @@ Status replace_on_line(Editor& ed, long limit, long& count, std::string& out)
 }
 
 // After replace_on_line, when the rest of point's line holds no occurrence:
-// finds the next occurrence and leaves it as the scan leaves a match (point
-// at its start, marks 10 and 11 around it, the match saved); false when no
-// later line holds one. The next few lines are looked at here, since an
-// occurrence is often close by; beyond them the scan looks, through runs of
-// lines at a time.
+// finds the next occurrence in the lines after it and leaves it as the scan
+// leaves a match (point at its start, marks 10 and 11 around it); false when
+// no later line holds one.
 bool next_line_occurrence(Editor& ed)
 {
     SearchState& s = ed.search;
-    const Buffer* b = ed.current_buffer();
     TextWindow* w = ed.current_window();
-    const long m = static_cast<long>(s.pattern.size());
-    constexpr int NEAR_LINES = 8;
-    Line* lp = w->dot_line->next;
-    for (int lines = 0; lines < NEAR_LINES; ++lines, lp = lp->next) {
-        if (lp == b->header)
-            return false;
-        long found = find_literal(ed, lp->text(), 0, lp->used, s.forward_table);
-        if (found >= 0) {
-            w->mark_lines[10] = lp;
-            w->mark_offsets[10] = static_cast<int32_t>(found);
-            w->mark_lines[11] = lp;
-            w->mark_offsets[11] = static_cast<int32_t>(found + m);
-            w->flags |= WIN_MOVE;
-            w->dot_line = lp;
-            w->dot_offset = static_cast<int32_t>(found);
-            s.match_start = {lp, static_cast<int32_t>(found)};
-            s.match_length = m;
-            return true; // replace_on_line stores the match text
-        }
-    }
-    if (lp == b->header)
+    SearchPos start;
+    if (!find_literal_forward(ed, s.forward_table, {w->dot_line->next, 0}, start))
         return false;
-    // The lines passed hold none: the scan from the next one finds what it
-    // would from point. Point stays where it is when there is none.
-    Line* const line = w->dot_line;
-    const int32_t offset = w->dot_offset;
-    w->dot_line = lp;
-    w->dot_offset = 0;
-    if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) == Status::True)
-        return true;
-    w->dot_line = line;
-    w->dot_offset = offset;
-    return false;
+    const int32_t m = static_cast<int32_t>(s.pattern.size());
+    w->mark_lines[10] = start.line;
+    w->mark_offsets[10] = start.offset;
+    w->mark_lines[11] = start.line;
+    w->mark_offsets[11] = start.offset + m;
+    w->flags |= WIN_MOVE;
+    w->dot_line = start.line;
+    w->dot_offset = start.offset;
+    s.match_start = start;
+    s.match_length = m;
+    return true; // replace_on_line stores the match text
 }
 
 } // namespace

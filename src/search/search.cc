@@ -318,8 +318,8 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
         // falls in a record or spans two lines is passed over. Runs start
         // short and grow, so that a match close by costs little.
         constexpr long RUN_LINES = 4096;
-        long run_lines = 8;
-        long distance = 0; // characters from pos to the start of line lp
+        long run_lines = 1;
+        long to_line = -pos.offset; // characters from pos to the start of the line at hand
         Line* lp = pos.line;
         long off = pos.offset;
         long lines = 0; // since the last busy tick
@@ -343,20 +343,20 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                 if (found < 0)
                     break;
                 while (found >= at_start + at->used && at != last) {
-                    distance += at->used - (at == lp ? off : 0) + 1;
+                    to_line += at->used + 1;
                     at = at->next;
                     at_start = at->text() - base;
                 }
                 if (found >= at_start && found + m <= at_start + at->used) {
                     long in_line = found - at_start;
                     out = {{at, static_cast<int32_t>(in_line)}, {at, static_cast<int32_t>(in_line + m)},
-                           distance + in_line - (at == lp ? off : 0)};
+                           to_line + in_line};
                     return true;
                 }
                 from = std::max(found + 1, at_start);
             }
             for (Line* l = at; l != last->next; l = l->next)
-                distance += l->used - (l == lp ? off : 0) + 1;
+                to_line += l->used + 1;
             lp = last->next;
             off = 0;
             run_lines = std::min(2 * run_lines, RUN_LINES);
@@ -507,6 +507,15 @@ bool skip_to_first(const Buffer* b, const std::array<bool, 256>& set, int dir, S
 }
 
 } // namespace
+
+bool find_literal_forward(Editor& ed, const SkipTable& t, SearchPos pos, SearchPos& start)
+{
+    Candidate cand;
+    if (!skip_scan(ed, t, SEARCH_FORWARD, pos, cand))
+        return false;
+    start = cand.start;
+    return true;
+}
 
 std::string text_from(const Buffer* b, SearchPos pos, long count)
 {

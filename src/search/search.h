@@ -31,6 +31,9 @@ int next_char(const Buffer* b, SearchPos& pos, int dir);
 // lies whole in text[0, used), letters compared as chars_equal does; -1
 // when there is none.
 long find_literal(const Editor& ed, const char* text, long from, long used, const SkipTable& t);
+// The next place at or after pos where the table's literal stands, found as
+// a search finds it; false when there is none.
+bool find_literal_forward(Editor& ed, const SkipTable& t, SearchPos pos, SearchPos& start);
 // A literal whose bytes compare one by one, so that find_literal finds it
 // wherever the scan would: any in byte text, only plain ASCII in UTF-8 text
 // (where a character above 127 is compared whole).

@@ -1,6 +1,7 @@
 #include "text/line_blocks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "text/line_edit.h"
@@ -14,12 +15,6 @@ constexpr size_t BLOCK_BYTES = size_t(1) << 20;
 constexpr size_t PACK_LIMIT = LineBlocks::PACK_LIMIT;
 // Lines carved between two busy ticks.
 constexpr int TICK_LINES = 4096;
-
-size_t packed_size(int32_t n)
-{
-    size_t bytes = sizeof(Line) + static_cast<size_t>(n);
-    return (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
-}
 
 bool holds(const LineBlock& b, const char* c) { return c >= b.base && c < b.base + b.size; }
 
@@ -62,13 +57,15 @@ void free_block(LineBlocks& lb, LineBlock& b)
         editor_free(b.base);
 }
 
-void* carve(TextCore& ed, size_t bytes)
+// Room for bytes in the block being carved, a new one when it has too
+// little; false when memory runs out.
+bool make_room(TextCore& ed, size_t bytes)
 {
     LineBlocks& lb = ed.line_blocks;
     if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
         char* base = new_block(ed);
         if (!base)
-            return nullptr;
+            return false;
         LineBlock nb{base, BLOCK_BYTES, 0, 0};
         auto it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
                                                     [](const LineBlock& a, const LineBlock& b) {
@@ -78,11 +75,7 @@ void* carve(TextCore& ed, size_t bytes)
         lb.carving = static_cast<size_t>(it - lb.blocks.begin());
         lb.has_carving = true;
     }
-    LineBlock& b = lb.blocks[lb.carving];
-    void* p = b.base + b.used;
-    b.used += bytes;
-    ++b.live;
-    return p;
+    return true;
 }
 
 } // namespace
@@ -99,18 +92,17 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
         return line_alloc(ed, n);
     if (Line* lp = ed.line_blocks.carve_quickly(n))
         return lp;
-    if (ed.line_blocks.tick_countdown < 0) {
+    // A tick is due, or would be at the next carve.
+    if (ed.line_blocks.tick_countdown <= 0) {
         ed.text_busy_tick(1);
         ed.line_blocks.tick_countdown = TICK_LINES;
     }
-    void* p = carve(ed, packed_size(n));
-    if (!p) {
+    if (!make_room(ed, LineBlocks::packed_size(n))) {
         ed.text_error("%%Out of memory");
         return nullptr;
     }
-    Line* lp = new (p) Line;
-    lp->next = lp->prev = lp;
-    lp->make(n);
+    Line* lp = ed.line_blocks.carve_quickly(n); // the room is there and no tick is due
+    assert(lp);
     return lp;
 }
 

@@ -51,7 +51,7 @@ struct LineBlocks {
         if (!has_carving || --tick_countdown < 0)
             return nullptr;
         LineBlock& b = blocks[carving];
-        size_t bytes = sizeof(Line) + static_cast<size_t>(n);
+        size_t bytes = packed_size(n);
         if (n < 0 || static_cast<size_t>(n) > PACK_LIMIT || b.size - b.used < bytes) {
             ++tick_countdown;
             return nullptr;
@@ -62,6 +62,13 @@ struct LineBlocks {
         lp->next = lp->prev = lp;
         lp->make(n);
         return lp;
+    }
+
+    // The bytes of a packed line of n characters, its record first.
+    static constexpr size_t packed_size(int32_t n)
+    {
+        size_t bytes = sizeof(Line) + static_cast<size_t>(n);
+        return (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
     }
 
     // Longer lines are allocated on their own, so no block is mostly one line.

@@ -16,13 +16,6 @@ const char mode_letters[NUM_MODES + 1] = "WCSEVOMYARB";
 
 // Memory.
 
-static void* system_alloc(TextCore& ed, void* block, size_t bytes)
-{
-    if (ed.store.fail_alloc && ed.store.fail_alloc(bytes))
-        return nullptr;
-    return block ? std::realloc(block, bytes) : std::malloc(bytes);
-}
-
 // Gives up the oldest undo entry of the least recently used buffer that has
 // history left; false when no buffer has any.
 static bool reclaim_undo(TextCore& ed)
@@ -40,35 +33,32 @@ static bool reclaim_undo(TextCore& ed)
     }
 }
 
-void* editor_alloc(TextCore& ed, size_t bytes)
-{
-    for (;;) {
-        if (void* p = system_alloc(ed, nullptr, bytes))
-            return p;
-        if (!reclaim_undo(ed))
-            return nullptr;
-    }
-}
-
-void* editor_alloc_with(TextCore& ed, size_t bytes, const std::function<void*(size_t)>& take)
+// Memory from take, giving up undo history while there is none; the test
+// hook fail_alloc may refuse it first.
+template <class Take> static void* alloc_reclaiming(TextCore& ed, size_t bytes, Take take)
 {
     for (;;) {
         if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
-            if (void* p = take(bytes))
+            if (void* p = take())
                 return p;
         if (!reclaim_undo(ed))
             return nullptr;
     }
 }
 
+void* editor_alloc(TextCore& ed, size_t bytes)
+{
+    return alloc_reclaiming(ed, bytes, [bytes] { return std::malloc(bytes); });
+}
+
+void* editor_alloc_with(TextCore& ed, size_t bytes, const std::function<void*(size_t)>& take)
+{
+    return alloc_reclaiming(ed, bytes, [&] { return take(bytes); });
+}
+
 void* editor_realloc(TextCore& ed, void* block, size_t bytes)
 {
-    for (;;) {
-        if (void* p = system_alloc(ed, block, bytes))
-            return p;
-        if (!reclaim_undo(ed))
-            return nullptr;
-    }
+    return alloc_reclaiming(ed, bytes, [block, bytes] { return std::realloc(block, bytes); });
 }
 
 void editor_free(void* block) { std::free(block); }
