@@ -180,6 +180,20 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
          0,
          "[Key not bound]",
          {{"a.txt", "abcdone\n"}}},
+        {"--terminal-keys: keys with modifiers, a click at a cell and a paste",
+         {"--batch", "--terminal-keys", "a.txt"},
+         {{"a.txt", "one\ntwo\n"}},
+         "\x1b[B\x1b[4~!\x1b[1;5H\x1b[<0;2;1M\x1b[<0;2;1mX\x1b[200~p\x1b\x18q\x1b[201~\x18\x13",
+         0,
+         "[Wrote 2 lines]",
+         {{"a.txt", "oXp\x1b\x18qne\ntwo!\n"}}},
+        {"without --terminal-keys, ESC [ is M-[",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x1b[B\x18\x13",
+         0,
+         "[Key not bound]",
+         {{"a.txt", "Bone\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +215,7 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
                 else
                     EXPECT_EQ(dir.read(name), bytes) << name;
             }
-            if (std::string(c.name).starts_with("a NUL"))
+            if (std::string(c.name).starts_with("a NUL") || std::string(c.name).find("--terminal-keys") != std::string::npos)
                 break; // the file has changed
         }
     }
@@ -229,6 +243,7 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun help = run_kavro({"--help"}, "", dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+    EXPECT_NE(help.out.find("--terminal-keys"), std::string::npos);
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
@@ -238,6 +253,10 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("kavro: bad size '5x5'"), std::string::npos) << bad.err;
+
+    BatchRun keys_alone = run_kavro({"--terminal-keys", "notes.txt"}, "", dir);
+    EXPECT_EQ(keys_alone.status, 2);
+    EXPECT_NE(keys_alone.err.find("--terminal-keys need --batch"), std::string::npos) << keys_alone.err;
 
     BatchRun no_tty = run_kavro({"notes.txt"}, "abc", dir);
     EXPECT_EQ(no_tty.status, 2);
