@@ -221,6 +221,24 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
     }
 }
 
+// A script that reports one line per item gets every line, the same text
+// again included; a message only shown again (after the start) is not new.
+TEST(BatchMode, EveryMessageWrittenReachesStandardError)
+{
+    TempDir dir;
+    dir.write("a.txt", "one\n");
+    dir.write("x.cmd", "write-message \"same\"\nwrite-message \"same\"\nwrite-message \"other\"\n"
+                       "write-message \"same\"\n");
+    BatchRun r = run_kavro({"--batch", "@x.cmd", "a.txt"}, "\x1bxwrite-message last\r", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("same\nsame\nother\nsame\n"), std::string::npos) << r.err;
+    size_t read = r.err.find("[Read 1 line]\n");
+    ASSERT_NE(read, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[Read 1 line]\n", read + 1), std::string::npos) << r.err;
+    size_t typed = r.err.rfind("\nlast\n");
+    EXPECT_GT(typed, read) << "the message written from the keys comes too:\n" << r.err;
+}
+
 TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
 {
     TempDir dir;
