@@ -251,6 +251,14 @@ Status pop_buffer(Editor& ed, bool f, int)
     Buffer* b = ask_buffer(ed, "Pop buffer", true, f);
     if (!b)
         return Status::Abort;
+    // The buffer ends with the rule its pages end with, once. A buffer of a
+    // file is only shown: the rule must never be saved into the file.
+    const std::string rule(PAGED_RULE_LENGTH, '-');
+    if (b->file_name.empty() && (b->last_line() == b->header || b->last_line()->str() != rule)) {
+        Status s = append_line(ed, b, rule);
+        if (s != Status::True)
+            return s;
+    }
     ed.up.show_buffer_paged(ed, b);
     return Status::True;
 }

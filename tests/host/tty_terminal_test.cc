@@ -188,6 +188,12 @@ TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
     EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes));
 }
 
+TEST_F(TtyTerminalTest, NoMenuPathLeadsToAnItem)
+{
+    EXPECT_EQ(tty->menu_unbind(*ed, ">&Nosuchmenu"), Status::False);
+    EXPECT_NE(output().find("[Incorrect menu]"), std::string::npos) << output();
+}
+
 TEST_F(TtyTerminalTest, OsIsTheSystemName)
 {
 #ifndef __linux__
