@@ -1,5 +1,6 @@
 // The paged display of a whole buffer over the current screen.
 #include "display/display.h"
+#include "editor/buffers.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
@@ -91,7 +92,7 @@ Status show_buffer_paged(Editor& ed, Buffer* b)
     // The closing rule is shown, not added to the buffer (pop-buffer adds
     // it itself); a buffer that ends with it already shows it once.
     const std::string rule(PAGED_RULE_LENGTH, '-');
-    if (!pager.stopped && (b->last_line() == b->header || b->last_line()->str() != rule))
+    if (!pager.stopped && !ends_with_paged_rule(b))
         pager.add(rule.data(), static_cast<int32_t>(rule.size()));
     if (!pager.stopped && pager.row > 0) {
         pager.write_rows();
