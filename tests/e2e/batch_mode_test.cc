@@ -253,6 +253,16 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     EXPECT_EQ(rows[0], "one");
     EXPECT_EQ(rows[1], "2two");
     EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
+
+    // With --terminal-keys the wheel scrolls the window under the pointer, three lines a turn.
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    dir.write("long.txt", text);
+    BatchRun wheel = run_kavro({"--batch", "--terminal-keys", "--size", "40x6", "--dump-screen", "long.txt"},
+                               "\x1b[<65;5;2M\x1b[<65;5;2M\x1b[<64;5;2M", dir);
+    EXPECT_EQ(wheel.status, 0) << wheel.err;
+    EXPECT_EQ(wheel.out.substr(0, wheel.out.find('\n')), "line 4") << wheel.out;
 }
 
 TEST(BatchMode, HostOptionsAndRefusals)
