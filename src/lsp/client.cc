@@ -281,7 +281,7 @@ void server_ended(Editor& ed, LspServer& s, int status)
     s.process = -1;
     s.state = LspServer::ENDED;
     for (auto& p : s.pending)
-        p.second->arrived = false;
+        p.second->lost = true;
     s.pending.clear();
     if (s.restarts >= MAX_RESTARTS) {
         message_write(ed, "[%s ended (status %d) and is not started again]", cfg.name, status);
@@ -461,6 +461,9 @@ void LspClient::changed(TextCore&, Buffer& b, const TextChange& ch)
     case TextChange::INSERT:
         c.text = ch.text.empty() ? std::string(static_cast<size_t>(std::max(ch.count, 0)), static_cast<char>(ch.c))
                                  : std::string(ch.text);
+        // On the buffer's end an insertion makes a line, with its line end.
+        if (ed.current_window()->buffer == &b && ed.current_window()->dot_line == b.header)
+            c.text += '\n';
         break;
     case TextChange::NEWLINE: c.text = "\n"; break;
     case TextChange::DELETE: c.range.end.character = ch.offset + ch.count; break;
@@ -640,7 +643,7 @@ Status lsp_await(Editor& ed, LspDocument& doc, const std::shared_ptr<LspReply>& 
             }
     };
     while (!reply->arrived) {
-        if (s->state == LspServer::ENDED && s->pending.empty() && !reply->arrived) {
+        if (reply->lost) {
             message_write(ed, "[%s ended before it answered]", name);
             return Status::False;
         }

@@ -35,6 +35,7 @@ struct LspDocument;
 
 struct LspReply {
     bool arrived = false;
+    bool lost = false; // the server ended before it answered
     LspMessage message;
 };
 

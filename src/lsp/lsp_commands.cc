@@ -590,6 +590,7 @@ Status lsp_request_command(Editor& ed, bool, int)
     if (!d)
         return Status::False;
     LspReply r;
+    params = with_document(params, d->uri, lsp_point_position(ed, *d->server));
     if (!ok(ask(ed, method, params, d, r)))
         return Status::False;
     ed.lsp.reply = result_json(r.message);

@@ -344,6 +344,20 @@ std::string cancel_params(int64_t id) { return dump(json{{"id", id}}); }
 
 bool is_json(std::string_view s) { return !json::parse(s.begin(), s.end(), nullptr, false).is_discarded(); }
 
+std::string with_document(std::string_view params, const std::string& uri, LspPosition p)
+{
+    return guarded<std::string>([&] {
+        json j = json::parse(params.begin(), params.end(), nullptr, false);
+        if (!j.is_object())
+            return std::string(params);
+        if (!j.contains("textDocument"))
+            j["textDocument"] = {{"uri", uri}};
+        if (!j.contains("position"))
+            j["position"] = position_json(p);
+        return dump(j);
+    });
+}
+
 std::string result_json(const LspMessage& m)
 {
     return guarded<std::string>([&] {

@@ -77,6 +77,9 @@ std::string cancel_params(int64_t id);
 void append_json_string(std::string& out, std::string_view s);
 // True when the text is one JSON value (a macro's params).
 bool is_json(std::string_view text);
+// A macro's params object with the document and point added where it
+// names neither ("{}" asks about point).
+std::string with_document(std::string_view params, const std::string& uri, LspPosition p);
 
 // Readers of what a message holds.
 std::string result_json(const LspMessage& m);            // the result as JSON text
