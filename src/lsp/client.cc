@@ -374,7 +374,8 @@ void close_document(Editor& ed, LspClient& c, LspDocument* d, bool say_close)
 LspDocument* attach(Editor& ed, Buffer* b, bool say)
 {
     LspClient& c = lsp_client(ed);
-    if (b->file_name.empty() || (b->modes & MODE_CRYPT))
+    // A restricted editor runs no program; an encrypted text is never sent.
+    if (b->file_name.empty() || (b->modes & MODE_CRYPT) || ed.loop.restricted)
         return nullptr;
     std::string name = base_name(b->file_name);
     size_t which = c.configs.size();

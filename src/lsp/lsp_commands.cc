@@ -271,6 +271,8 @@ Status move_to_diagnostic(Editor& ed, bool forward)
 
 Status lsp_define_server_command(Editor& ed, bool, int)
 {
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
     std::string name, command, patterns, roots;
     if (!ok(prompt_reply(ed, "Server name: ", name, 64)) || !ok(prompt_reply(ed, "Command: ", command, 1024)) ||
         !ok(prompt_reply(ed, "Files: ", patterns, 1024)))
