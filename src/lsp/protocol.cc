@@ -208,12 +208,13 @@ std::string initialize_params(int64_t pid, const std::string& root_uri)
           {"publishDiagnostics", {{"relatedInformation", false}}}}},
         {"window", {{"workDoneProgress", false}}},
         {"workspace", {{"configuration", false}, {"workspaceFolders", false}}},
+        // The name servers used before positionEncodings came.
+        {"offsetEncoding", {"utf-8", "utf-16"}},
     };
     json p = {{"processId", pid > 0 ? json(pid) : json()},
               {"clientInfo", {{"name", "Kavrowrite"}}},
               {"rootUri", root_uri.empty() ? json() : json(root_uri)},
-              {"capabilities", caps},
-              {"offsetEncoding", {"utf-8", "utf-16"}}};
+              {"capabilities", caps}};
     return dump(p);
 }
 
