@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using json = nlohmann::json;
 
@@ -207,6 +211,10 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         mode = argv[1];
+#ifdef _WIN32
+    _setmode(0, _O_BINARY); // the framing counts bytes: no line-end translation
+    _setmode(1, _O_BINARY);
+#endif
     std::string in;
     char buf[65536];
     for (;;) {
