@@ -17,6 +17,7 @@ struct Buffer;
 struct Screen;
 class FileSystem;
 class JournalStore;
+class ServerProcesses;
 
 // The operation slots. Rows 0 to rows-1 are text rows of the current screen;
 // any row at or beyond rows is the message line.
@@ -158,6 +159,12 @@ public:
     virtual FileSystem* file_system() { return nullptr; }
     // Where journals of unsaved changes are kept; null when the host keeps none.
     virtual JournalStore* journal_store() { return nullptr; }
+    // Programs on pipes beside the editor (language servers); none where the host has no way to run them.
+    virtual ServerProcesses* server_processes() { return nullptr; }
+    // True when input is typed as it comes (a terminal, a window), false when
+    // it is a script that is all there at once: a command may then wait for
+    // a program's answer before it takes the next key.
+    virtual bool input_is_live() const { return true; }
     // Values of the settings file "KAVRO.INI", section "Kavrowrite": def when the key is not there.
     virtual std::string profile_string(const std::string& /*key*/, const std::string& def) { return def; }
     virtual long profile_int(const std::string& /*key*/, long def) { return def; }

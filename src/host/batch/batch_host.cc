@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "host/posix/block_pages.h"
 #include "host/posix/exit_now.h"
 #include "host/posix/posix_journal_store.h"
@@ -137,8 +138,11 @@ int BatchTerminal::leave_at_end_of_input()
 int BatchTerminal::get_char()
 {
     // Before each key the display is brought up to date, as an interactive host does before it waits.
-    if (ed_ && ed_->display.update_pending)
-        update_display(*ed_, 1);
+    if (ed_) {
+        lsp_idle(*ed_); // what language servers sent, and the changes for them
+        if (ed_->display.update_pending)
+            update_display(*ed_, 1);
+    }
     if (input_exhausted()) {
         if (ed_)
             journal_idle(*ed_); // about to wait for more input

@@ -20,6 +20,7 @@
 #include "text/undo.h"
 #include "files/file_lock.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
@@ -431,7 +432,11 @@ bool TtyTerminal::wait_input(int timeout_ms)
         // is written while nothing is typed, and comes back to be kept on
         // disk a second after its last time.
         int journal_wait = ed_ ? journal_idle(*ed_) : -1;
-        if (ed_ && ed_->display.update_pending) { // the journal had something to say
+        // Language servers: what they sent is taken, and the changes typed go out.
+        int server_wait = ed_ ? lsp_idle(*ed_) : -1;
+        if (server_wait >= 0 && (journal_wait < 0 || server_wait < journal_wait))
+            journal_wait = server_wait;
+        if (ed_ && ed_->display.update_pending) { // the journal or a server had something to say
             update_display(*ed_, 1);
             flush();
         }
@@ -447,8 +452,12 @@ bool TtyTerminal::wait_input(int timeout_ms)
         bool partial = decoder_.incomplete();
         if (partial && (wait < 0 || wait > esc_delay_ms_))
             wait = esc_delay_ms_;
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
-        int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+        std::vector<pollfd> fds = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
+        if (fds[1].fd < 0)
+            fds.pop_back();
+        size_t watched = fds.size();
+        servers_.add_poll_fds(fds); // a server's output wakes the wait too
+        int r = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
         if (r < 0) {
             if (errno != EINTR)
                 input_lost_ = true;
@@ -459,7 +468,13 @@ bool TtyTerminal::wait_input(int timeout_ms)
                 decode_input(true); // the ESC delay passed: take what came as it is
             continue;
         }
-        if (fds[1].fd >= 0 && fds[1].revents)
+        if (fds.size() > watched)
+            for (size_t i = watched; i < fds.size(); ++i)
+                if (fds[i].revents) {
+                    lsp_poll(*ed_, 0);
+                    break;
+                }
+        if (watched > 1 && fds[1].revents)
             drain_tty_signal_fd();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             read_input();

@@ -14,6 +14,7 @@
 #include "host/posix/name_expansion.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/posix/process.h"
+#include "host/posix/server_processes.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
 #include "host/tty/input_shapes.h"
@@ -73,6 +74,7 @@ public:
     }
     FileSystem* file_system() override { return files_.get(); }
     JournalStore* journal_store() override { return &journal_; }
+    ServerProcesses* server_processes() override { return &servers_; }
     std::string profile_string(const std::string& key, const std::string& def) override
     {
         return settings_.get_string(SETTINGS_SECTION, key, def);
@@ -120,6 +122,7 @@ private:
     IniFile settings_;
     std::unique_ptr<FileSystem> files_;
     PosixJournalStore journal_;
+    PosixServerProcesses servers_;
     KeyDecoder decoder_;
     InputShapes shapes_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
