@@ -24,6 +24,9 @@ struct FileState {
     FileSystem* file_system = nullptr;
     // The help file last used by help-engine.
     std::string help_engine_file;
+    // The full names of the files named on the command line: under -r the
+    // only files that may be written.
+    std::vector<std::string> named_files;
 
     // The one open file.
     int fd = -1;

@@ -1,6 +1,8 @@
 // The file commands.
 #include "files/file_commands.h"
 
+#include <algorithm>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
@@ -139,6 +141,10 @@ Status save_file(Editor& ed, bool, int)
         message_write(ed, "No file name");
         return Status::False;
     }
+    // Restricted, only the files named on the command line are written.
+    if (ed.loop.restricted && std::find(ed.files.named_files.begin(), ed.files.named_files.end(), b->file_name) ==
+                                  ed.files.named_files.end())
+        return refuse_restricted(ed);
     if (((b->flags & BUF_TRUNCATED) && !ed.host.ask_yes_no(ed, "Truncated file..write it out")) ||
         ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out"))) {
         message_write(ed, "[Aborted]");
@@ -179,6 +185,8 @@ Status change_file_name(Editor& ed, bool, int)
 
 Status show_files(Editor& ed, bool, int)
 {
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
     std::string spec;
     Status s = prompt_reply(ed, "Directory to show: ", spec, 127);
     if (s == Status::Abort)
