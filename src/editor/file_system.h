@@ -65,6 +65,8 @@ public:
     virtual std::string host_name() = 0; // "" when unknown
 
     virtual int last_error() const = 0; // the system's error number of the last failure
+    // The system's words for it ("" where the host has none).
+    virtual std::string error_text() const { return ""; }
     virtual FsError last_error_kind() const = 0;
 
     // Writing over an existing file where it stands. A host that can open it

@@ -11,6 +11,7 @@
 #include "editor/windows.h"
 #include "files/file_names.h"
 #include "files/journal.h"
+#include "files/plain_files.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -28,9 +29,27 @@ bool ask_name(Editor& ed, const char* prompt, std::string& name)
 // or written: only a yes writes over that version.
 bool may_write_over(Editor& ed, Buffer* b)
 {
+    // The file is there but its text was never read: writing loses it.
+    if (b->flags & BUF_UNREAD) {
+        if (ed.host.ask_yes_no(ed, "The file's text was never read; write over it"))
+            return true;
+        message_write(ed, "[Not written: the file on disk is kept]");
+        return false;
+    }
     if (!changed_on_disk(ed, b) || ed.host.ask_yes_no(ed, "File changed on disk; write anyway"))
         return true;
     message_write(ed, "[Not written: the file on disk is kept]");
+    return false;
+}
+
+// Only a plain file is written: a folder, a pipe with no reader or a
+// device is refused with the reason.
+bool plain_target(Editor& ed, const std::string& name)
+{
+    std::string why = unwritable_reason(ed, name);
+    if (why.empty())
+        return true;
+    message_write(ed, "[Cannot write %s: %s]", name.c_str(), why.c_str());
     return false;
 }
 
@@ -98,12 +117,12 @@ Status write_file(Editor& ed, bool, int)
     if (!ask_name(ed, "Write file: ", name))
         return Status::False;
     Buffer* b = ed.current_buffer();
-    if (name == b->file_name && !may_write_over(ed, b))
+    if (!plain_target(ed, name) || (name == b->file_name && !may_write_over(ed, b)))
         return Status::False;
     Status s = write_buffer(ed, name, "w");
     if (s == Status::True) {
         b->file_name = name;
-        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
         remember_disk_state(ed, b);
         journal_saved(ed, b, name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
@@ -116,7 +135,7 @@ Status append_file(Editor& ed, bool, int)
     if (ed.loop.restricted)
         return refuse_restricted(ed);
     std::string name;
-    if (!ask_name(ed, "Append file: ", name))
+    if (!ask_name(ed, "Append file: ", name) || !plain_target(ed, name))
         return Status::False;
     Status s = write_buffer(ed, name, "a");
     if (s == Status::True) {
@@ -150,11 +169,11 @@ Status save_file(Editor& ed, bool, int)
         message_write(ed, "[Aborted]");
         return Status::False;
     }
-    if (!may_write_over(ed, b))
+    if (!plain_target(ed, b->file_name) || !may_write_over(ed, b))
         return Status::False;
     Status s = write_buffer(ed, b->file_name, "w");
     if (s == Status::True) {
-        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
         remember_disk_state(ed, b);
         journal_saved(ed, b, b->file_name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
@@ -177,6 +196,8 @@ Status change_file_name(Editor& ed, bool, int)
     if (!file_name_fits(ed, name))
         return Status::False;
     Buffer* b = ed.current_buffer();
+    if (name != b->file_name)
+        b->flags &= static_cast<uint8_t>(~BUF_UNREAD);
     b->file_name = name;
     mark_all_mode_lines(ed);
     b->modes &= ~MODE_VIEW;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace kavro {
 
@@ -21,6 +22,8 @@ int PosixFileSystem::fail()
     error_ = errno;
     return -1;
 }
+
+std::string PosixFileSystem::error_text() const { return error_ ? std::strerror(error_) : ""; }
 
 FsError PosixFileSystem::last_error_kind() const
 {

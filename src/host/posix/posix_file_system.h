@@ -33,6 +33,7 @@ public:
     void guard_temporary(const std::string& path) override;
     void release_temporary() override;
     int last_error() const override { return error_; }
+    std::string error_text() const override;
     FsError last_error_kind() const override;
 
 private:
