@@ -131,7 +131,7 @@ TEST_F(JournalStoreTest, AnEditorMovesALinkAtItsJournalAside)
 {
     write_bytes(path("victim"), "precious\n");
     write_bytes(path("f.txt"), "abc\n");
-    std::string name = journal_name_for_file(path("f.txt"));
+    std::string name = journal_name_for_file(path("f.txt"), std::to_string(::getpid()));
     fs::create_directories(folder());
     ::chmod(folder().c_str(), 0700);
     fs::create_symlink(path("victim"), folder() + name);

@@ -28,6 +28,8 @@ public:
     std::string modified_text(const std::string& name) override;
     std::string stamp() override;
     std::string error() override { return error_; }
+    std::string session() override;
+    bool in_use(const std::string& name) override;
 
 private:
     // The folder, made when missing, as an open directory; -1 when it
