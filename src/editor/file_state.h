@@ -47,8 +47,14 @@ struct FileState {
     bool write_failed = false;
 
 
-    // Names of the files this editor has locked, in locking order.
+    // Names of the files this editor has locked, in locking order, and
+    // which lock folder and lock file each one made (device and inode), so
+    // that only those are ever removed.
     std::vector<std::string> lock_table;
+    struct LockIdentity {
+        uint64_t folder_device = 0, folder_inode = 0, file_device = 0, file_inode = 0;
+    };
+    std::vector<LockIdentity> lock_identities;
 
     // The cipher.
     int32_t crypt_key_state = 0;

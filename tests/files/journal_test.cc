@@ -339,5 +339,26 @@ TEST_F(JournalTest, RecoverJournalFromTheListBringsBackWhatIsNeverOffered)
     EXPECT_EQ(after.message(), "[Recovered 5 changes into scratch.recovered]");
 }
 
+// Declining another editor's lock opens the file read-only; its waiting
+// journal is offered all the same, and recovered into a buffer of its own.
+TEST_F(JournalTest, RecoveryIsOfferedWhateverTheLockAnswer)
+{
+    std::string text = edit_and_crash("abc\n", "new SPC");
+    std::filesystem::create_directory(path("_xlk"));
+    write_bytes(path("_xlk/f.txt"), "0\nj\npc7\nTue Dec 22 09:00:00 2026\n");
+    JournalSession s(store);
+    s.term.answer(false); // the lock: view only
+    s.term.answer(true);  // recover
+    s.start({path("f.txt")});
+    ASSERT_EQ(s.term.questions.size(), 2u);
+    EXPECT_EQ(s.term.questions[1], "Recover unsaved changes from 2026-12-24 12:00:00");
+    Buffer* file = find_buffer(s.ed, "f.txt", false, 0);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->modes & MODE_VIEW);
+    EXPECT_EQ(s.text("f.txt"), "abc");
+    EXPECT_EQ(s.text("f.txt.recovered"), text);
+    EXPECT_EQ(read_bytes(path("_xlk/f.txt")).substr(0, 4), "0\nj\n") << "the other editor's lock stays";
+}
+
 } // namespace
 } // namespace kavro::testing
