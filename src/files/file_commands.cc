@@ -30,8 +30,9 @@ bool ask_name(Editor& ed, const char* prompt, std::string& name)
 bool may_write_over(Editor& ed, Buffer* b)
 {
     // The file is there but its text was never read: writing loses it.
+    // Batch input cannot have foreseen the question: it is not asked there.
     if (b->flags & BUF_UNREAD) {
-        if (ed.host.ask_yes_no(ed, "The file's text was never read; write over it"))
+        if (ed.host.asks_unforeseen() && ed.host.ask_yes_no(ed, "The file's text was never read; write over it"))
             return true;
         message_write(ed, "[Not written: the file on disk is kept]");
         return false;

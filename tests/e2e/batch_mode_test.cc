@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,34 @@ TEST(BatchMode, TypedKeysNeverAnswerALockQuestion)
         if (c.lock_left) {
             EXPECT_EQ(dir.read("_xlk/notes.txt"), lock);
         }
+    }
+}
+
+// A name that holds no text (a loop of links, a pipe, a folder) is named
+// with the reason, never edited as a new file, and the keys that follow
+// neither hang on a pipe nor write over the name.
+TEST(BatchMode, WhatHoldsNoTextIsNeverTakenForANewFile)
+{
+    struct Case {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"loop", "Too many levels of symbolic links"},
+        {"pipe", "not a plain file"},
+        {"folder", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+        ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+        std::filesystem::create_directory(dir.file("folder"));
+        BatchRun r = run_kavro({"--batch", c.name}, "X\x18\x13\x18\x03y", dir);
+        EXPECT_NE(r.err.find(c.reason + "]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[New file]"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop")));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
     }
 }
 
