@@ -1169,6 +1169,9 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     std::string own = own_name(ed, *st, j.key);
     if (!j.name.empty() && j.name != own && st->modified_text(own).empty() && st->rename(j.name, own))
         j.name = own;
+    // Held open from now on, so that no other editor offers it meanwhile.
+    if (!j.name.empty() && !j.broken)
+        j.handle = st->open(j.name);
     message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
     return Status::True;
 }

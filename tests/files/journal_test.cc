@@ -268,6 +268,14 @@ TEST_F(JournalTest, TwoEditorsOnOneFileNeverShareOrMixTheirJournals)
     std::string a_kept = journal_name_for_file(path("f.txt"), "1");
     a_kept = a_kept.substr(0, a_kept.size() - 3) + "." + store.now + ".kept";
     EXPECT_TRUE(store.files.count(a_kept)) << "the other editor's changes are kept";
+    {
+        // The recovered journal is the recovering editor's own now, held from the start.
+        JournalSession c(store);
+        c.ed.journal.session = "3";
+        c.term.answer(true);
+        c.start({path("f.txt")});
+        EXPECT_EQ(c.term.questions.size(), 1u) << "only the lock is asked about";
+    }
     after.run("M-x recover-journal RET " + a_kept + " RET");
     EXPECT_EQ(after.buffer()->buffer_name, "f.txt.recovered");
     EXPECT_EQ(after.text(), a_text);
