@@ -277,6 +277,29 @@ BufferJournal* find_journal(JournalState& js, const Buffer& b)
     return it == js.journals.end() ? nullptr : it->second.get();
 }
 
+// True when the journal of that name is one of this editor's own.
+bool own_journal(const JournalState& js, const std::string& name)
+{
+    for (auto& [buffer, j] : js.journals)
+        if (j->name == name)
+            return true;
+    return false;
+}
+
+// The store a journal command works on; none, said so, where there is
+// none or under -r.
+JournalStore* store_for_command(Editor& ed)
+{
+    if (ed.loop.restricted) {
+        refuse_restricted(ed);
+        return nullptr;
+    }
+    JournalStore* st = journal_store(ed);
+    if (!st)
+        message_write(ed, "[No journals here]");
+    return st;
+}
+
 // Closes the journal and removes its file: the changes in it are saved or given up.
 void drop(JournalStore* store, BufferJournal& j)
 {
@@ -844,12 +867,7 @@ std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const st
         bool ours = name == plain || (name.size() > stem.size() + 3 && name.compare(0, stem.size(), stem) == 0 &&
                                       ends_with(name, JOURNAL_SUFFIX) &&
                                       name.find(SESSION_MARK, stem.size()) == std::string::npos);
-        if (!ours || st.in_use(name))
-            continue;
-        bool live = false;
-        for (auto& [buffer, j] : ed.journal.journals)
-            live |= j->name == name;
-        if (!live)
+        if (ours && !st.in_use(name) && !own_journal(ed.journal, name))
             found.emplace_back(st.modified_text(name), name);
     }
     std::sort(found.begin(), found.end(), std::greater<>());
@@ -1213,13 +1231,9 @@ void journal_enable(Editor& ed, bool on)
 
 Status list_journals(Editor& ed, bool, int)
 {
-    if (ed.loop.restricted)
-        return refuse_restricted(ed);
-    JournalStore* st = journal_store(ed);
-    if (!st) {
-        message_write(ed, "[No journals here]");
+    JournalStore* st = store_for_command(ed);
+    if (!st)
         return Status::False;
-    }
     std::vector<std::string> lines = {"Journals in " + st->folder(), ""};
     for (const std::string& name : st->list()) {
         bool waiting = ends_with(name, JOURNAL_SUFFIX);
@@ -1230,10 +1244,7 @@ Status list_journals(Editor& ed, bool, int)
             continue;
         Parsed p = parse(bytes);
         std::string of = p.header_ok ? (p.key[0] == '=' ? "buffer " + p.key.substr(1) : p.key) : "(damaged)";
-        bool live = false;
-        for (auto& [buffer, j] : ed.journal.journals)
-            live |= j->name == name;
-        std::string state = live ? "this session" : st->in_use(name) ? "in use" : waiting ? "waiting" : "kept";
+        std::string state = own_journal(ed.journal, name) ? "this session" : st->in_use(name) ? "in use" : waiting ? "waiting" : "kept";
         std::string line = st->modified_text(name) + "  " + state;
         line.resize(std::max<size_t>(line.size() + 2, 36), ' ');
         line += of + "  (" + std::to_string(p.changes) + " changes)  " + name;
@@ -1254,13 +1265,9 @@ Status list_journals(Editor& ed, bool, int)
 
 Status recover_journal(Editor& ed, bool, int)
 {
-    if (ed.loop.restricted)
-        return refuse_restricted(ed);
-    JournalStore* st = journal_store(ed);
-    if (!st) {
-        message_write(ed, "[No journals here]");
+    JournalStore* st = store_for_command(ed);
+    if (!st)
         return Status::False;
-    }
     // In the list of journals, the one on point's line is offered.
     std::string offered;
     if (ed.current_buffer()->buffer_name == "[Journals]") {
@@ -1277,11 +1284,10 @@ Status recover_journal(Editor& ed, bool, int)
         name = offered;
     if (name.empty())
         return Status::False;
-    for (auto& [buffer, j] : ed.journal.journals)
-        if (j->name == name) {
-            message_write(ed, "[That journal is this session's own]");
-            return Status::False;
-        }
+    if (own_journal(ed.journal, name)) {
+        message_write(ed, "[That journal is this session's own]");
+        return Status::False;
+    }
     if (st->in_use(name)) {
         message_write(ed, "[That journal is in use by another editor]");
         return Status::False;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
+#include "support/ended_process.h"
 
 namespace kavro::e2e {
 namespace {
@@ -134,11 +135,8 @@ TEST(BatchMode, ScriptedEdits)
 // opened read-only and the keys edit nothing.
 TEST(BatchMode, TypedKeysNeverAnswerALockQuestion)
 {
-    pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
+    pid_t ended = testing::ended_process_id();
     ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
     const passwd* pw = ::getpwuid(::geteuid());
     char host[256] = {};
     ASSERT_TRUE(pw && ::gethostname(host, sizeof host - 1) == 0);

@@ -1,12 +1,12 @@
 // Lock files beside the files being edited.
 #include "files/file_lock.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/file_commands.h"
 
 #include "file_test_support.h"
+#include "support/ended_process.h"
 
 namespace kavro::testing {
 namespace {
@@ -79,11 +79,8 @@ TEST_F(FileLock, APlantedLinkIsNotFollowed)
 // question. Any other lock is asked about (0 is what other editors write).
 TEST_F(FileLock, AStaleLockIsTakenOverAndOthersAreAskedAbout)
 {
-    pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
+    pid_t ended = ended_process_id();
     ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
     std::string dead = std::to_string(ended), live = std::to_string(::getppid());
     struct Case {
         std::string first_line, user, host;
