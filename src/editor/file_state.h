@@ -55,6 +55,9 @@ struct FileState {
         uint64_t folder_device = 0, folder_inode = 0, file_device = 0, file_inode = 0;
     };
     std::vector<LockIdentity> lock_identities;
+    // A word about the lock just taken (a stale one taken over), shown again
+    // once the file is read, where the read's own message would hide it.
+    std::string lock_note;
 
     // The cipher.
     int32_t crypt_key_state = 0;

@@ -164,8 +164,10 @@ int take_lock(Editor& ed, const std::string& name)
     long took_over = 0;
     std::string text = try_lock(ed, name, err, took_over);
     if (text.empty()) {
-        if (took_over)
-            message_write(ed, "[Took over the lock of process %s, which has ended]", std::to_string(took_over).c_str());
+        if (took_over) {
+            ed.files.lock_note = "[Took over the lock of process " + std::to_string(took_over) + ", which has ended]";
+            message_write(ed, "%s", ed.files.lock_note.c_str());
+        }
         return 1;
     }
     if (text.compare(0, 4, "LOCK") == 0) {

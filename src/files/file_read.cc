@@ -129,6 +129,10 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         b->modes |= MODE_VIEW;
         mark_all_mode_lines(ed);
     }
+    if (!ed.files.lock_note.empty()) {
+        message_write(ed, "%s", ed.files.lock_note.c_str());
+        ed.files.lock_note.clear();
+    }
     bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
     journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);

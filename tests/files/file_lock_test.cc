@@ -114,6 +114,12 @@ TEST_F(FileLock, AStaleLockIsTakenOverAndOthersAreAskedAbout)
             std::filesystem::remove_all(path("_xlk"));
         }
     }
+    // Reading the file, the word about the lock is what is left on the message line.
+    std::filesystem::create_directory(path("_xlk"));
+    write_bytes(path("_xlk/a.c"), dead + "\nme\nbox\nTue Dec 22 09:00:00 2026\n");
+    ASSERT_EQ(read_into_buffer(ed, path("a.c"), true), Status::True);
+    EXPECT_EQ(text(), "x");
+    EXPECT_EQ(message(), "[Took over the lock of process " + dead + ", which has ended]");
 }
 
 // Unlocking removes only the lock folder and file this editor made: a
