@@ -362,6 +362,8 @@ TEST_F(FileCommands, RestrictedModeReadsListsAndWritesNoOtherFile)
         "show-files \"" + dir + "\"",
         "set %x &exist \"" + path("mine.txt") + "\"",
         "set %x &find \"" + path("mine.txt") + "\"",
+        "list-journals",
+        "recover-journal \"x.kj\"",
         "save-file",
     };
     replace_current_line(ed, "overwritten");
