@@ -109,5 +109,49 @@ TEST_F(JournalRecovery, RecoverOptionReplaysWithoutAsking)
     EXPECT_FALSE(s->screen.contains("Recover unsaved"));
 }
 
+// Two real editors on one file, both killed: each had its own journal,
+// the one still running was never offered to the other, and afterwards
+// one editor's text comes back whole while the other's is kept, and
+// recover-journal brings it back beside the file.
+TEST_F(JournalRecovery, TwoKilledEditorsOnOneFileEachComeBackWhole)
+{
+    dir.write("notes.txt", "original\n");
+    auto a = start({"notes.txt"});
+    ASSERT_TRUE(a->wait_text("original")) << a->screen.text();
+    a->send("AAA~");
+    ASSERT_TRUE(wait_journal_has(*a, '~'));
+    auto b = start({"notes.txt"});
+    ASSERT_TRUE(b->wait_text("overide")) << b->screen.text(); // A's lock: A still runs
+    b->send("y");
+    ASSERT_TRUE(b->wait_text("original")) << b->screen.text();
+    EXPECT_FALSE(b->screen.contains("Recover unsaved")) << "A's live journal is never offered";
+    b->send("BBB~");
+    ASSERT_TRUE(b->wait_text("BBB~original")) << b->screen.text();
+    ASSERT_TRUE(wait_journal_has(*b, '~'));
+    for (auto* s : {&a, &b}) {
+        ::kill((*s)->pid(), SIGKILL);
+        (*s)->wait_exit();
+    }
+
+    auto c = start({"notes.txt"});
+    // A's lock is stale now: taken over without a question.
+    ASSERT_TRUE(c->wait_text("Recover unsaved changes from")) << c->screen.text();
+    c->send("y");
+    ASSERT_TRUE(c->wait_for([](const ScreenModel& m) { return m.contains("AAA~original") || m.contains("BBB~original"); }))
+        << c->screen.text();
+    bool got_a = c->screen.contains("AAA~original");
+    EXPECT_FALSE(c->screen.contains("AAA~BBB") || c->screen.contains("BBB~AAA")) << "never a mix";
+    std::string kept;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/.local/state/kavro"))
+        if (e.path().extension() == ".kept")
+            kept = e.path().filename().string();
+    ASSERT_FALSE(kept.empty()) << "the other editor's changes are kept";
+    c->send("\x1bxrecover-journal\r" + kept + "\r");
+    std::string other = got_a ? "BBB~original" : "AAA~original";
+    ASSERT_TRUE(c->wait_text(other)) << c->screen.text();
+    EXPECT_TRUE(c->wait_text("notes.txt.recovered")) << c->screen.text();
+    EXPECT_EQ(dir.read("notes.txt"), "original\n");
+}
+
 } // namespace
 } // namespace kavro::e2e
