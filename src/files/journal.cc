@@ -856,18 +856,22 @@ size_t replay(Editor& ed, const Parsed& p, bool& fits)
     return applied;
 }
 
+// True when the journal's name is one that an editor gives the key's journal.
+bool names_key(const std::string& name, const std::string& key)
+{
+    std::string plain = name_for_key(key);
+    std::string stem = plain.substr(0, plain.size() - 3) + SESSION_MARK;
+    return name == plain || (name.size() > stem.size() + 3 && name.compare(0, stem.size(), stem) == 0 &&
+                             ends_with(name, JOURNAL_SUFFIX) && name.find(SESSION_MARK, stem.size()) == std::string::npos);
+}
+
 // The journals of this key that wait for recovery, the newest first: none
 // of this editor's own, none that a running editor holds.
 std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
 {
-    std::string plain = name_for_key(key);
-    std::string stem = plain.substr(0, plain.size() - 3) + SESSION_MARK;
     std::vector<std::pair<std::string, std::string>> found; // when, name
     for (const std::string& name : st.list()) {
-        bool ours = name == plain || (name.size() > stem.size() + 3 && name.compare(0, stem.size(), stem) == 0 &&
-                                      ends_with(name, JOURNAL_SUFFIX) &&
-                                      name.find(SESSION_MARK, stem.size()) == std::string::npos);
-        if (ours && !st.in_use(name) && !own_journal(ed.journal, name))
+        if (names_key(name, key) && !st.in_use(name) && !own_journal(ed.journal, name))
             found.emplace_back(st.modified_text(name), name);
     }
     std::sort(found.begin(), found.end(), std::greater<>());
@@ -1136,6 +1140,17 @@ void journal_offer_buffer(Editor& ed, Buffer* b)
             recovered = recover_aside(ed, *st, name) == Status::True;
         else
             recovered = journal_recover(ed, b, name) == Status::True;
+    }
+    // Offered at the start for the buffer without a file: the journals of
+    // other such buffers are never asked about, so they are pointed to.
+    if (b->file_name.empty() && !recovered) {
+        int others = 0;
+        for (const std::string& name : st->list())
+            others += name[0] == '=' && ends_with(name, JOURNAL_SUFFIX) && !names_key(name, key_of(*b)) &&
+                      !own_journal(ed.journal, name) && !st->in_use(name);
+        if (others > 0)
+            message_write(ed, "[Unsaved changes of %d other buffer%s wait: M-X list-journals]", others,
+                          others > 1 ? "s" : "");
     }
 }
 

@@ -339,6 +339,7 @@ TEST_F(JournalTest, RecoverJournalFromTheListBringsBackWhatIsNeverOffered)
     }
     Restart after(*this, true, false, {});
     EXPECT_TRUE(after.term.questions.empty());
+    EXPECT_EQ(after.message(), "[Unsaved changes of 1 other buffer wait: M-X list-journals]");
     after.run("M-x list-journals RET");
     EXPECT_NE(after.text("[Journals]").find("waiting        buffer scratch  (5 changes)  =scratch.kj"), std::string::npos) << after.text("[Journals]");
     after.run("M-x recover-journal RET =scratch.kj RET");
