@@ -138,6 +138,9 @@ TEST_F(JournalStoreTest, AJournalIsInUseWhileOpenAndAnotherUsersIsNeverRead)
     EXPECT_FALSE(store.in_use("none.kj"));
     std::string bytes;
     EXPECT_TRUE(store.read("a~1.kj", bytes));
+    ASSERT_EQ(::mkfifo((folder() + "pipe.kj").c_str(), 0600), 0);
+    EXPECT_FALSE(store.read("pipe.kj", bytes)) << "a pipe is no journal, and reading it does not wait";
+    EXPECT_FALSE(store.in_use("pipe.kj"));
 
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody)

@@ -156,7 +156,8 @@ bool PosixJournalStore::read(const std::string& name, std::string& bytes)
     int dir = open_folder(false);
     if (dir < 0)
         return false;
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not held up by a pipe planted there: only a plain file is read.
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     ::close(dir);
     if (fd < 0)
         return failed(folder_ + name);
