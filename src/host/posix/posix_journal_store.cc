@@ -148,19 +148,27 @@ bool PosixJournalStore::sync(int handle) { return ::fdatasync(handle) == 0 || fa
 
 void PosixJournalStore::close(int handle) { ::close(handle); }
 
+int PosixJournalStore::open_to_read(const std::string& name)
+{
+    if (!plain_name(name))
+        return -1;
+    int dir = open_folder(false);
+    if (dir < 0)
+        return -1;
+    // Not held up by a pipe planted there.
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        failed(folder_ + name);
+    ::close(dir);
+    return fd;
+}
+
 bool PosixJournalStore::read(const std::string& name, std::string& bytes)
 {
     bytes.clear();
-    if (!plain_name(name))
-        return false;
-    int dir = open_folder(false);
-    if (dir < 0)
-        return false;
-    // Not held up by a pipe planted there: only a plain file is read.
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(dir);
+    int fd = open_to_read(name);
     if (fd < 0)
-        return failed(folder_ + name);
+        return false;
     struct stat st {};
     if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -276,13 +284,7 @@ std::string PosixJournalStore::session() { return std::to_string(::getpid()); }
 
 bool PosixJournalStore::in_use(const std::string& name)
 {
-    if (!plain_name(name))
-        return false;
-    int dir = open_folder(false);
-    if (dir < 0)
-        return false;
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(dir);
+    int fd = open_to_read(name);
     if (fd < 0)
         return false;
     // The lock of a live editor is held; that of one that ended went with it.
