@@ -172,6 +172,7 @@ Buffer* create_file_buffer(Editor& ed, const std::string& file_name, uint32_t mo
         return nullptr;
     b->file_name = path;
     b->active = 0;
+    ed.files.named_files.push_back(path);
     b->modes |= modes;
     return b;
 }

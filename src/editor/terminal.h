@@ -134,6 +134,10 @@ public:
     virtual int typeahead() { return 0; }
     virtual void busy_tick(int /*on*/) {}
     virtual int ask_yes_no(Editor&, const std::string& question) = 0; // 1 yes, 0 no
+    // False where answers come from input written beforehand (batch mode),
+    // which cannot foresee a question such as another editor's lock: the
+    // caller takes the safe answer without asking.
+    virtual bool asks_unforeseen() const { return true; }
     virtual void error_box(Editor&, const std::string& message) = 0;
     virtual std::string time_string() { return "ERROR"; }
     virtual void set_palette(const std::string&) {}

@@ -3,7 +3,13 @@
 
 #include <filesystem>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "e2e/pty_harness.h"
+#include "support/ended_process.h"
 
 namespace kavro::e2e {
 namespace {
@@ -120,6 +126,74 @@ TEST(BatchMode, ScriptedEdits)
         EXPECT_EQ(dir.read("notes.txt"), c.after);
         EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// A lock left by an ended editor of this user on this machine is taken
+// over without a question; a live one is never answered by a typed key,
+// which input written beforehand cannot mean as an answer: the file is
+// opened read-only and the keys edit nothing.
+TEST(BatchMode, TypedKeysNeverAnswerALockQuestion)
+{
+    pid_t ended = testing::ended_process_id();
+    ASSERT_GT(ended, 0);
+    const passwd* pw = ::getpwuid(::geteuid());
+    char host[256] = {};
+    ASSERT_TRUE(pw && ::gethostname(host, sizeof host - 1) == 0);
+    struct Case {
+        const char* name;
+        pid_t holder;
+        std::string after;
+        std::string err_has;
+        bool lock_left;
+    } cases[] = {
+        {"a stale lock", ended, "yXone\n", "[Took over the lock of process " + std::to_string(ended) + ", which has ended]\n",
+         false},
+        {"a live lock", ::getpid(), "one\n", ": opened read-only]\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("notes.txt", "one\n");
+        std::filesystem::create_directory(dir.file("_xlk"));
+        std::string lock = std::to_string(c.holder) + "\n" + pw->pw_name + "\n" + host + "\nFri Jan  1 10:00:00 2027\n";
+        dir.write("_xlk/notes.txt", lock);
+        BatchRun r = run_kavro({"--batch", "notes.txt"}, "yX\x18\x13\x18\x03", dir);
+        EXPECT_EQ(dir.read("notes.txt"), c.after);
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("overide"), std::string::npos) << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir.file("_xlk/notes.txt")), c.lock_left);
+        if (c.lock_left) {
+            EXPECT_EQ(dir.read("_xlk/notes.txt"), lock);
+        }
+    }
+}
+
+// A name that holds no text (a loop of links, a pipe, a folder) is named
+// with the reason, never edited as a new file, and the keys that follow
+// neither hang on a pipe nor write over the name.
+TEST(BatchMode, WhatHoldsNoTextIsNeverTakenForANewFile)
+{
+    struct Case {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"loop", "Too many levels of symbolic links"},
+        {"pipe", "not a plain file"},
+        {"folder", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+        ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+        std::filesystem::create_directory(dir.file("folder"));
+        BatchRun r = run_kavro({"--batch", c.name}, "X\x18\x13\x18\x03y", dir);
+        EXPECT_NE(r.err.find(c.reason + "]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[New file]"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop")));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
     }
 }
 

@@ -51,9 +51,21 @@ const char* const all_command_names[] = {
 
 // Commands the editor has beyond those 183.
 const char* const added_command_names[] = {
-    "list-journals",   "lsp-complete", "lsp-define-server", "lsp-definition", "lsp-diagnostics",
-    "lsp-format",      "lsp-hover",    "lsp-next-diagnostic", "lsp-previous-diagnostic", "lsp-references",
-    "lsp-rename",      "lsp-request",  "lsp-status"};
+    "list-journals",
+    "lsp-complete",
+    "lsp-define-server",
+    "lsp-definition",
+    "lsp-diagnostics",
+    "lsp-format",
+    "lsp-hover",
+    "lsp-next-diagnostic",
+    "lsp-previous-diagnostic",
+    "lsp-references",
+    "lsp-rename",
+    "lsp-request",
+    "lsp-status",
+    "recover-journal",
+};
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {

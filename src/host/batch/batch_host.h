@@ -23,6 +23,7 @@ public:
     int get_char() override;
     void flush() override;
     int ask_yes_no(Editor& ed, const std::string& question) override;
+    bool asks_unforeseen() const override { return false; }
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override;
     std::vector<std::string> fixed_search_dirs() override;

@@ -106,7 +106,7 @@ std::string usage_text()
            "  -pN                go to character position N of that line\n"
            "  -iNAME VALUE       set the variable NAME to VALUE\n"
            "  -kKEY              files named after it are encrypted with KEY\n"
-           "  -r                 restricted: no file or program commands\n"
+           "  -r                 restricted: only the files named are read and written\n"
            "  -sTEXT             search for TEXT\n"
            "  @FILE              run FILE as the start-up file instead of \"kavro.rc\"\n"
            "\n"
@@ -126,7 +126,8 @@ std::string usage_text()
            "  255                a severe error was answered with y (end the program)\n"
            "\n"
            "Unsaved changes are journaled in $XDG_STATE_HOME/kavro/ (or ~/.local/state/kavro/);\n"
-           "list-journals (M-x) shows the journals that wait there.\n";
+           "list-journals (M-x) shows the journals that wait there, and recover-journal\n"
+           "replays one into a buffer of its own.\n";
 
 }
 
