@@ -243,7 +243,10 @@ TEST_F(LspTest, ServersThatMisbehave)
         SCOPED_TRACE(c.mode);
         lsp_shutdown(ed);
         lsp_free(ed);
-        ed.lsp.timeout_ms = 1500;
+        // Only the silent server is waited for until the time runs out; the
+        // others are given all the time they could need (a sanitizer build
+        // takes seconds over the 50 MB answer).
+        ed.lsp.timeout_ms = std::string(c.mode) == "silent" ? 1000 : 60000;
         ed.lsp.reply.clear();
         serve(c.mode);
         open(std::string(c.mode) + ".c", "int v;\n");
