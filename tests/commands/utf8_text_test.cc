@@ -96,7 +96,7 @@ std::vector<Case> cases()
         {"zwj family", family, "\xf0\x9f\x91\xa9",
          {18, each_byte(family), family.substr(0, 17), family.substr(0, 16) + "\xa7\x91",
           family.substr(0, 4) + "\xc2" + family.substr(5), true, byte_cells(family)},
-         {2, {0, 18}, "", family, family, true, Cells{family, ""}}},
+         {2, {0, 18}, "", family, family, false, Cells{family, ""}}}, // a match never starts inside a cluster
         {"lone byte", "x\xe9y", "X\xe9Y",
          {3, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xc9Y", true, byte_cells("x\xe9y")},
          {6, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xe9y", true, cells({"x", "\\", "x", "E", "9", "y"})}},
