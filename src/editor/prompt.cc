@@ -110,12 +110,35 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
     if (typed.empty())
         return false;
     std::vector<std::string> names = candidates(ed, kind, typed);
-    bool added = false;
+    const size_t had = typed.size();
+    // What was added is echoed at the end, in UTF-8 text as characters; a
+    // character that the names share only in part is left for the user.
+    auto done = [&](bool whole) {
+        if (ed.store.utf8 && typed.size() > had) {
+            size_t last = code_point_before(typed, typed.size());
+            int32_t cp;
+            unsigned char lead = static_cast<unsigned char>(typed[last]);
+            if (lead >= 0xC2 && last >= had && (utf8_decode(typed, last, cp) != static_cast<int>(typed.size() - last) || cp == NOT_UTF8))
+                typed.resize(last);
+        }
+        if (ed.vars.discmd && typed.size() > had) {
+            std::string_view added(typed.data() + had, typed.size() - had);
+            if (ed.store.utf8) {
+                message_put_text(ed, added);
+            } else {
+                for (char c : added)
+                    ed.term.ops->put_char(static_cast<unsigned char>(c));
+                ed.term.cursor_col += static_cast<int>(added.size());
+            }
+            ed.term.ops->flush();
+        }
+        return whole;
+    };
     while (typed.size() < COMPLETE_MAX) {
         if (names.empty()) {
-            if (!added)
+            if (typed.size() == had)
                 ring_bell(ed);
-            return false;
+            return done(false);
         }
         int next = -2;
         for (const std::string& n : names) {
@@ -123,20 +146,14 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
             if (next == -2)
                 next = c;
             else if (c != next)
-                return false;
+                return done(false);
         }
         if (next == -1)
-            return true;
+            return done(true);
         typed.push_back(static_cast<char>(next));
-        if (ed.vars.discmd) {
-            ed.term.ops->put_char(next);
-            ++ed.term.cursor_col;
-            ed.term.ops->flush();
-        }
-        added = true;
         std::erase_if(names, [&](const std::string& n) { return n.size() < typed.size(); });
     }
-    return false;
+    return done(false);
 }
 
 void show_complete_prompt(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,
