@@ -451,3 +451,45 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Utf8ReproTest, ::testing::Values(false, true
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Under the rule of a terminal that adds up code points, columns and fill
+// measure an emoji sequence as that terminal draws it.
+TEST_F(TextTest, EmojiWidthsRuleSetsColumns)
+{
+    const std::string thumb = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", heart = "\xe2\x9d\xa4\xef\xb8\x8f";
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9";
+    struct Case {
+        std::string text;
+        int clusters, code_points;
+    } cases[] = {
+        {"a" + thumb + "b" + heart + "c", 7, 8},
+        {family, 2, 4},
+        {"cafe\xcc\x81", 4, 4},
+        {"\xe6\x97\xa5", 2, 2},
+    };
+    ed.store.utf8 = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (EmojiWidths rule : {EmojiWidths::CLUSTERS, EmojiWidths::CODE_POINTS}) {
+            ed.store.emoji_widths = rule;
+            set_text(c.text + "|");
+            EXPECT_EQ(column_of_point(ed), rule == EmojiWidths::CLUSTERS ? c.clusters : c.code_points);
+        }
+    }
+    // Two words with a thumb fit in 10 columns as clusters (4 + 1 + 4), not as code points (6 + 1 + 6).
+    const std::string w = "ab" + thumb;
+    ed.vars.fillcol = 10;
+    for (EmojiWidths rule : {EmojiWidths::CLUSTERS, EmojiWidths::CODE_POINTS}) {
+        ed.store.emoji_widths = rule;
+        set_text(w + " " + w + " " + w + "|");
+        fill_paragraph(ed, false, 1);
+        EXPECT_EQ(text(), rule == EmojiWidths::CLUSTERS ? w + " " + w + "\n" + w : w + "\n" + w + "\n" + w);
+    }
+    ed.store.emoji_widths = EmojiWidths::CLUSTERS;
+}
+
+} // namespace
+} // namespace kavro::testing

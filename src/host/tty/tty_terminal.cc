@@ -129,7 +129,7 @@ void TtyTerminal::find_emoji_widths()
         return;
     }
     flush();
-    if (std::optional<EmojiWidths> found = probe_emoji_widths(in_fd_, out_fd_, 300, probe_typed_))
+    if (std::optional<EmojiWidths> found = probe_emoji_widths(in_fd_, out_fd_, 1000, probe_typed_))
         emoji_widths_ = *found;
 }
 
