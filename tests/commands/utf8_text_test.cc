@@ -407,6 +407,8 @@ std::vector<Repro> repros()
          fill_words(word, 10) + "\n" + fill_words(word, 10) + "|", fill_words(word, 14) + "\n" + fill_words(word, 6) + "|"},
         {"search for a letter under an accent", "|" + word + " e", {{true, "^S e ESC"}, {false, "X"}},
          "cafeX|" + mark + " e", word + " eX|"},
+        {"replace-all passes over a letter under an accent", "|" + word + " e " + word + " e",
+         {{true, "M-R e ESC X ESC"}}, "cafX" + mark + " X cafX" + mark + " X|", word + " X " + word + " X|"},
         {"search across two flags", "|" + fr + de + " " + rd, {{true, "^S"}, {false, rd}, {true, "ESC"}, {false, "X"}},
          fr + "\xf0\x9f\x87\xa9X|\xf0\x9f\x87\xaa " + rd, fr + de + " " + rd + "X|"},
         {"MAGIC . takes an emoji with its skin tone", "|a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "b",
