@@ -40,6 +40,8 @@ struct Case {
     Expect utf8;
 };
 
+std::string encoding_name(const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; }
+
 Cells byte_cells(const std::string& s)
 {
     Cells out;
@@ -196,7 +198,7 @@ TEST_P(Utf8TextTest, EveryStringInBothEncodings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, Utf8TextTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; });
+                         encoding_name);
 
 } // namespace
 } // namespace kavro::testing
@@ -459,7 +461,7 @@ TEST_P(Utf8ReproTest, CommandsChangeWholeCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, Utf8ReproTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; });
+                         encoding_name);
 
 } // namespace
 } // namespace kavro::testing
