@@ -114,12 +114,14 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
     // What was added is echoed at the end, in UTF-8 text as characters; a
     // character that the names share only in part is left for the user.
     auto done = [&](bool whole) {
-        if (ed.store.utf8 && typed.size() > had) {
-            size_t last = code_point_before(typed, typed.size());
-            int32_t cp;
-            unsigned char lead = static_cast<unsigned char>(typed[last]);
-            if (lead >= 0xC2 && last >= had && (utf8_decode(typed, last, cp) != static_cast<int>(typed.size() - last) || cp == NOT_UTF8))
-                typed.resize(last);
+        if (ed.store.utf8 && !whole) {
+            size_t start = typed.size();
+            while (start > had && typed.size() - start < 3 && (static_cast<unsigned char>(typed[start - 1]) & 0xC0) == 0x80)
+                --start;
+            unsigned char lead = start > had ? static_cast<unsigned char>(typed[start - 1]) : 0;
+            size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (lead >= 0xC2 && typed.size() - (start - 1) < need)
+                typed.resize(start - 1);
         }
         if (ed.vars.discmd && typed.size() > had) {
             std::string_view added(typed.data() + had, typed.size() - had);

@@ -209,6 +209,8 @@ TEST_F(PromptTest, CompletionEchoesUtf8NamesAsCharacters)
     std::ofstream(dir / (zhong + ae + ".txt")) << "x";
     std::ofstream(dir / ("x" + e_acute + "1")) << "x";
     std::ofstream(dir / ("x" + e_grave + "2")) << "x";
+    std::ofstream(dir / ("y" + zhong + "1")) << "x";
+    std::ofstream(dir / ("y\xe4\xb8\xae" "2")) << "x"; // 丮: two of its three bytes are those of 中
     std::string d = dir.string() + "/";
     ed.store.utf8 = true;
     struct Case {
@@ -216,6 +218,7 @@ TEST_F(PromptTest, CompletionEchoesUtf8NamesAsCharacters)
     } cases[] = {
         {d + zhong, "Find file: " + d + zhong + ae + ".txt", d + zhong + ae + ".txt"},
         {d + "x", "Find file: " + d + "x", d + "x"},
+        {d + "y", "Find file: " + d + "y", d + "y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
