@@ -130,7 +130,9 @@ void finish_start(Editor& ed, CommandLine& cl)
         cl.first_file->modes |= ed.store.global_modes;
         update_display(ed, 1);
         std::string last = ed.vars.lastmesg;
+        ed.msg.repeat = true; // the update cleared it: shown again, not written again
         message_write(ed, "%s", last.c_str());
+        ed.msg.repeat = false;
         if (main_buffer)
             delete_buffer_record(ed, main_buffer);
     } else if (main_buffer) {

@@ -178,7 +178,10 @@ bool show_completion_list(Editor& ed, CompleteKind kind, const std::string& type
     for (const std::string& n : candidates(ed, kind, typed))
         if (append_line(ed, list, n) != Status::True)
             return false;
+    // A listing paged over the screen waits for its key with the cursor back in the prompt.
+    ed.display.prompt_col = ed.term.cursor_row >= ed.term.rows ? ed.term.cursor_col : -1;
     show_buffer_in_window(ed, list);
+    ed.display.prompt_col = -1;
     ed.up.update_display(ed, 1);
     return true;
 }

@@ -179,12 +179,14 @@ public:
 
     // The menu bar: an item at a menu path bound to a command or to a
     // procedure's buffer, or the item at a path removed. A host without
-    // menus accepts and ignores both, so that start-up files run anywhere.
+    // menus accepts and ignores a binding, so that start-up files run
+    // anywhere; no path leads to an item there, so removing one gives
+    // "[Incorrect menu]" and FALSE.
     virtual Status menu_bind(Editor&, CommandFunction, Buffer* /*procedure*/, const std::string& /*path*/)
     {
         return Status::True;
     }
-    virtual Status menu_unbind(Editor&, const std::string& /*path*/) { return Status::True; }
+    virtual Status menu_unbind(Editor& ed, const std::string& path);
 
     // A file name chosen in the host's own dialog, for a question asked
     // from the keyboard: 1 chosen, 0 cancelled, -1 when the host has no

@@ -180,6 +180,20 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
          0,
          "[Key not bound]",
          {{"a.txt", "abcdone\n"}}},
+        {"--terminal-keys: keys with modifiers, a click at a cell and a paste",
+         {"--batch", "--terminal-keys", "a.txt"},
+         {{"a.txt", "one\ntwo\n"}},
+         "\x1b[B\x1b[4~!\x1b[1;5H\x1b[<0;2;1M\x1b[<0;2;1mX\x1b[200~p\x1b\x18q\x1b[201~\x18\x13",
+         0,
+         "[Wrote 2 lines]",
+         {{"a.txt", "oXp\x1b\x18qne\ntwo!\n"}}},
+        {"without --terminal-keys, ESC [ is M-[",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x1b[B\x18\x13",
+         0,
+         "[Key not bound]",
+         {{"a.txt", "Bone\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,10 +215,28 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
                 else
                     EXPECT_EQ(dir.read(name), bytes) << name;
             }
-            if (std::string(c.name).starts_with("a NUL"))
+            if (std::string(c.name).starts_with("a NUL") || std::string(c.name).find("--terminal-keys") != std::string::npos)
                 break; // the file has changed
         }
     }
+}
+
+// A script that reports one line per item gets every line, the same text
+// again included; a message only shown again (after the start) is not new.
+TEST(BatchMode, EveryMessageWrittenReachesStandardError)
+{
+    TempDir dir;
+    dir.write("a.txt", "one\n");
+    dir.write("x.cmd", "write-message \"same\"\nwrite-message \"same\"\nwrite-message \"other\"\n"
+                       "write-message \"same\"\n");
+    BatchRun r = run_kavro({"--batch", "@x.cmd", "a.txt"}, "\x1bxwrite-message last\r", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("same\nsame\nother\nsame\n"), std::string::npos) << r.err;
+    size_t read = r.err.find("[Read 1 line]\n");
+    ASSERT_NE(read, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[Read 1 line]\n", read + 1), std::string::npos) << r.err;
+    size_t typed = r.err.rfind("\nlast\n");
+    EXPECT_GT(typed, read) << "the message written from the keys comes too:\n" << r.err;
 }
 
 TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
@@ -221,6 +253,16 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     EXPECT_EQ(rows[0], "one");
     EXPECT_EQ(rows[1], "2two");
     EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
+
+    // With --terminal-keys the wheel scrolls the window under the pointer, three lines a turn.
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    dir.write("long.txt", text);
+    BatchRun wheel = run_kavro({"--batch", "--terminal-keys", "--size", "40x6", "--dump-screen", "long.txt"},
+                               "\x1b[<65;5;2M\x1b[<65;5;2M\x1b[<64;5;2M", dir);
+    EXPECT_EQ(wheel.status, 0) << wheel.err;
+    EXPECT_EQ(wheel.out.substr(0, wheel.out.find('\n')), "line 4") << wheel.out;
 }
 
 TEST(BatchMode, HostOptionsAndRefusals)
@@ -229,6 +271,7 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun help = run_kavro({"--help"}, "", dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+    EXPECT_NE(help.out.find("--terminal-keys"), std::string::npos);
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
@@ -238,6 +281,10 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("kavro: bad size '5x5'"), std::string::npos) << bad.err;
+
+    BatchRun keys_alone = run_kavro({"--terminal-keys", "notes.txt"}, "", dir);
+    EXPECT_EQ(keys_alone.status, 2);
+    EXPECT_NE(keys_alone.err.find("--terminal-keys need --batch"), std::string::npos) << keys_alone.err;
 
     BatchRun no_tty = run_kavro({"notes.txt"}, "abc", dir);
     EXPECT_EQ(no_tty.status, 2);

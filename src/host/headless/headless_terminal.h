@@ -161,6 +161,7 @@ private:
     // since: a message shown again before the next key is not a new one.
     std::string last_reported_;
     bool key_since_report_ = false;
+    unsigned long written_seen_ = 0; // the editor's count of messages written, at the last flush
 };
 
 // The bytes a host sends for a key (the input shapes of the terminal interface).

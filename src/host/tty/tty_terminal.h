@@ -16,6 +16,7 @@
 #include "host/posix/process.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
+#include "host/tty/input_shapes.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
 #include "text/chars.h"
@@ -92,10 +93,7 @@ private:
     bool wait_input(int timeout_ms);
     void read_input();
     void take_events(std::vector<InputEvent> events);
-    void take_mouse(const MouseReport& m);
-    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
-    void insert_paste(std::string text);
     void decode_input(bool timed_out);
     void handle_signals();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
@@ -128,6 +126,7 @@ private:
     std::unique_ptr<FileSystem> files_;
     PosixJournalStore journal_;
     KeyDecoder decoder_;
+    InputShapes shapes_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
     TermOutput out_;
     bool on_message_line_ = false;
@@ -140,8 +139,6 @@ private:
     bool osc_palette_ = false;
     bool color_display_ = true; // the Colors setting: 1 or 2 is a display without colours
     int mouse_mode_ = 0;        // the terminal's mouse reporting: 0 off, 1000, 1002 or 1003
-    bool button_held_ = false;
-    int last_mouse_col_ = 0, last_mouse_row_ = 0;
     ProcessRunner programs_;
     std::optional<std::string> clipboard_; // the in-editor clipboard
     const ClipboardPrograms* clipboard_programs();

@@ -300,6 +300,7 @@ private:
     int dirty_row_ = -1, dirty_min_ = 1000, dirty_max_ = -1;
     std::string message_text_ = std::string(128, ' ');
     std::deque<std::string> history_; // at most 7 filed message lines
+    bool message_filed_ = false;      // message_text_ is in the history already
     std::array<COLORREF, 16> palette_{};
 
     // Caret.
