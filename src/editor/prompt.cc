@@ -227,10 +227,7 @@ Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
         return s == Status::Abort ? s : Status::False; // ABORT: nested too deeply
     if (size > 0 && static_cast<int>(answer.size()) > size - 1) {
         // Cut between characters: a UTF-8 character is kept whole or left out.
-        size_t keep = static_cast<size_t>(size - 1);
-        while (keep > 0 && !on_char_boundary(answer, keep, ed.store.utf8))
-            keep = char_prev(answer, keep, true);
-        answer.resize(keep);
+        answer.resize(text_prefix(answer, static_cast<size_t>(size - 1), ed.store.utf8).size());
         ed.macro.argument_cut = true;
     }
     return Status::True;

@@ -194,7 +194,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
     case EV_JOURNAL: return truth(ed.journal.enabled);
-    case EV_KILL: return kill_text(ed).substr(0, TOKEN_SIZE - 1);
+    case EV_KILL: return std::string(text_prefix(kill_text(ed), TOKEN_SIZE - 1, ed.store.utf8));
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;

@@ -136,7 +136,7 @@ std::string evaluate_function(Editor& ed, std::string name)
         execute_macro_buffer(ed, p);
         return ed.vars.rval;
     }
-    if (fn == "cat") return (a + b).substr(0, TOKEN_SIZE - 1);
+    if (fn == "cat") return std::string(text_prefix(a + b, TOKEN_SIZE - 1, ed.store.utf8));
     if (fn == "chr") {
         // In UTF-8 text a number is a code point, as $curchar has it.
         if (ed.store.utf8 && ia >= 0x80)
@@ -159,11 +159,11 @@ std::string evaluate_function(Editor& ed, std::string name)
     if (fn == "group") {
         if (ia < 0 || ia > 9)
             return "ERROR";
-        return ed.search.group_texts[static_cast<size_t>(ia)].substr(0, RESULT_SIZE);
+        return std::string(text_prefix(ed.search.group_texts[static_cast<size_t>(ia)], RESULT_SIZE, ed.store.utf8));
     }
     if (fn == "gtc") return key_to_text(get_command_key(ed));
     if (fn == "gtk") return std::string(1, static_cast<char>(key_to_char(get_key(ed))));
-    if (fn == "indirect") return evaluate_token(ed, a).value_or("").substr(0, RESULT_SIZE);
+    if (fn == "indirect") return std::string(text_prefix(evaluate_token(ed, a).value_or(""), RESULT_SIZE, ed.store.utf8));
     if (fn == "isnum") return truth(is_number(a));
     if (fn == "left") return ib <= 0 ? std::string() : a.substr(0, static_cast<size_t>(ib));
     if (fn == "length") return num(static_cast<int64_t>(a.size()));

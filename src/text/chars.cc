@@ -220,6 +220,16 @@ size_t code_point_before(std::string_view s, size_t q) { return unit_before(s, q
 
 bool on_char_boundary_slow(std::string_view s, size_t at) { return char_next(s, char_prev(s, at, true), true) == at; }
 
+std::string_view text_prefix(std::string_view s, size_t max, bool utf8)
+{
+    if (s.size() <= max)
+        return s;
+    size_t keep = max;
+    if (!on_char_boundary(s, keep, utf8))
+        keep = char_prev(s, keep, true);
+    return s.substr(0, keep);
+}
+
 size_t char_count(std::string_view s, size_t at, size_t to, bool utf8)
 {
     if (!utf8)

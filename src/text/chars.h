@@ -46,6 +46,9 @@ size_t char_count(std::string_view s, size_t at, size_t to, bool utf8);
 // bytes, at either end and in 8-bit text it always does.
 inline bool on_char_boundary(std::string_view s, size_t at, bool utf8);
 bool on_char_boundary_slow(std::string_view s, size_t at);
+// The longest start of s of at most max bytes that ends between characters
+// (in 8-bit text, and in UTF-8 text that is cut nowhere else, max bytes).
+std::string_view text_prefix(std::string_view s, size_t max, bool utf8);
 // The same within a line, in the encoding of the text store: the offset of
 // the next character after `offset` (< used), and of the one before it (> 0).
 std::string_view line_view(const Line* lp);

@@ -861,11 +861,7 @@ std::string current_line_text(TextCore& ed)
     const Line* lp = ed.store.current_window->dot_line;
     if (lp == ed.store.current_buffer->header)
         return {};
-    std::string_view text = line_view(lp);
-    size_t keep = std::min<size_t>(text.size(), 127);
-    if (!on_char_boundary(text, keep, ed.store.utf8))
-        keep = char_prev(text, keep, true); // a UTF-8 character is kept whole or left out
-    return std::string(text.substr(0, keep));
+    return std::string(text_prefix(line_view(lp), 127, ed.store.utf8)); // a UTF-8 character whole or not at all
 }
 
 } // namespace kavro

@@ -362,6 +362,14 @@ std::string fill_words(const std::string& word, int count)
     return out;
 }
 
+std::string repeat(const std::string& s, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += s;
+    return out;
+}
+
 std::vector<Repro> repros()
 {
     const std::string mark = "\xcc\x81"; // U+0301
@@ -428,6 +436,9 @@ std::vector<Repro> repros()
          "a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "bX|"},
         {"MAGIC . takes a letter with its accent", "|" + word + " cafe", {{true, "^XM magic RET ^S caf. ESC"}, {false, "X"}},
          "cafeX|" + mark + " cafe", word + "X| cafe"},
+        {"a macro's message is cut between characters", "x|",
+         {{true, "M-^X"}, {false, "set %a \"" + repeat("\xc3\xa9", 40) + "\""}, {true, "RET M-^X"},
+          {false, "write-message &cat %a %a"}, {true, "RET"}}, "x|", "x|", repeat("\xc3\xa9", 63)},
         {"count-words counts characters", "|" + word + " x", {{true, "M-. ^E M-^C"}}, word + " x|", word + " x|",
          "Words 2 Chars 6 Lines 1 Avg chars/word 3.00"},
     };
