@@ -194,7 +194,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
     case EV_JOURNAL: return truth(ed.journal.enabled);
-    case EV_KILL: return kill_text(ed).substr(0, TOKEN_SIZE - 1);
+    case EV_KILL: return std::string(text_prefix(kill_text(ed), TOKEN_SIZE - 1, ed.store.utf8));
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;
@@ -305,10 +305,14 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURCHAR:
         if (b->modes & MODE_VIEW)
             return refuse_view_mode(ed);
+        if (ed.store.utf8 && !is_code_point(n)) {
+            message_write(ed, "%%Not a character: %d", n);
+            return Status::False;
+        }
         delete_chars(ed, char_span(ed, 1), false);
         if (n == 13)
             insert_newline(ed);
-        else if (ed.store.utf8 && n >= 0x80 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF))
+        else if (ed.store.utf8 && n >= 0x80)
             insert_text(ed, utf8_encode(n));
         else
             insert_chars(ed, 1, n & 0xFF);

@@ -24,6 +24,7 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/tty/tty_signals.h"
+#include "host/tty/width_probe.h"
 
 namespace kavro {
 
@@ -115,8 +116,22 @@ bool TtyTerminal::start(std::string& error)
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
     write_all(tty_enter_sequence());
+    if (utf8)
+        find_emoji_widths();
     out_.forget();
     return true;
+}
+
+void TtyTerminal::find_emoji_widths()
+{
+    std::string setting = settings_.get_string(SETTINGS_SECTION, "EmojiWidths", "probe");
+    if (std::optional<EmojiWidths> chosen = emoji_widths_setting(setting)) {
+        emoji_widths_ = *chosen;
+        return;
+    }
+    flush();
+    if (std::optional<EmojiWidths> found = probe_emoji_widths(in_fd_, out_fd_, 1000, probe_typed_))
+        emoji_widths_ = *found;
 }
 
 void TtyTerminal::stop()
@@ -152,6 +167,12 @@ void TtyTerminal::attach(Editor& ed)
     ed.vars.os = system_name();
     // Text is UTF-8 where the terminal is.
     ed.store.utf8 = terminal_utf8_ && unicode_available();
+    ed.store.emoji_widths = emoji_widths_;
+    if (!probe_typed_.empty()) { // keys typed while the terminal was asked
+        decoder_.feed(probe_typed_);
+        probe_typed_.clear();
+        decode_input(false);
+    }
 }
 
 void TtyTerminal::open(Editor& ed)

@@ -20,6 +20,7 @@
 #include "host/tty/input_shapes.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -102,6 +103,8 @@ private:
     void end_on_signal();
     void apply_resize();
     void enter_screen();
+    // The EmojiWidths setting, or else what the terminal shows (width_probe.h).
+    void find_emoji_widths();
     // Reads one whole key for a question; the low byte is the character.
     int read_answer_key();
     bool ask(Editor& ed, const std::string& text);
@@ -115,6 +118,8 @@ private:
     Editor* ed_ = nullptr;
     bool started_ = false;
     bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
+    EmojiWidths emoji_widths_ = EmojiWidths::CLUSTERS;
+    std::string probe_typed_; // keys that came with the probe's answers
     termios saved_{};
     int esc_delay_ms_ = 50;
     bool input_lost_ = false;
