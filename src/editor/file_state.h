@@ -44,6 +44,9 @@ struct FileState {
     bool write_failed = false;
 
 
+    // Files whose last write by a file command failed (a script ends with 1).
+    std::vector<std::string> failed_writes;
+
     // Names of the files this editor has locked, in locking order.
     std::vector<std::string> lock_table;
 

@@ -1,6 +1,8 @@
 // The file commands.
 #include "files/file_commands.h"
 
+#include <algorithm>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
@@ -30,6 +32,27 @@ bool may_write_over(Editor& ed, Buffer* b)
         return true;
     message_write(ed, "[Not written: the file on disk is kept]");
     return false;
+}
+
+// A buffer read only in part (the memory or the disk failed) would cut its
+// file: only a yes writes it there.
+bool may_write_truncated(Editor& ed, Buffer* b)
+{
+    if (!(b->flags & BUF_TRUNCATED) || ed.host.ask_yes_no(ed, "Truncated file..write it out"))
+        return true;
+    message_write(ed, "[Aborted]");
+    return false;
+}
+
+// A script learns from its exit status that a write failed, until the file
+// is written after all.
+Status note_write(Editor& ed, const std::string& name, Status s)
+{
+    std::vector<std::string>& failed = ed.files.failed_writes;
+    failed.erase(std::remove(failed.begin(), failed.end(), name), failed.end());
+    if (s != Status::True)
+        failed.push_back(name);
+    return s;
 }
 
 } // namespace
@@ -96,9 +119,9 @@ Status write_file(Editor& ed, bool, int)
     if (!ask_name(ed, "Write file: ", name))
         return Status::False;
     Buffer* b = ed.current_buffer();
-    if (name == b->file_name && !may_write_over(ed, b))
+    if (name == b->file_name && (!may_write_truncated(ed, b) || !may_write_over(ed, b)))
         return Status::False;
-    Status s = write_buffer(ed, name, "w");
+    Status s = note_write(ed, name, write_buffer(ed, name, "w"));
     if (s == Status::True) {
         b->file_name = name;
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
@@ -116,7 +139,7 @@ Status append_file(Editor& ed, bool, int)
     std::string name;
     if (!ask_name(ed, "Append file: ", name))
         return Status::False;
-    Status s = write_buffer(ed, name, "a");
+    Status s = note_write(ed, name, write_buffer(ed, name, "a"));
     if (s == Status::True) {
         Buffer* b = ed.current_buffer();
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
@@ -139,14 +162,15 @@ Status save_file(Editor& ed, bool, int)
         message_write(ed, "No file name");
         return Status::False;
     }
-    if (((b->flags & BUF_TRUNCATED) && !ed.host.ask_yes_no(ed, "Truncated file..write it out")) ||
-        ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out"))) {
+    if (!may_write_truncated(ed, b))
+        return Status::False;
+    if ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out")) {
         message_write(ed, "[Aborted]");
         return Status::False;
     }
     if (!may_write_over(ed, b))
         return Status::False;
-    Status s = write_buffer(ed, b->file_name, "w");
+    Status s = note_write(ed, b->file_name, write_buffer(ed, b->file_name, "w"));
     if (s == Status::True) {
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
         remember_disk_state(ed, b);
@@ -172,6 +196,7 @@ Status change_file_name(Editor& ed, bool, int)
         return Status::False;
     Buffer* b = ed.current_buffer();
     b->file_name = name;
+    remember_disk_state(ed, b); // what was known of the old name says nothing of the new one
     mark_all_mode_lines(ed);
     b->modes &= ~MODE_VIEW;
     return Status::True;
