@@ -31,6 +31,10 @@ struct FileState {
     bool binary = false;   // write exactly $lterm after each line
     bool at_eof = false;   // the last line had no line end; the next read reports the end
     bool crypting = false; // the file belongs to a buffer in CRYPT mode
+    bool crlf = false;     // without $lterm, end each written line with CR LF
+    // The lines read so far that ended in CR LF, and in a line feed alone.
+    long long crlf_lines = 0;
+    long long lf_lines = 0;
     int busy_countdown = 0;
 
     // The line being read: a growable buffer, none between files.

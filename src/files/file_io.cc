@@ -38,6 +38,7 @@ void reset_layer(FileState& fs)
     fs.read_failed = false;
     fs.write_failed = false;
     fs.block_pos = fs.block_end = 0;
+    fs.crlf_lines = fs.lf_lines = 0;
 }
 
 FileIoStatus flush_block(Editor& ed)
@@ -171,6 +172,8 @@ FileIoStatus read_line(Editor& ed, size_t& length)
         }
     }
     // CR LF, LF and CR CR LF all end a line the same way.
+    if (ended)
+        ++(n > 0 && fs.line_buffer[n - 1] == '\r' ? fs.crlf_lines : fs.lf_lines);
     while (n > 0 && (fs.line_buffer[n - 1] == '\r' || fs.line_buffer[n - 1] == '\n'))
         --n;
     if (!ended) {
@@ -195,7 +198,7 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
     if (fs.write_failed)
         return FIO_ERROR;
     const std::string& lterm = ed.vars.lterm;
-    const char* end = fs.binary ? lterm.c_str() : file_system(ed)->text_line_end();
+    const char* end = fs.binary ? lterm.c_str() : fs.crlf ? "\r\n" : file_system(ed)->text_line_end();
     size_t end_len = std::strlen(end);
     auto put = [&](const char* p, size_t len, bool crypt) {
         while (len > 0) {
@@ -265,6 +268,7 @@ FileIoStatus close_file(Editor& ed)
     bool write_failed = fs.write_failed;
     reset_layer(fs);
     fs.crypting = false;
+    fs.crlf = false;
     return failed || write_failed ? FIO_ERROR : FIO_SUCCESS;
 }
 

@@ -50,6 +50,10 @@ inline FileIoStatus read_line_view(Editor& ed, const char*& text, size_t& length
             size_t n = static_cast<size_t>(static_cast<const char*>(nl) - from);
             fs.block_pos += n + 1;
             // CR LF, LF and CR CR LF all end a line the same way.
+            if (n > 0 && from[n - 1] == '\r')
+                ++fs.crlf_lines;
+            else
+                ++fs.lf_lines;
             while (n > 0 && from[n - 1] == '\r')
                 --n;
             text = from;

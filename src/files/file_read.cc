@@ -49,8 +49,9 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     return s;
 }
 
-// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes.
-std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
+// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes; ", CR LF"
+// ends it when every line of a file read ended so.
+std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, bool crlf = false)
 {
     std::string m = "[";
     if (s == FIO_ERROR)
@@ -59,7 +60,7 @@ std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
         m += "OUT OF MEMORY, ";
     if (s == FIO_ERROR || s == FIO_NO_MEMORY)
         b->flags |= BUF_TRUNCATED;
-    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + "]";
+    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + (crlf ? ", CR LF]" : "]");
     return m;
 }
 
@@ -76,6 +77,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         return s;
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
     b->file_name = name;
+    b->crlf = false;
     run_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
@@ -102,9 +104,11 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
                 hash.size += lp->used + 1;
             }
         });
+        // Written back with the line end it was read with.
+        b->crlf = ed.files.crlf_lines > 0 && ed.files.lf_lines == 0;
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
-        message_write(ed, "%s", summary(b, fio, "Read ", count).c_str());
+        message_write(ed, "%s", summary(b, fio, "Read ", count, b->crlf).c_str());
     }
 
     ed.term.ops->key_open();

@@ -112,6 +112,7 @@ struct Buffer : Position {
     uint32_t modes = 0;
     std::string file_name;
     FileStamp disk_stamp; // of file_name
+    bool crlf = false;    // its file was read with CR LF ending every line
     std::string buffer_name;
     std::string crypt_key;
     int32_t param_count = -1;
