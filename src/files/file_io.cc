@@ -75,6 +75,14 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
     return FIO_SUCCESS;
 }
 
+std::string cannot_open_message(FileSystem* sys)
+{
+    // A disk with room for bytes but none for another file is out of inodes.
+    if (sys && sys->last_error_kind() == FS_NO_SPACE)
+        return "Cannot open file for writing: the disk has no room for a new file";
+    return "Cannot open file for writing";
+}
+
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive)
 {
     FileSystem* sys = file_system(ed);
@@ -83,7 +91,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
         if (!exclusive) // the caller of an exclusive open tries again or says why
-            message_write(ed, "Cannot open file for writing");
+            message_write(ed, "%s", cannot_open_message(sys).c_str());
         return FIO_ERROR;
     }
     reset_layer(fs);

@@ -18,6 +18,8 @@ class FileSystem;
 FileSystem* file_system(Editor& ed);
 
 FileIoStatus open_for_reading(Editor& ed, const std::string& name);
+// "Cannot open file for writing", with the cause where it is worth naming.
+std::string cannot_open_message(FileSystem* sys);
 // mode "w" or "a"; exclusive creates a new file only (mode 0600), and its
 // failure is not reported.
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive = false);
