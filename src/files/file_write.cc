@@ -274,10 +274,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             b->flags |= BUF_CHANGED;
             mark_all_mode_lines(ed);
             if (journal.empty())
-                message_write(ed, "Write I/O error: %s may be cut short; the buffer keeps the text", target.c_str());
+                message_write(ed, "Write I/O error: the file may be cut short; the buffer keeps its text");
             else
-                message_write(ed, "Write I/O error: %s may be cut short; the text is kept in %s", target.c_str(),
-                              journal.c_str());
+                message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s", journal.c_str());
         }
         return give_up();
     }

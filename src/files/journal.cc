@@ -964,7 +964,9 @@ void journal_offer_buffer(Editor& ed, Buffer* b)
     if (!st->read(name, bytes))
         return;
     Parsed p = parse(bytes);
-    if (p.header_ok && p.changes == 0) {
+    // One that starts from its whole text holds it even without a change
+    // since: the file may have been cut while it was written.
+    if (p.header_ok && p.changes == 0 && p.base == BASE_FILE) {
         st->remove(name); // nothing unsaved in it
         return;
     }
