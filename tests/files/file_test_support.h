@@ -41,7 +41,7 @@ public:
     bool no_inodes = false;       // no new file fits on the disk
     bool no_fallocate = false;    // the file system cannot allocate ahead (ext2): zeros are written
     bool fail_rename = false;
-    bool refuse_rename = false;   // the folder refuses the rename (sticky, or a file mounted there)
+    std::string refuse_rename_to; // the folder refuses a rename onto this name (sticky, or a file mounted there)
     bool fail_sync = false;
     bool fail_close = false;
     int writes = 0;
@@ -70,7 +70,7 @@ public:
     int rename(const std::string& from, const std::string& to) override
     {
         forced_ = 0;
-        if (refuse_rename)
+        if (to == refuse_rename_to)
             return fault(EPERM);
         return fail_rename ? fault(EIO) : PosixFileSystem::rename(from, to);
     }
