@@ -314,9 +314,12 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             sys->rename(backup, target);
     }
     if (copy_in) {
-        // The complete temporary file stays until the file is whole, and
-        // the signals that end the program wait till then.
+        // The complete temporary file stays until the file is whole (no
+        // signal removes it now), the signals that end the program wait
+        // till then, and the journal holds the whole text against a crash.
         sys->hold_signals();
+        sys->release_temporary();
+        journal_before_rewrite(ed, b);
         if (ed.vars.ssave == 2)
             failed = !copy_to_backup(ed, *sys, target, backup_name(target));
         if (!failed)
