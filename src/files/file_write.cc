@@ -214,9 +214,10 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     // cost the old text. Meanwhile the journal holds the whole text, and the
     // signals that end the program wait until the file is whole.
     Buffer* b = ed.current_buffer();
+    bool own_file = name == b->file_name; // its journal is the buffer's
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-    std::string journal = in_place ? journal_before_rewrite(ed, b) : "";
+    std::string journal = in_place && own_file ? journal_before_rewrite(ed, b) : "";
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
@@ -246,9 +247,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     }
     if (fio == FIO_SUCCESS && in_place)
         fio = end_file_at(ed, size);
-    if (fio == FIO_SUCCESS && safe) {
-        fio = sync_file(ed);
-        if (fio == FIO_SUCCESS)
+    if (fio == FIO_SUCCESS && (safe || in_place)) {
+        fio = sync_file(ed); // on the disk before its journal goes
+        if (fio == FIO_SUCCESS && safe)
             copy_owner_and_mode(*sys, open_file_handle(ed), old);
     }
     if (close_file(ed) != FIO_SUCCESS)
@@ -319,7 +320,8 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         // till then, and the journal holds the whole text against a crash.
         sys->hold_signals();
         sys->release_temporary();
-        journal_before_rewrite(ed, b);
+        if (own_file)
+            journal_before_rewrite(ed, b);
         if (ed.vars.ssave == 2)
             failed = !copy_to_backup(ed, *sys, target, backup_name(target));
         if (!failed)

@@ -160,7 +160,8 @@ int PosixFileSystem::set_size(int fd, int64_t size)
     return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? fail() : 0;
 }
 
-int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 ? fail() : 0; }
+// A pipe or a device has nothing to keep (EINVAL).
+int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 && errno != EINVAL ? fail() : 0; }
 int PosixFileSystem::set_owner(int fd, uint32_t uid, uint32_t gid)
 {
     return ::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) < 0 ? fail() : 0;
