@@ -277,7 +277,8 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             if (journal.empty())
                 message_write(ed, "Write I/O error: the file may be cut short; the buffer keeps its text");
             else
-                message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s", journal.c_str());
+                message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s",
+                              journal.c_str());
         }
         return give_up();
     }

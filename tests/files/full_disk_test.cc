@@ -297,8 +297,23 @@ TEST_F(InPlace, ARenameTheFolderRefusesWritesInPlace)
         EXPECT_EQ(names_in(dir), names_expected(p)) << "no temporary file is left";
     }
 
-    // For real: the user "nobody" saves root's writable file in a sticky folder.
+    // For real: a file mounted over its name (as root only).
     ed.files.file_system = nullptr;
+    std::string bind = path("bind/");
+    std::filesystem::create_directories(bind);
+    write_bytes(path("under.txt"), old_text);
+    write_bytes(bind + "f.txt", "");
+    if (::geteuid() == 0 &&
+        ::mount(path("under.txt").c_str(), (bind + "f.txt").c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        ed.vars.ssave = 1;
+        EXPECT_EQ(write_buffer(ed, bind + "f.txt", "w"), Status::True);
+        EXPECT_EQ(ed.vars.lastmesg, said);
+        EXPECT_EQ(read_bytes(path("under.txt")), new_text);
+        EXPECT_EQ(names_in(bind), std::vector<std::string>{"f.txt"}) << "no temporary file is left";
+        ::umount2((bind + "f.txt").c_str(), MNT_DETACH);
+    }
+
+    // For real: the user "nobody" saves root's writable file in a sticky folder.
     std::string sticky = path("sticky/");
     std::filesystem::create_directories(sticky);
     write_bytes(sticky + "f.txt", old_text);
