@@ -31,7 +31,7 @@ struct FileState {
     bool binary = false;   // write exactly $lterm after each line
     bool at_eof = false;   // the last line had no line end; the next read reports the end
     bool crypting = false; // the file belongs to a buffer in CRYPT mode
-    bool crlf = false;     // without $lterm, end each written line with CR LF
+    const char* line_end = nullptr; // without $lterm, what ends each written line (null: the platform's)
     // The lines read so far that ended in CR LF, and in a line feed alone.
     long long crlf_lines = 0;
     long long lf_lines = 0;

@@ -206,7 +206,7 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
     if (fs.write_failed)
         return FIO_ERROR;
     const std::string& lterm = ed.vars.lterm;
-    const char* end = fs.binary ? lterm.c_str() : fs.crlf ? "\r\n" : file_system(ed)->text_line_end();
+    const char* end = fs.binary ? lterm.c_str() : fs.line_end ? fs.line_end : file_system(ed)->text_line_end();
     size_t end_len = std::strlen(end);
     auto put = [&](const char* p, size_t len, bool crypt) {
         while (len > 0) {
@@ -276,7 +276,7 @@ FileIoStatus close_file(Editor& ed)
     bool write_failed = fs.write_failed;
     reset_layer(fs);
     fs.crypting = false;
-    fs.crlf = false;
+    fs.line_end = nullptr;
     return failed || write_failed ? FIO_ERROR : FIO_SUCCESS;
 }
 

@@ -50,8 +50,9 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
 }
 
 // "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes; ", CR LF"
-// ends it when every line of a file read ended so.
-std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, bool crlf = false)
+// (or ", LF") ends it when every line of a file read ended so, unlike the
+// platform's line end.
+std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, const char* kept_end = "")
 {
     std::string m = "[";
     if (s == FIO_ERROR)
@@ -60,7 +61,7 @@ std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, bool
         m += "OUT OF MEMORY, ";
     if (s == FIO_ERROR || s == FIO_NO_MEMORY)
         b->flags |= BUF_TRUNCATED;
-    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + (crlf ? ", CR LF]" : "]");
+    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + kept_end + "]";
     return m;
 }
 
@@ -77,7 +78,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         return s;
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
     b->file_name = name;
-    b->crlf = false;
+    b->line_end = nullptr;
     run_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
@@ -105,10 +106,16 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
             }
         });
         // Written back with the line end it was read with.
-        b->crlf = ed.files.crlf_lines > 0 && ed.files.lf_lines == 0;
+        const FileState& fs = ed.files;
+        b->line_end = fs.crlf_lines > 0 && fs.lf_lines == 0   ? "\r\n"
+                      : fs.lf_lines > 0 && fs.crlf_lines == 0 ? "\n"
+                                                              : nullptr;
+        FileSystem* sys = file_system(ed);
+        bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
+        const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
-        message_write(ed, "%s", summary(b, fio, "Read ", count, b->crlf).c_str());
+        message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }
 
     ed.term.ops->key_open();

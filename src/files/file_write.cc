@@ -154,7 +154,7 @@ void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
 int64_t written_size(Editor& ed, FileSystem& sys)
 {
     Buffer* b = ed.current_buffer();
-    const char* end = !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->crlf ? "\r\n" : sys.text_line_end();
+    const char* end = !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
     int64_t per_line = static_cast<int64_t>(std::strlen(end));
     int64_t size = 0;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
@@ -235,7 +235,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     }
 
     message_write(ed, "[Writing...]");
-    ed.files.crlf = b->crlf; // the line end the file was read with
+    ed.files.line_end = b->line_end; // the line end the file was read with
     int count = 0;
     FileIoStatus fio = FIO_SUCCESS;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
