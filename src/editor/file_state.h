@@ -34,6 +34,10 @@ struct FileState {
     bool binary = false;   // write exactly $lterm after each line
     bool at_eof = false;   // the last line had no line end; the next read reports the end
     bool crypting = false; // the file belongs to a buffer in CRYPT mode
+    const char* line_end = nullptr; // without $lterm, what ends each written line (null: the platform's)
+    // The lines read so far that ended in CR LF, and in a line feed alone.
+    long long crlf_lines = 0;
+    long long lf_lines = 0;
     int busy_countdown = 0;
 
     // The line being read: a growable buffer, none between files.
@@ -46,6 +50,9 @@ struct FileState {
     bool read_failed = false;
     bool write_failed = false;
 
+
+    // Files whose last write by a file command failed (a script ends with 1).
+    std::vector<std::string> failed_writes;
 
     // Names of the files this editor has locked, in locking order, and
     // which lock folder and lock file each one made (device and inode), so

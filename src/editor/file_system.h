@@ -18,7 +18,8 @@ enum OpenMode {
 };
 
 // What went wrong, in portable terms; last_error() keeps the system's number.
-enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NAME_TOO_LONG, FS_OTHER };
+// FS_BUSY: the name is in use where it cannot be replaced (a mount point).
+enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NAME_TOO_LONG, FS_OTHER, FS_BUSY };
 
 struct FileInfo {
     bool is_dir = false;
@@ -83,6 +84,11 @@ public:
     // behind: named before it is made, released once it is gone or renamed.
     virtual void guard_temporary(const std::string& path) { (void)path; }
     virtual void release_temporary() {}
+    // While a file is written where it stands, the signals that end the
+    // program wait, so that it is never left part new and part old; one
+    // that came meanwhile is acted on at the release. They nest.
+    virtual void hold_signals() {}
+    virtual void release_signals() {}
 
     // Removes the file `name` in the folder `dir` only while the folder (a
     // link at its place is not followed) and the file are the ones of these

@@ -54,6 +54,27 @@ bool plain_target(Editor& ed, const std::string& name)
     return false;
 }
 
+// A buffer read only in part (the memory or the disk failed) would cut its
+// file: only a yes writes it there.
+bool may_write_truncated(Editor& ed, Buffer* b)
+{
+    if (!(b->flags & BUF_TRUNCATED) || ed.host.ask_yes_no(ed, "Truncated file..write it out"))
+        return true;
+    message_write(ed, "[Aborted]");
+    return false;
+}
+
+// A script learns from its exit status that a write failed, until the file
+// is written after all.
+Status note_write(Editor& ed, const std::string& name, Status s)
+{
+    std::vector<std::string>& failed = ed.files.failed_writes;
+    failed.erase(std::remove(failed.begin(), failed.end(), name), failed.end());
+    if (s != Status::True)
+        failed.push_back(name);
+    return s;
+}
+
 } // namespace
 
 Status find_file(Editor& ed, bool, int)
@@ -118,9 +139,9 @@ Status write_file(Editor& ed, bool, int)
     if (!ask_name(ed, "Write file: ", name))
         return Status::False;
     Buffer* b = ed.current_buffer();
-    if (!plain_target(ed, name) || (name == b->file_name && !may_write_over(ed, b)))
+    if (!plain_target(ed, name) || (name == b->file_name && (!may_write_truncated(ed, b) || !may_write_over(ed, b))))
         return Status::False;
-    Status s = write_buffer(ed, name, "w");
+    Status s = note_write(ed, name, write_buffer(ed, name, "w"));
     if (s == Status::True) {
         b->file_name = name;
         b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
@@ -138,7 +159,7 @@ Status append_file(Editor& ed, bool, int)
     std::string name;
     if (!ask_name(ed, "Append file: ", name) || !plain_target(ed, name))
         return Status::False;
-    Status s = write_buffer(ed, name, "a");
+    Status s = note_write(ed, name, write_buffer(ed, name, "a"));
     if (s == Status::True) {
         Buffer* b = ed.current_buffer();
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
@@ -165,14 +186,15 @@ Status save_file(Editor& ed, bool, int)
     if (ed.loop.restricted && std::find(ed.files.named_files.begin(), ed.files.named_files.end(), b->file_name) ==
                                   ed.files.named_files.end())
         return refuse_restricted(ed);
-    if (((b->flags & BUF_TRUNCATED) && !ed.host.ask_yes_no(ed, "Truncated file..write it out")) ||
-        ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out"))) {
+    if (!may_write_truncated(ed, b))
+        return Status::False;
+    if ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out")) {
         message_write(ed, "[Aborted]");
         return Status::False;
     }
     if (!plain_target(ed, b->file_name) || !may_write_over(ed, b))
         return Status::False;
-    Status s = write_buffer(ed, b->file_name, "w");
+    Status s = note_write(ed, b->file_name, write_buffer(ed, b->file_name, "w"));
     if (s == Status::True) {
         b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
         remember_disk_state(ed, b);
@@ -200,6 +222,7 @@ Status change_file_name(Editor& ed, bool, int)
     if (name != b->file_name)
         b->flags &= static_cast<uint8_t>(~BUF_UNREAD);
     b->file_name = name;
+    remember_disk_state(ed, b); // what was known of the old name says nothing of the new one
     mark_all_mode_lines(ed);
     b->modes &= ~MODE_VIEW;
     return Status::True;

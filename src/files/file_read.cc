@@ -50,8 +50,10 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     return s;
 }
 
-// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes.
-std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
+// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes; ", CR LF"
+// (or ", LF") ends it when every line of a file read ended so, unlike the
+// platform's line end.
+std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, const char* kept_end = "")
 {
     std::string m = "[";
     if (s == FIO_ERROR)
@@ -60,7 +62,7 @@ std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
         m += "OUT OF MEMORY, ";
     if (s == FIO_ERROR || s == FIO_NO_MEMORY)
         b->flags |= BUF_TRUNCATED;
-    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + "]";
+    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + kept_end + "]";
     return m;
 }
 
@@ -77,6 +79,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         return s;
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
+    b->line_end = nullptr;
     run_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
@@ -113,9 +116,17 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
                 hash.size += lp->used + 1;
             }
         });
+        // Written back with the line end it was read with.
+        const FileState& fs = ed.files;
+        b->line_end = fs.crlf_lines > 0 && fs.lf_lines == 0   ? "\r\n"
+                      : fs.lf_lines > 0 && fs.crlf_lines == 0 ? "\n"
+                                                              : nullptr;
+        FileSystem* sys = file_system(ed);
+        bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
+        const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
-        message_write(ed, "%s", summary(b, fio, "Read ", count).c_str());
+        message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }
 
     ed.term.ops->key_open();

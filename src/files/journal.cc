@@ -379,6 +379,18 @@ void put_deletion(BufferJournal& j)
     encode(j.pending, d, j.deletion_line);
 }
 
+// Fills in the frame's length and check, once its records are complete.
+void seal_frame(BufferJournal& j)
+{
+    size_t at = frame_at(j);
+    size_t n = j.pending.size() - at - FRAME_HEAD;
+    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
+    for (int i = 0; i < 4; ++i) {
+        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
+    }
+}
+
 void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
 {
     if (!j.broken && !j.pending.empty())
@@ -392,13 +404,7 @@ void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
             return;
         }
     }
-    size_t at = frame_at(j);
-    size_t n = j.pending.size() - at - FRAME_HEAD;
-    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
-    for (int i = 0; i < 4; ++i) {
-        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
-        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
-    }
+    seal_frame(j);
     if (!store.append(j.handle, j.pending.data(), j.pending.size())) {
         fail(ed, store, j);
         return;
@@ -1109,7 +1115,9 @@ void journal_offer_buffer(Editor& ed, Buffer* b)
         if (when.empty() || !st->read(name, bytes))
             continue;
         Parsed p = parse(bytes);
-        if (p.header_ok && p.changes == 0) {
+        // One that starts from its whole text holds it even without a change
+        // since: the file may have been cut while it was written.
+        if (p.header_ok && p.changes == 0 && p.base == BASE_FILE) {
             st->remove(name); // nothing unsaved in it
             continue;
         }
@@ -1228,6 +1236,35 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
     j.base_hashed = whole && ed.journal.enabled && journaled(*b);
     if (j.base_hashed)
         j.base_hash = journal_text_hash(b, j.base_size);
+}
+
+std::string journal_before_rewrite(Editor& ed, Buffer* b)
+{
+    JournalStore* st = journal_store(ed);
+    if (!ed.journal.enabled || !st || !journaled(*b))
+        return "";
+    BufferJournal& j = journal_of(ed.journal, *b);
+    if (j.broken)
+        return "";
+    // Started afresh from an empty text, the journal holds the whole text
+    // and no longer depends on the file it is about to replace.
+    j.base_file.clear();
+    j.base_hashed = false;
+    start(ed, *st, *b, j, key_of(*b));
+    if (has_records(j)) {
+        // The live journal of the same name is replaced in one step.
+        seal_frame(j);
+        if (!st->replace(j.name, j.pending)) {
+            fail(ed, *st, j);
+            return "";
+        }
+        j.header_written = true;
+        begin_frame(j);
+    } else if (j.handle >= 0 && !st->sync(j.handle)) { // moved to a new name, and written there
+        fail(ed, *st, j);
+    }
+    j.unsynced = false;
+    return j.broken ? "" : st->folder() + j.name;
 }
 
 void journal_leave(Editor& ed)

@@ -41,6 +41,11 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
 // The buffer was written to a file and counts as unchanged: its journal goes.
 // `whole` when the file now holds exactly the buffer's text.
 void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);
+// The buffer's file is about to be written where it stands: its journal
+// starts afresh with the whole text, on disk before this returns, so that a
+// file cut by a crash or a failure is no obstacle to recovering it. The
+// journal's path, or "" when the buffer is not journaled.
+std::string journal_before_rewrite(Editor& ed, Buffer* b);
 // Offers to recover the journal of a buffer without a file.
 void journal_offer_buffer(Editor& ed, Buffer* b);
 // Leaving after the user agreed to lose the unsaved changes: every journal goes.

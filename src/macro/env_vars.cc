@@ -14,6 +14,7 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/windows.h"
+#include "files/file_commands.h"
 #include "files/journal.h"
 #include "macro/eval.h"
 #include "macro/values.h"
@@ -296,6 +297,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         b->file_name = value.substr(0, MAX_FILE_NAME);
         if (!b->file_name.empty())
             b->file_name = ed.host.full_path(b->file_name).substr(0, MAX_FILE_NAME);
+        remember_disk_state(ed, b);
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CMODE:

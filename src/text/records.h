@@ -113,6 +113,9 @@ struct Buffer : Position {
     uint32_t modes = 0;
     std::string file_name;
     FileStamp disk_stamp; // of file_name
+    // The line end every line of its file was read with ("\r\n" or "\n"),
+    // written back without $lterm; null when the lines differed, or none had one.
+    const char* line_end = nullptr;
     std::string buffer_name;
     std::string crypt_key;
     int32_t param_count = -1;

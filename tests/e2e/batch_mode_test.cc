@@ -247,6 +247,24 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
          0,
          "",
          {{"_xlk", ""}}},
+        {"a failed write-file of an unchanged buffer",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x18\x17no/such/folder/x.txt\r",
+         1,
+         "Cannot open file for writing",
+         {{"a.txt", "one\n"}}},
+        {"a failed append-file of an unchanged buffer",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x18\x01no/such/folder/x.txt\r\x18\x03",
+         1,
+         "Cannot open file for writing",
+         {{"a.txt", "one\n"}}},
+        {"an argument above 254", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15" "256\x18\x03", 254, "", {}},
+        {"a negative argument", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15-1\x18\x03", 254, "", {}},
+        {"the highest argument of its own", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15" "254\x18\x03", 254,
+         "", {}},
         {"a NUL byte is the key ^@",
          {"--batch", "a.txt"},
          {{"a.txt", "one\n"}},
@@ -348,6 +366,7 @@ TEST(BatchMode, HostOptionsAndRefusals)
     EXPECT_NE(help.out.find("--terminal-keys"), std::string::npos);
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("a negative argument or one above 254"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("$encoding shows it and changes"), std::string::npos) << help.out;
     EXPECT_EQ(run_kavro({"--version"}, "", dir).status, 0);

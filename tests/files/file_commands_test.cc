@@ -144,6 +144,69 @@ TEST_F(FileCommands, SaveFileWritesOnlyWhatChanged)
     EXPECT_EQ(ed.vars.lastmesg, "No file name");
 }
 
+// A buffer read only in part would cut its own file: write-file asks
+// there as save-file does, and nowhere else.
+TEST_F(FileCommands, ATruncatedBufferIsWrittenToItsOwnFileOnlyOnAYes)
+{
+    struct Case {
+        const char* what;
+        Status (*command)(Editor&, bool, int);
+        bool own_name; // the name typed is the buffer's own
+        bool yes;
+        bool asked;
+        const char* after; // the buffer's file afterwards
+    } cases[] = {
+        {"save-file, no", save_file, true, false, true, "whole\nfile\n"},
+        {"write-file onto its file, no", write_file, true, false, true, "whole\nfile\n"},
+        {"write-file onto its file, yes", write_file, true, true, true, "whole\n"},
+        {"write-file elsewhere", write_file, false, false, false, "whole\nfile\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path("f"), "whole\nfile\n");
+        // As after "[OUT OF MEMORY, Read 1 line]".
+        cur()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        ASSERT_EQ(clear_buffer(ed, cur()), Status::True);
+        append_line(ed, cur(), "whole");
+        cur()->file_name = path("f");
+        remember_disk_state(ed, cur());
+        cur()->flags |= BUF_CHANGED | BUF_TRUNCATED;
+        term.questions.clear();
+        if (c.asked)
+            term.answer(c.yes);
+        if (c.command == write_file)
+            term.type((c.own_name ? path("f") : path("elsewhere")) + "\r");
+        EXPECT_EQ(c.command(ed, false, 1), to_status(!c.asked || c.yes));
+        EXPECT_EQ(term.questions, c.asked ? std::vector<std::string>{"Truncated file..write it out"}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(path("f")), c.after);
+    }
+}
+
+// A new file name starts what is known of the file on disk afresh: a save
+// asks about no change to a file that never existed, nor one the old name had.
+TEST_F(FileCommands, ANewFileNameIsSavedWithoutAskingAboutTheOldOne)
+{
+    for (bool by_variable : {false, true}) {
+        SCOPED_TRACE(by_variable ? "$cfname" : "change-file-name");
+        std::filesystem::remove(path("new.txt"));
+        write_bytes(path("old.txt"), "old\n");
+        ASSERT_EQ(read_into_buffer(ed, path("old.txt"), false), Status::True);
+        ASSERT_EQ(replace_current_line(ed, "mine"), Status::True);
+        if (by_variable) {
+            ASSERT_EQ(run_command_line(ed, "set $cfname \"" + path("new.txt") + "\""), Status::True);
+        } else {
+            term.type(path("new.txt") + "\r");
+            ASSERT_EQ(change_file_name(ed, false, 1), Status::True);
+        }
+        term.questions.clear();
+        EXPECT_EQ(save_file(ed, false, 1), Status::True) << ed.vars.lastmesg;
+        EXPECT_EQ(term.questions, std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(path("new.txt")), "mine\n");
+        EXPECT_EQ(read_bytes(path("old.txt")), "old\n");
+    }
+}
+
 TEST_F(FileCommands, WriteAndAppendFile)
 {
     append_line(ed, cur(), "l");

@@ -114,6 +114,46 @@ TEST_F(JournalTest, AFileChangedSinceIsNotReplayedOnAndTheJournalIsKept)
     EXPECT_EQ(same_size.text(), "abd");
 }
 
+// A file written where it stands and cut short by a failure or a crash is
+// no obstacle: the journal holds the whole text from just before.
+TEST_F(JournalTest, AFileCutWhileWrittenInPlaceIsRecoveredFromTheJournal)
+{
+    struct Case {
+        const char* what;
+        const char* keys;  // before the write
+        const char* write; // the write that fails
+        const char* text;  // what comes back
+    } cases[] = {
+        {"save-file of a changed buffer", "new SPC", "^X^S", "new abc"},
+        {"write-file of an unchanged buffer onto its file", "", "^X^W", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.files.clear();
+        store.times.clear();
+        write_bytes(path("f.txt"), "abc\n");
+        {
+            FaultFileSystem faults;
+            JournalSession s(store);
+            s.ed.files.file_system = &faults;
+            s.ed.vars.ssave = 0;
+            s.start({path("f.txt")});
+            s.run(c.keys);
+            faults.fail_write_at = 1;
+            s.term.keys(c.write);
+            s.type(std::string(c.write) == "^X^W" ? path("f.txt") + "\r" : "");
+            EXPECT_NE(s.ed.vars.lastmesg.find("may be cut short; its text is kept in /state/"), std::string::npos)
+                << s.ed.vars.lastmesg;
+            EXPECT_TRUE(s.buffer()->flags & BUF_CHANGED);
+            EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+        }
+        EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+        write_bytes(path("f.txt"), "a"); // as a crash in the middle would leave it
+        Restart after(*this);
+        EXPECT_EQ(after.text(), c.text) << after.message();
+    }
+}
+
 TEST_F(JournalTest, RecoveredChangesGoOnInTheSameJournalAndASaveEndsIt)
 {
     std::string text = edit_and_crash("abc\n", "one SPC");

@@ -209,6 +209,9 @@ int run_batch(const HostOptions& options)
     // A script must see that its start-up file failed.
     if (ed.loop.startup_failed && status == 0)
         status = 1;
+    // So must a write that failed, even of a buffer that was unchanged.
+    if (!ed.files.failed_writes.empty() && status == 0)
+        status = 1;
     if (options.dump_screen)
         for (const std::string& row : term.last_screen())
             std::printf("%s\n", row.c_str());

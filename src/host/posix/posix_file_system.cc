@@ -39,6 +39,7 @@ FsError PosixFileSystem::last_error_kind() const
     case ENOSPC:
     case EDQUOT: return FS_NO_SPACE;
     case ENAMETOOLONG: return FS_NAME_TOO_LONG;
+    case EBUSY: return FS_BUSY;
     default: return FS_OTHER;
     }
 }
@@ -108,20 +109,51 @@ bool regular_file(int fd)
 
 } // namespace
 
-int PosixFileSystem::reserve(int fd, int64_t size)
+int PosixFileSystem::allocate(int fd, int64_t size)
 {
 #ifdef __linux__
-    if (size <= 0 || !regular_file(fd))
-        return 0;
     int r;
     do
         r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     while (r < 0 && errno == EINTR);
-    if (r < 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return fail();
+    return r;
 #else
     (void)fd, (void)size;
+    errno = EOPNOTSUPP;
+    return -1;
 #endif
+}
+
+// Where the file system cannot allocate (ext2, some network file systems),
+// zeros written past the end take the room the longer text needs; a refusal
+// cuts them off again, and the old text is as it was.
+int PosixFileSystem::reserve(int fd, int64_t size)
+{
+    if (size <= 0 || !regular_file(fd))
+        return 0;
+    if (allocate(fd, size) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail();
+    struct stat st;
+    if (::fstat(fd, &st) < 0)
+        return fail();
+    static const char zeros[1 << 16] = {};
+    for (off_t at = st.st_size; at < size;) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(sizeof zeros, size - at));
+        ssize_t w = ::pwrite(fd, zeros, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            fail();
+            while (::ftruncate(fd, st.st_size) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        at += w;
+    }
     return 0;
 }
 
@@ -132,7 +164,8 @@ int PosixFileSystem::set_size(int fd, int64_t size)
     return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? fail() : 0;
 }
 
-int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 ? fail() : 0; }
+// A pipe or a device has nothing to keep (EINVAL).
+int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 && errno != EINVAL ? fail() : 0; }
 int PosixFileSystem::set_owner(int fd, uint32_t uid, uint32_t gid)
 {
     return ::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) < 0 ? fail() : 0;
@@ -238,6 +271,8 @@ bool PosixFileSystem::may_write(const std::string& path)
 
 void PosixFileSystem::guard_temporary(const std::string& path) { guard_temporary_file(path.c_str()); }
 void PosixFileSystem::release_temporary() { release_temporary_file(); }
+void PosixFileSystem::hold_signals() { hold_end_signals(); }
+void PosixFileSystem::release_signals() { release_end_signals(); }
 
 int PosixFileSystem::readlink(const std::string& path, std::string& target)
 {

@@ -36,9 +36,16 @@ public:
     bool process_gone(long pid) override;
     void guard_temporary(const std::string& path) override;
     void release_temporary() override;
+    void hold_signals() override;
+    void release_signals() override;
     int last_error() const override { return error_; }
     std::string error_text() const override;
     FsError last_error_kind() const override;
+
+protected:
+    // Reserves the blocks for `size` bytes without changing the file: 0, or
+    // -1 with errno (EOPNOTSUPP where the file system cannot).
+    virtual int allocate(int fd, int64_t size);
 
 private:
     int fail(); // keeps errno and returns -1

@@ -23,6 +23,7 @@
 #include "lsp/client.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/temp_guard.h"
 #include "host/tty/tty_signals.h"
 #include "host/tty/width_probe.h"
 
@@ -330,14 +331,24 @@ void TtyTerminal::flush()
 
 void TtyTerminal::end_on_signal()
 {
+    // A file being written where it stands is finished first.
+    if (end_signals_held())
+        return;
     int sig = take_exit_signal();
     if (!sig)
         return;
+    // A safe save under way is given up: its partial new file goes, and the
+    // old file is as it was.
+    bool save_interrupted = remove_guarded_temporary_now();
     if (ed_) {
         journal_flush(*ed_, true); // the unsaved changes stay recoverable
         release_all_locks(*ed_);
     }
     stop();
+    if (save_interrupted) {
+        const char said[] = "kavro: the save was interrupted; the file is as it was before it\n";
+        (void)!::write(STDERR_FILENO, said, sizeof said - 1);
+    }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     std::_Exit(128 + sig);
