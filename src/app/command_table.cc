@@ -173,6 +173,7 @@ const CommandEntry command_table[] = {
     {"quote-character", quote_character},
     {"re-tag-word", re_tag_word},
     {"read-file", read_file},
+    {"redo", redo},
     {"redraw-display", redraw_display},
     {"remove-mark", remove_mark},
     {"rename-screen", rename_screen},

@@ -36,6 +36,28 @@ Status undo(Editor& ed, bool f, int n)
             if (!ok(s))
                 return s;
         } while (undo_newest(b, head) && head.kind != UNDO_CMND);
+        undo_end_group(ed);
+        --n;
+    }
+    return Status::True;
+}
+
+Status redo(Editor& ed, bool f, int n)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    if (!f)
+        n = 1;
+    if (n < 1)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    UndoEntry head;
+    while (n > 0 && b->redo_count > 0) {
+        do {
+            Status s = redo_one(ed);
+            if (!ok(s))
+                return s;
+        } while (redo_newest(b, head) && head.kind != UNDO_CMND);
         --n;
     }
     return Status::True;

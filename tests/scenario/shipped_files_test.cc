@@ -78,7 +78,7 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
     } added[] = {
         {"M-^?", "delete-previous-word"}, {"^_", "undo"}, {"M-%", "query-replace-string"},
         {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "tag-word"},
-        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"},
+        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"}, {"M-_", "redo"},
     };
     for (const Added& a : added)
         EXPECT_EQ(bound(a.key), a.command) << a.key;
