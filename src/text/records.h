@@ -148,6 +148,8 @@ struct TextWindow : Position {
     uint8_t flags = 0;
     int32_t fore_color = 7;
     int32_t back_color = 0;
+    int32_t gutter = 0;     // columns of line numbers at its left, as last drawn
+    int32_t top_number = 0; // the number of top_line, as last drawn with numbers
 };
 
 struct VideoLine;
