@@ -218,8 +218,8 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     for (std::string line; std::getline(lines, line);)
         rows.push_back(line);
     ASSERT_EQ(rows.size(), 6u) << r.out;
-    EXPECT_EQ(rows[0], "one");
-    EXPECT_EQ(rows[1], "2two");
+    EXPECT_EQ(rows[0], " 1 one"); // the shipped kavro.rc numbers lines
+    EXPECT_EQ(rows[1], " 2 2two");
     EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
 }
 

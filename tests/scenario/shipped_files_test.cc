@@ -117,6 +117,30 @@ TEST_F(ShippedFiles, CFamilyFilesGetCModeByTheirName)
     EXPECT_EQ(macro_errors(), std::vector<std::string>{});
 }
 
+// With the shipped file Enter ends a search or replace string, ESC still
+// does, and ^Q ^J types a line end; incremental search ends with either.
+TEST_F(ShippedFiles, SearchStringsEndWithEnterOrEsc)
+{
+    init();
+    ASSERT_EQ(execute_macro_file(ed, data_dir + "kavro.rc"), Status::True);
+    type("one two\nthree two");
+    run("M-<");
+    run("^S two RET");
+    EXPECT_EQ(ed.current_window()->dot_offset, 7);
+    run("^S two ESC");
+    EXPECT_EQ(ed.current_window()->dot_offset, 9);
+    run("M-< ^S o ^Q ^J t RET"); // "o", a line end, "t"
+    EXPECT_EQ(ed.current_window()->dot_offset, 1);
+    EXPECT_EQ(ed.search.pattern, "o\rt");
+    run("M-< M-R two RET 2 RET");
+    EXPECT_EQ(text(), "one 2\nthree 2");
+    run("M-< ^XS thr RET");
+    EXPECT_EQ(ed.current_window()->dot_offset, 3);
+    run("M-< ^XS one ESC");
+    EXPECT_EQ(ed.current_window()->dot_offset, 3);
+    EXPECT_EQ(macro_errors(), std::vector<std::string>{});
+}
+
 TEST_F(ShippedFiles, TheGreetingShowsBeforeTheFirstKeyUnlessAReportMatters)
 {
     std::string greeting = "[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]";
