@@ -46,6 +46,18 @@ TEST_F(TerminalHabits, TheShippedStartUpFileGreetsAndGivesCFilesCMode)
     EXPECT_TRUE(s->screen.contains("(CMODE)")) << s->screen.text();
 }
 
+// Without a file the first screen is drawn before the greeting, which
+// stays with the screen drawn under it.
+TEST_F(TerminalHabits, TheGreetingShowsOnABareStart)
+{
+    auto s = start({});
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
+        return m.find_row("main") >= 0 && m.row(m.rows() - 1) == "[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]";
+    })) << s->screen.text();
+    s->send("\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+}
+
 TEST_F(TerminalHabits, F1AndMetaQuestionMarkShowTheHelpReadOnly)
 {
     for (const char* key : {"\x1bOP", "\x1b?"}) {
