@@ -199,6 +199,7 @@ const CommandEntry command_table[] = {
     {"source", execute_file},
     {"split-current-window", split_current_window},
     {"store-procedure", store_procedure},
+    {"suspend-kavro", suspend_kavro},
     {"tag-word", tag_word},
     {"tile-screens", tile_screens},
     {"transpose-characters", transpose_characters},

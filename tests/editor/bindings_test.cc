@@ -50,7 +50,7 @@ const char* const all_command_names[] = {
 };
 
 // Commands the editor has beyond those 183.
-const char* const added_command_names[] = {"list-journals", "redo"};
+const char* const added_command_names[] = {"list-journals", "redo", "suspend-kavro"};
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {

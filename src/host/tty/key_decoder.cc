@@ -73,7 +73,7 @@ std::vector<long> parameters(std::string_view text)
     return out;
 }
 
-enum class Parse { Key, Paste, Mouse, Drop, NeedMore, NotKey };
+enum class Parse { Key, Paste, Mouse, Report, Drop, NeedMore, NotKey };
 
 // "CSI < b ; x ; y M" (press or motion) or "... m" (release).
 bool parse_mouse(std::string_view body, char final, MouseReport& m)
@@ -96,7 +96,8 @@ bool parse_mouse(std::string_view body, char final, MouseReport& m)
 
 // Parses the CSI or SS3 sequence at text[at] (an ESC). On Key, shape holds
 // the key's bytes; len is the length of what was recognised.
-Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len, MouseReport& mouse)
+Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len, MouseReport& mouse,
+                     TerminalReport& report)
 {
     if (at + 1 >= text.size())
         return Parse::NeedMore;
@@ -140,6 +141,16 @@ Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_
     }
     if (!body.empty() && body[0] == '<' && (final == 'M' || final == 'm'))
         return parse_mouse(body, final, mouse) ? Parse::Mouse : Parse::Drop;
+    if (body.empty() && (final == 'I' || final == 'O')) { // focus gained, lost
+        report = final == 'I' ? FOCUS_IN : FOCUS_OUT;
+        return Parse::Report;
+    }
+    if (final == 'y' && body.size() > 6 && body.substr(0, 6) == "?2026;" && body.back() == '$') {
+        // The answer to the query of mode 2026: 0 is a mode the terminal does not know.
+        std::vector<long> p = parameters(body.substr(1, body.size() - 2));
+        report = p.size() == 2 && p[1] >= 1 && p[1] <= 4 ? SYNC_KNOWN : SYNC_UNKNOWN;
+        return Parse::Report;
+    }
     if (!body.empty() && (body[0] < '0' || body[0] > ';'))
         return Parse::Drop; // other private forms
     std::vector<long> p = parameters(body);
@@ -235,10 +246,11 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
     std::string shape;
     size_t len = 0;
     MouseReport mouse;
-    Parse r = parse_sequence(pending_, 0, shape, len, mouse);
+    TerminalReport report = NO_REPORT;
+    Parse r = parse_sequence(pending_, 0, shape, len, mouse, report);
     if (r == Parse::NotKey && pending_.size() > 1 && pending_[1] == ESC) {
         // ESC before a key sequence: the terminal's way of sending Alt with it.
-        r = parse_sequence(pending_, 1, shape, len, mouse);
+        r = parse_sequence(pending_, 1, shape, len, mouse, report);
         if (r == Parse::Key) {
             shape[1] = static_cast<char>(shape[1] | 0x40);
             ++len;
@@ -263,6 +275,12 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
             out.push_back({false, false, std::move(keys), {}});
         keys.clear();
         out.push_back({false, true, {}, mouse});
+        break;
+    case Parse::Report:
+        if (!keys.empty())
+            out.push_back({false, false, std::move(keys), {}});
+        keys.clear();
+        out.push_back({false, false, {}, {}, report});
         break;
     case Parse::Paste:
         if (!keys.empty())
