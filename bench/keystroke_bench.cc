@@ -230,6 +230,43 @@ std::string long_file()
     return line + "\nsecond line\nthird line\n";
 }
 
+// Typing in kavro with $linenums on or off, near the end of a file (the
+// last line but one) or on its first line: the gutter must cost the rows
+// shown, not the lines above them.
+double kavro_typing(const std::string& file, bool numbers, bool at_end, const std::string& shown)
+{
+    TempDir home;
+    home.write("kavro.rc", std::string("set $linenums ") + (numbers ? "TRUE" : "FALSE") + "\n");
+    PtySession s({file}, 24, 80, home.path(), test_environment(home.path()));
+    size_t looked = 0;
+    if (!s.wait_for([&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            return m.contains(shown);
+        }, 60000))
+        return -1;
+    settle(s, looked);
+    if (at_end) {
+        s.send("\x1b>\x1b[A");
+        settle(s, looked);
+    }
+    std::vector<double> typing;
+    for (int i = 0; i < TYPED; ++i)
+        typing.push_back(answer_ms(s, looked, "y"));
+    return median(typing);
+}
+
+std::string many_lines(int n)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(n) * 52);
+    char line[96];
+    for (int i = 1; i <= n; ++i) {
+        std::snprintf(line, sizeof line, "line %07d: the quick brown fox jumps over the dog\n", i);
+        text += line;
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -275,6 +312,16 @@ int main(int argc, char** argv)
         all[peer.name] = first;
         std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f\n", peer.name.c_str(), first.first_screen_ms,
                     first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
+        std::fflush(stdout);
+    }
+    // Line numbers: typing on the first line of a screenful and near the end
+    // of 2 million lines (100 MB), with the gutter and without.
+    dir.write("many.txt", many_lines(2000000));
+    std::printf("kavro typing (ms)  %14s %18s\n", "screenful, top", "2 M lines, end");
+    for (bool numbers : {false, true}) {
+        double small = kavro_typing(dir.file("screen.txt"), numbers, false, "line 01:");
+        double big = kavro_typing(dir.file("many.txt"), numbers, true, "line 2000000:");
+        std::printf("  $linenums %-6s %14.2f %18.2f\n", numbers ? "TRUE" : "FALSE", small, big);
         std::fflush(stdout);
     }
     if (all.count("kavro") && all.size() > 1) {
