@@ -58,6 +58,27 @@ TEST_F(LineNumberScenario, GutterNumbersEveryRowAndWidensWithTheNumbers)
                         "=*== () == main ====\n");
 }
 
+// Each window numbers the lines it shows; typing in one renumbers the other
+// when a line end comes or goes above its top.
+TEST_F(LineNumberScenario, EveryWindowHasItsOwnGutter)
+{
+    fill(12);
+    run("^X2 ^U 6 ^N ^L ^XO");
+    EXPECT_EQ(screen(), " 6 line 6\n"
+                        " 7 line 7\n"
+                        "-*-- () -- main ----\n"
+                        " 1 |line 1\n"
+                        " 2 line 2\n"
+                        "=*== () == main ====\n");
+    run("RET");
+    EXPECT_EQ(screen(), " 7 line 6\n"
+                        " 8 line 7\n"
+                        "-*-- () -- main ----\n"
+                        " 1\n"
+                        " 2 |line 1\n"
+                        "=*== () == main ====\n");
+}
+
 // Columns are the text's own: $curcol, the sideways scroll and the '$' of a
 // long line do not count the gutter.
 TEST_F(LineNumberScenario, ColumnsAndLongLinesIgnoreTheGutter)
