@@ -3,7 +3,10 @@
 // The window's rows keep their text columns: the gutter only moves them
 // right on the screen. The number of the window's top line is asked of the
 // buffer's line-number cache, which the line primitives keep next to point,
-// so numbering costs the rows between point and the top, not the file.
+// so numbering costs the rows between point and the top, not the file; a
+// window that does not move keeps its number as lines come and go above it.
+#include <cassert>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "text/line_edit.h"
@@ -26,7 +29,14 @@ bool gutter_prepare(Editor& ed, TextWindow& w)
 {
     int32_t width = 0;
     if (ed.vars.linenums && w.buffer && w.top_line) {
-        w.top_number = w.top_line == w.buffer->header ? 0 : line_number(w.buffer, w.top_line);
+        // A window whose top did not move keeps its number (see window_numbers.cc).
+        if (w.top_line == w.buffer->header) {
+            w.top_number = 0;
+        } else if (w.number_top != w.top_line || w.top_number <= 0) {
+            w.top_number = line_number(w.buffer, w.top_line);
+            w.number_top = w.top_line;
+        }
+        assert(w.top_number == 0 || w.top_number > 1024 || w.top_number == line_number(w.buffer, w.top_line));
         // As wide as the last number the window can show, and a blank.
         int32_t last = w.top_number + window_height_of(ed, w);
         width = digits(last < 99 ? 99 : last) + 1;

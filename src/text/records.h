@@ -149,7 +149,8 @@ struct TextWindow : Position {
     int32_t fore_color = 7;
     int32_t back_color = 0;
     int32_t gutter = 0;     // columns of line numbers at its left, as last drawn
-    int32_t top_number = 0; // the number of top_line, as last drawn with numbers
+    int32_t top_number = 0;           // the number of number_top, kept as lines come and go; 0 unknown
+    const Line* number_top = nullptr; // the top line as last numbered
 };
 
 struct VideoLine;

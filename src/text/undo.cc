@@ -8,6 +8,7 @@
 
 #include "text/line_edit.h"
 #include "text/text_core.h"
+#include "text/window_numbers.h"
 
 namespace kavro {
 
@@ -382,14 +383,17 @@ Status reinsert(TextCore& ed, int32_t count, unsigned char c)
 
 void tell(TextCore& ed, const TextChange& change)
 {
-    if (ed.undo.observer && ed.store.current_buffer)
+    if (!ed.store.current_buffer)
+        return;
+    window_numbers_change(ed, *ed.store.current_buffer, change);
+    if (ed.undo.observer)
         ed.undo.observer->changed(ed, *ed.store.current_buffer, change);
 }
 
 // The change an entry of undo_record_at stands for, as the observer sees it.
 void tell_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
 {
-    if (!ed.undo.observer)
+    if (!ed.undo.observer && kind != UNDO_DELC)
         return;
     TextChange change;
     change.line = line;
@@ -589,12 +593,16 @@ void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_v
 
 void undo_note_cleared(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->cleared(ed, *b);
 }
 
 void undo_note_renumbered(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->renumbered(ed, *b);
 }

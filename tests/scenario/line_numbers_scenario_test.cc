@@ -77,6 +77,21 @@ TEST_F(LineNumberScenario, EveryWindowHasItsOwnGutter)
                         " 1\n"
                         " 2 |line 1\n"
                         "=*== () == main ====\n");
+    run("^H ^U 3 ^K");
+    EXPECT_EQ(screen(), " 3 line 6\n"
+                        " 4 line 7\n"
+                        "-*-- () -- main ----\n"
+                        " 1 |line 4\n"
+                        " 2 line 5\n"
+                        "=*== () == main ====\n"
+                        "Arg: 3");
+    run("^Z ^Z ^Z");
+    EXPECT_EQ(screen(), " 6 line 6\n"
+                        " 7 line 7\n"
+                        "-*-- () -- main ----\n"
+                        " 1 |line 1\n"
+                        " 2 line 2\n"
+                        "=*== () == main ====\n");
 }
 
 // Columns are the text's own: $curcol, the sideways scroll and the '$' of a
