@@ -109,6 +109,45 @@ TEST_F(TerminalProtocols, RegainingTheFocusReadsAChangedFileAgain)
     EXPECT_TRUE(WIFEXITED(s->wait_exit()));
 }
 
+// Where the terminal answers for the kitty keyboard protocol the keys come
+// disambiguated: ESC alone at once, and keys the legacy sequences share
+// reach codes of their own; the protocol is popped on leaving.
+TEST_F(TerminalProtocols, TheKittyKeyboardProtocolWhereTheTerminalSpeaksIt)
+{
+    auto s = start({});
+    ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return waiting(*s); }));
+    EXPECT_NE(s->output().find("\x1b[?u"), std::string::npos); // the question
+    EXPECT_EQ(s->output().find("\x1b[>1u"), std::string::npos);
+    size_t from = s->output().size();
+    s->send("\x1b[?0u");
+    ASSERT_TRUE(output_after(*s, from, "\x1b[>1u")) << s->output();
+    struct Case {
+        const char* bytes;
+        const char* name;
+    } cases[] = {
+        {"\x1b[9;5u", "FN^I Not Bound"},          // Ctrl-Tab
+        {"\x1b[13;5u", "FN^M Not Bound"},         // Ctrl-Enter
+        {"\x1b[13;2u", "S-^M Not Bound"},         // Shift-Enter
+        {"\x1b[105;5u", "^i Not Bound"},          // Ctrl-I, apart from Tab
+        {"\x1b[97;6u", "S-^A Not Bound"},         // Ctrl-Shift-A
+        {"\x1b[97;5u", "^A beginning-of-line"},   // Ctrl-A as ever
+        {"\t", "^I handle-tab"},                  // Tab as ever
+        {"\x1b[120;3u", "M-X execute-named-command"}, // Alt-x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->send(std::string("\x18?") + c.bytes);
+        ASSERT_TRUE(s->wait_for(message_is(std::string(": describe-key ") + c.name))) << s->screen.text();
+    }
+    // ESC alone, with no wait after it: ESC then x is M-X.
+    s->send("\x1b[27u");
+    s->send("x");
+    ASSERT_TRUE(s->wait_for(message_is(":"))) << s->screen.text(); // execute-named-command asks
+    s->send("\x07\x18\x03");
+    EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    EXPECT_NE(s->output().rfind("\x1b[<u"), std::string::npos);
+}
+
 bool stopped(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

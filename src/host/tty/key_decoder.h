@@ -22,7 +22,7 @@ struct MouseReport {
 };
 
 // What the terminal reports of itself rather than of a key.
-enum TerminalReport { NO_REPORT, FOCUS_IN, FOCUS_OUT, SYNC_KNOWN, SYNC_UNKNOWN };
+enum TerminalReport { NO_REPORT, FOCUS_IN, FOCUS_OUT, SYNC_KNOWN, SYNC_UNKNOWN, KITTY_KEYS_KNOWN };
 
 struct InputEvent {
     bool paste = false; // bytes are pasted text (Latin-1) rather than key shapes

@@ -10,6 +10,11 @@ namespace kavro {
 inline constexpr std::string_view SYNC_QUERY = "\x1b[?2026$p";
 inline constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
 inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
+// The kitty keyboard protocol: asked for its flags; where it answers, the
+// keys are reported disambiguated (flag 1) until the editor leaves.
+inline constexpr std::string_view KITTY_QUERY = "\x1b[?u";
+inline constexpr std::string_view KITTY_PUSH = "\x1b[>1u";
+inline constexpr std::string_view KITTY_POP = "\x1b[<u";
 // Focus reports on and off; the window title kept on the terminal's stack
 // while the editor runs, and given back when it leaves.
 inline constexpr std::string_view PROTOCOLS_ENTER = "\x1b[?1004h\x1b[22;0t";

@@ -119,7 +119,7 @@ bool TtyTerminal::start(std::string& error)
     const char* term = std::getenv("TERM");
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
-    write_all(tty_enter_sequence() + std::string(SYNC_QUERY));
+    write_all(tty_enter_sequence() + std::string(SYNC_QUERY) + std::string(KITTY_QUERY));
     out_.forget();
     return true;
 }
@@ -143,6 +143,8 @@ void TtyTerminal::enter_screen()
     out_.forget();
     mouse_mode_ = 0;
     title_.clear(); // the terminal took its own title back
+    if (kitty_keys_)
+        write_all(std::string(KITTY_PUSH));
 }
 
 void TtyTerminal::attach(Editor& ed)
@@ -333,6 +335,14 @@ void TtyTerminal::take_report(TerminalReport r)
     case SYNC_KNOWN: sync_output_ = true; break;
     case SYNC_UNKNOWN: sync_output_ = false; break;
     case FOCUS_IN: focus_regained_ = true; break;
+    case KITTY_KEYS_KNOWN:
+        if (!kitty_keys_) {
+            // Keys the legacy sequences cannot tell apart, and ESC without a delay.
+            kitty_keys_ = true;
+            out_.raw(std::string(KITTY_PUSH));
+            set_tty_leave_sequence(std::string(KITTY_POP) + tty_leave_sequence());
+        }
+        break;
     default: break;
     }
 }

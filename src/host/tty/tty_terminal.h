@@ -135,6 +135,7 @@ private:
     bool message_filed_ = false;       // message_text_ is in the history already
     std::deque<std::string> history_; // the last 7 filed message lines
     bool resize_pending_ = false;
+    bool kitty_keys_ = false;      // the terminal speaks the kitty keyboard protocol
     bool sync_output_ = false;     // the terminal knows synchronized output: updates are sent in it
     bool focus_regained_ = false;  // the files on show are checked once the editor waits for a command
     std::string title_;            // the window title last sent
