@@ -50,7 +50,24 @@ const char* const all_command_names[] = {
 };
 
 // Commands the editor has beyond those 183.
-const char* const added_command_names[] = {"list-journals", "redo", "suspend-kavro"};
+const char* const added_command_names[] = {
+    "list-journals",
+    "lsp-complete",
+    "lsp-define-server",
+    "lsp-definition",
+    "lsp-diagnostics",
+    "lsp-format",
+    "lsp-hover",
+    "lsp-next-diagnostic",
+    "lsp-previous-diagnostic",
+    "lsp-references",
+    "lsp-rename",
+    "lsp-request",
+    "lsp-status",
+    "recover-journal",
+    "redo",
+    "suspend-kavro",
+};
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {
