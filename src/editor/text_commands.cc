@@ -47,9 +47,9 @@ void keep_point_on_character(Editor& ed, Buffer* b, const UndoEntry& head)
     w->flags |= WIN_MOVE;
 }
 
-} // namespace
-
-Status undo(Editor& ed, bool f, int n)
+// Plays n groups of the undo history back (of the redo history when
+// redoing), each up to the boundary that begins the one before it.
+Status play_groups(Editor& ed, bool f, int n, bool redoing)
 {
     if (!ed.vars.undoflag)
         return Status::False;
@@ -58,18 +58,30 @@ Status undo(Editor& ed, bool f, int n)
     if (n < 1)
         return Status::False;
     Buffer* b = ed.store.current_buffer;
+    auto newest = [&](UndoEntry& e) { return redoing ? redo_newest(b, e) : undo_newest(b, e); };
     UndoEntry head;
-    while (n > 0 && b->undo_count > 0) {
+    while (n > 0 && (redoing ? b->redo_count : b->undo_count) > 0) {
         do {
-            Status s = undo_one(ed);
+            Status s = redoing ? redo_one(ed) : undo_one(ed);
             if (!ok(s))
                 return s;
-        } while (undo_newest(b, head) && head.kind != UNDO_CMND);
+        } while (newest(head) && head.kind != UNDO_CMND);
         --n;
-        keep_point_on_character(ed, b, head);
+        if (redoing) {
+            keep_point_on_character(ed, b, UndoEntry{}); // redone a byte at a time, too
+        } else {
+            keep_point_on_character(ed, b, head);
+            undo_end_group(ed);
+        }
     }
     return Status::True;
 }
+
+} // namespace
+
+Status undo(Editor& ed, bool f, int n) { return play_groups(ed, f, n, false); }
+
+Status redo(Editor& ed, bool f, int n) { return play_groups(ed, f, n, true); }
 
 Status delete_undos(Editor& ed, bool, int)
 {

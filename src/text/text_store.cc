@@ -24,7 +24,7 @@ static bool reclaim_undo(TextCore& ed)
         Buffer* b = least_recent_buffer(ed);
         if (!b)
             return false;
-        if (b->undo_count == 0) {
+        if (b->undo_count == 0 && b->redo_count == 0) {
             b->last_use = 0;
             continue;
         }

@@ -8,12 +8,32 @@
 
 #include "text/line_edit.h"
 #include "text/text_core.h"
+#include "text/window_numbers.h"
 
 namespace kavro {
 
 namespace {
 
 bool recording(const TextCore& ed) { return ed.vars.undoflag && !ed.undo.undo_in_progress; }
+
+// While an undo replays an entry, the two histories of the buffer trade
+// places, so that what the replay changes is recorded, by the rules of any
+// change, as the redo history; a redo replays from there and records into
+// the undo history.
+void swap_histories(Buffer* b)
+{
+    std::swap(b->undo_history, b->redo_history);
+    std::swap(b->undo_count, b->redo_count);
+}
+
+void drop_redo(Buffer* b);
+
+// A change of the text other than a replay ends what can be redone.
+void end_redo(const TextCore& ed, Buffer* b, int kind)
+{
+    if (ed.undo.replay == UndoState::NONE && kind != UNDO_CMND && kind != UNDO_CPOS && b->redo_history)
+        drop_redo(b);
+}
 
 } // namespace
 
@@ -363,14 +383,17 @@ Status reinsert(TextCore& ed, int32_t count, unsigned char c)
 
 void tell(TextCore& ed, const TextChange& change)
 {
-    if (ed.undo.observer && ed.store.current_buffer)
+    if (!ed.store.current_buffer)
+        return;
+    window_numbers_change(ed, *ed.store.current_buffer, change);
+    if (ed.undo.observer)
         ed.undo.observer->changed(ed, *ed.store.current_buffer, change);
 }
 
 // The change an entry of undo_record_at stands for, as the observer sees it.
 void tell_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
 {
-    if (!ed.undo.observer)
+    if (!ed.undo.observer && kind != UNDO_DELC)
         return;
     TextChange change;
     change.line = line;
@@ -391,10 +414,13 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return false;
+    end_redo(ed, b, kind);
     // Entries come from the system allocator, never from editor_alloc, so
     // recording cannot set off a reclaim.
-    if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size()))
+    if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size())) {
+        ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
         return false;
+    }
     // An insertion where the newest entry deleted: one record for both.
     if (kind == UNDO_ISTR && !history_empty(b) && make_newest_substitution(b, line, offset, count)) {
         ++b->undo_count;
@@ -409,6 +435,7 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
             pop_record(b);
             if (!push_record(b, both)) {
                 push_record(b, head);
+                ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
                 return false;
             }
             ++b->undo_count;
@@ -427,10 +454,19 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
         r.flags |= REC_DATA;
         text = text.substr(0, static_cast<size_t>(std::max(count, 0)));
     }
-    if (!push_record(b, r, kind == UNDO_DSTR ? text : std::string_view(r.data)))
+    if (!push_record(b, r, kind == UNDO_DSTR ? text : std::string_view(r.data))) {
+        ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
         return false;
+    }
     ++b->undo_count;
     return true;
+}
+
+void drop_redo(Buffer* b)
+{
+    delete b->redo_history;
+    b->redo_history = nullptr;
+    b->redo_count = 0;
 }
 
 } // namespace
@@ -472,6 +508,7 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
     }
     if (!recording(ed))
         return;
+    end_redo(ed, b, kind);
     // Only a boundary and an insertion look at the newest entry.
     UndoEntry head;
     bool has_head = (kind == UNDO_CMND || kind == UNDO_INSC) && !history_empty(b);
@@ -507,6 +544,7 @@ void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return;
+    end_redo(ed, b, UNDO_INSC);
     UndoEntry e;
     if (undo_newest(b, e) && e.kind == UNDO_INSC && e.end_line == line && e.end_offset == offset) {
         Record old = newest_record(b);
@@ -555,12 +593,16 @@ void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_v
 
 void undo_note_cleared(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->cleared(ed, *b);
 }
 
 void undo_note_renumbered(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->renumbered(ed, *b);
 }
@@ -612,7 +654,9 @@ std::vector<UndoEntry> undo_entries(const Buffer* b)
     return out;
 }
 
-void undo_shift_lines(Buffer* b, int32_t by)
+namespace {
+
+void shift_history(Buffer* b, int32_t by)
 {
     if (history_empty(b) || by == 0)
         return;
@@ -633,17 +677,32 @@ void undo_shift_lines(Buffer* b, int32_t by)
     }
 }
 
+} // namespace
+
+void undo_shift_lines(Buffer* b, int32_t by)
+{
+    shift_history(b, by);
+    swap_histories(b);
+    shift_history(b, by);
+    swap_histories(b);
+}
+
 void undo_clear(TextCore&, Buffer* b)
 {
     delete b->undo_history;
     b->undo_history = nullptr;
     b->undo_count = 0;
+    drop_redo(b);
 }
 
 bool undo_drop_oldest(Buffer* b)
 {
-    if (history_empty(b))
-        return false;
+    if (history_empty(b)) {
+        if (!b->redo_history)
+            return false;
+        drop_redo(b); // what can be redone goes before the last of the history
+        return true;
+    }
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     UndoChunk& c = chunks.front();
     size_t len = length_after(c.data + c.begin);
@@ -669,17 +728,13 @@ bool undo_drop_oldest(Buffer* b)
     return true;
 }
 
-Status undo_one(TextCore& ed)
+namespace {
+
+// Plays an entry back: its change undone, point where it was.
+Status replay_entry(TextCore& ed, const UndoEntry& e)
 {
-    if (!ed.vars.undoflag)
-        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
-    // Unlinked first: a reclaim during the replay must not free it.
-    UndoEntry e;
-    if (!pop_newest(b, e))
-        return Status::True;
-    ed.undo.undo_in_progress = true;
     Line* lp = line_at_number(b, e.line);
     w->dot_line = lp;
     w->dot_offset = lp == b->header ? 0 : std::min(std::max(e.offset, 0), int32_t{lp->used});
@@ -709,8 +764,71 @@ Status undo_one(TextCore& ed)
     default:
         break;
     }
-    ed.undo.undo_in_progress = false;
     return s;
+}
+
+} // namespace
+
+Status undo_one(TextCore& ed)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    // Unlinked first: a reclaim during the replay must not free it.
+    UndoEntry e;
+    if (!pop_newest(b, e))
+        return Status::True;
+    // What the replay changes is recorded as the redo history.
+    swap_histories(b);
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
+    Status s = replay_entry(ed, e);
+    ed.undo.replay = UndoState::NONE;
+    swap_histories(b);
+    if (ed.undo.redo_lost)
+        drop_redo(b); // a redo history with a hole would redo elsewhere
+    return s;
+}
+
+Status redo_one(TextCore& ed)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    UndoEntry e;
+    swap_histories(b);
+    bool had = pop_newest(b, e);
+    swap_histories(b);
+    if (!had)
+        return Status::True;
+    ed.undo.replay = UndoState::REDO;
+    Status s = replay_entry(ed, e);
+    ed.undo.replay = UndoState::NONE;
+    return s;
+}
+
+bool redo_newest(const Buffer* b, UndoEntry& e)
+{
+    if (!b->redo_history || b->redo_history->chunks.empty())
+        return false;
+    Buffer view; // the redo history seen as a history of its own
+    view.undo_history = b->redo_history;
+    bool had = undo_newest(&view, e);
+    view.undo_history = nullptr;
+    return had;
+}
+
+void undo_end_group(TextCore& ed)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (!b || !ed.vars.undoflag)
+        return;
+    swap_histories(b);
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ed.undo.replay = UndoState::NONE;
+    swap_histories(b);
 }
 
 std::string undo_entry_text(const UndoEntry& e)
@@ -742,6 +860,16 @@ std::vector<std::string> undo_list_lines(const Buffer* b)
     int32_t counter = b->undo_count;
     for (const UndoEntry& e : undo_entries(b))
         lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+    if (b->redo_count > 0) {
+        lines.push_back("");
+        lines.push_back("           Redo, next first");
+        Buffer view;
+        view.undo_history = b->redo_history;
+        counter = b->redo_count;
+        for (const UndoEntry& e : undo_entries(&view))
+            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+        view.undo_history = nullptr;
+    }
     return lines;
 }
 

@@ -235,5 +235,46 @@ TEST_F(UndoTest, ReclaimTakesTheOldestEntriesOfTheLeastRecentBuffer)
     EXPECT_FALSE(undo_drop_oldest(buf));
 }
 
+// What an undo's replay could not record for redo would redo at the wrong
+// place: the redo history goes instead. Redo follows narrowing's renumbering
+// and is the first history a reclaim gives up.
+TEST_F(UndoTest, RedoHistoryStaysExactOrGoes)
+{
+    load({"abc", "def"});
+    at(w1, 2, 3);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    insert_chars(ed, 2, 'x');
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+    ASSERT_GT(buf->redo_count, 0);
+    undo_shift_lines(buf, 3);
+    undo_shift_lines(buf, -3);
+    ASSERT_EQ(redo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", "defxx"}));
+
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ed.store.fail_alloc = [](size_t) { return true; };
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+    EXPECT_EQ(buf->redo_count, 0);
+    EXPECT_EQ(redo(ed, false, 1), Status::True); // nothing to redo
+    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+
+    // With only redo left, a reclaim gives it up.
+    at(w1, 1, 0);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    insert_chars(ed, 1, 'y');
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 2), Status::True);
+    while (buf->undo_count > 0)
+        undo_drop_oldest(buf);
+    ASSERT_GT(buf->redo_count, 0);
+    EXPECT_TRUE(undo_drop_oldest(buf));
+    EXPECT_EQ(buf->redo_count, 0);
+    EXPECT_FALSE(undo_drop_oldest(buf));
+}
+
 } // namespace
 } // namespace kavro::testing
