@@ -178,6 +178,17 @@ TEST_F(LspTest, DiagnosticsComeAndGoAndPointVisitsThem)
     EXPECT_TRUE(settle([&] { return ed.lsp.diagnostics == 0; }));
 }
 
+TEST_F(LspTest, TheGutterMarksTheLinesWithErrors)
+{
+    serve("normal");
+    command("set $linenums TRUE");
+    open("a.c", "good\nx bad\n");
+    ASSERT_TRUE(settle([&] { return ed.lsp.diagnostics == 1; }));
+    run("");
+    std::string rows = screen();
+    EXPECT_EQ(rows.substr(0, rows.find('\n', rows.find('\n') + 1)), " 1 good\n 2Ex bad");
+}
+
 TEST_F(LspTest, DefinitionJumpsAndBackFromTagWordReturns)
 {
     serve("normal");
