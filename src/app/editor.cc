@@ -6,6 +6,7 @@
 #include "files/file_commands.h"
 #include "files/journal.h"
 #include "macro/exec.h"
+#include "macro/syntax_commands.h"
 #include "text/line_blocks.h"
 
 namespace kavro {
@@ -23,8 +24,10 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.execute_macro_buffer = execute_macro_buffer;
     up.read_macro_argument = read_macro_argument;
     up.find_procedure = find_procedure;
+    up.choose_syntax_by_text = choose_syntax_by_text;
     journal.editor = this;
-    undo.observer = &journal;
+    syntax.next = &journal; // the syntaxes hear of each change first, then the journal
+    undo.observer = &syntax;
 }
 
 void editor_release_for_exit(Editor& ed) { journal_close(ed); }

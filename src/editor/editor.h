@@ -17,6 +17,7 @@
 #include "editor/text_commands.h"
 #include "editor/upcalls.h"
 #include "editor/windows.h"
+#include "syntax/line_states.h"
 #include "text/kill_ring.h"
 #include "text/text_core.h"
 #include "text/text_store.h"
@@ -45,6 +46,7 @@ struct Editor : TextCore {
     FileState files;
     JournalState journal;
     TagsState tags;
+    SyntaxStore syntax;
     // The subsystems above the editor layer, as that layer reaches them.
     Upcalls up;
 
