@@ -283,9 +283,10 @@ Status define_syntax_rule(Editor& ed, bool, int)
     std::string kind;
     if (Status s = prompt_reply(ed, "Rule: ", kind, ARG_SIZE); s != Status::True)
         return s;
-    static const char* const kinds[] = {"char", "run", "string", "word", "escape", "remember", "recall", "rest"};
+    static const char* const kinds[] = {"char",     "run",    "string", "word", "escape",
+                                        "remember", "recall", "rest",   "any"};
     int k = -1;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i)
         if (kind == kinds[i])
             k = i;
     if (k < 0)
@@ -293,7 +294,7 @@ Status define_syntax_rule(Editor& ed, bool, int)
     SyntaxRule r;
     r.kind = static_cast<RuleKind>(k);
     std::string a, b, role, next, flags;
-    int needs = r.kind == RULE_RUN || r.kind == RULE_RECALL ? 2 : r.kind == RULE_REST ? 0 : 1;
+    int needs = r.kind == RULE_RUN || r.kind == RULE_RECALL ? 2 : r.kind == RULE_REST || r.kind == RULE_ANY ? 0 : 1;
     if (needs >= 1)
         if (Status s = argument(ed, "Match: ", a); s != Status::True)
             return s;
@@ -333,6 +334,8 @@ Status define_syntax_rule(Editor& ed, bool, int)
             r.flags |= RULE_AT_END;
         else if (fl == "nocase")
             r.flags |= RULE_NOCASE;
+        else if (fl == "first")
+            r.flags |= RULE_AT_FIRST;
         else if (!fl.empty())
             return fail(ed, where(ed) + ": no rule flag called " + fl);
         at = end + 1;
@@ -373,7 +376,8 @@ Status define_syntax_rule(Editor& ed, bool, int)
         r.list = static_cast<uint16_t>(i);
         break;
     }
-    case RULE_REST: break;
+    case RULE_REST:
+    case RULE_ANY: break;
     }
     if (next != "-" && !next.empty())
         r.next = state_of(ed, *syn, next);
@@ -442,11 +446,19 @@ Status use_syntax(Editor& ed, Buffer* b, const std::string& wanted)
         return Status::True;
     }
     auto it = ed.syntax.syntaxes.find(name);
+    if (it == ed.syntax.syntaxes.end() && ed.syntax.loading.count(name)) {
+        // Its own file, read by the syntax being loaded: decided once shown.
+        ed.syntax.undecided.insert(b);
+        return Status::True;
+    }
     if (it == ed.syntax.syntaxes.end()) {
         bool plain = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_+-") == std::string::npos;
         std::string path = plain ? find_syntax_file(ed, name) : std::string();
-        if (!path.empty() && ed.macro.depth < MACRO_DEPTH_MAX - 1)
+        if (!path.empty() && ed.macro.depth < MACRO_DEPTH_MAX - 1) {
+            ed.syntax.loading.insert(name);
             execute_macro_file(ed, path);
+            ed.syntax.loading.erase(name);
+        }
         it = ed.syntax.syntaxes.find(name);
         if (it == ed.syntax.syntaxes.end())
             return fail(ed, "No syntax called " + wanted);

@@ -48,6 +48,7 @@ ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
         return s;
     }
     case RULE_REST:
+    case RULE_ANY:
         return all;
     }
     return all;

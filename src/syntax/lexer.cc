@@ -86,6 +86,8 @@ size_t match_rule(const Syntax& syn, const SyntaxRule& r, std::string_view text,
     }
     case RULE_REST:
         return text.size() - at;
+    case RULE_ANY:
+        return 1;
     }
     return 0;
 }
@@ -110,7 +112,7 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
         uint8_t role = st.role;
         for (uint32_t k = st.first[b]; syn.chain[k] != CHAIN_END; ++k) {
             const SyntaxRule& r = syn.rules[syn.chain[k]];
-            if ((r.flags & RULE_AT_START) && !blanks_only)
+            if (((r.flags & RULE_AT_START) && !blanks_only) || ((r.flags & RULE_AT_FIRST) && at != 0))
                 continue;
             bool keeps = (r.flags & RULE_AT_END) && (r.kind == RULE_RECALL || r.kind == RULE_REMEMBER);
             std::string kept = keeps ? out.remembered : std::string();

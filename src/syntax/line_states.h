@@ -54,6 +54,7 @@ struct SyntaxStore : ChangeObserver {
     // Choice by file name: a suffix ".c", a whole base name "Makefile"; and by a first line's start or word.
     std::vector<std::pair<std::string, std::string>> by_name;  // (pattern, syntax)
     std::vector<std::pair<std::string, std::string>> by_first; // (text, syntax)
+    std::unordered_set<std::string> loading; // syntaxes whose files are being read
     std::unique_ptr<Syntax> building; // the syntax being defined
     std::string building_state; // the state its rules go to
     int32_t long_line = 16384; // bytes of a line coloured; the rest is drawn in the window's colours

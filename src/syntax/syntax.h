@@ -48,10 +48,12 @@ enum RuleKind : uint8_t {
     RULE_REMEMBER, // the bytes of a set, remembered for a recall (a here-document's end word)
     RULE_RECALL,   // the text, the remembered bytes, then the suffix
     RULE_REST,     // everything to the end of the line
+    RULE_ANY,      // any one byte
 };
 constexpr uint8_t RULE_AT_START = 0x1; // only blanks before it on the line
 constexpr uint8_t RULE_AT_END = 0x2;   // only where the match ends the line
 constexpr uint8_t RULE_NOCASE = 0x4;   // a string or word in either case
+constexpr uint8_t RULE_AT_FIRST = 0x8; // only at the line's first byte
 
 constexpr uint16_t STATE_SAME = 0xFFFF; // a rule that keeps the state
 constexpr int MAX_SYNTAX_STATES = 254;

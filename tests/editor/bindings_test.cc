@@ -50,7 +50,11 @@ const char* const all_command_names[] = {
 };
 
 // Commands the editor has beyond those 183.
-const char* const added_command_names[] = {"list-journals"};
+const char* const added_command_names[] = {
+    "list-journals",          "choose-syntax",     "define-syntax",     "define-syntax-files",
+    "define-syntax-keywords", "define-syntax-rule", "define-syntax-set", "define-syntax-state",
+    "end-syntax",
+};
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "macro/eval.h"
 #include "macro/exec.h"
 #include "macro/syntax_commands.h"
 #include "support/fixture.h"
@@ -17,7 +18,7 @@ const std::string data_dir = std::string(KAVRO_SOURCE_DIR) + "/data/";
 
 class SyntaxColour : public EditorTest {
 protected:
-    SyntaxColour() : EditorTest(40, 12) {}
+    SyntaxColour() : EditorTest(120, 12) {}
     void SetUp() override { term.search_dirs = {data_dir}; }
     // The buffer holds the text in the named syntax, shown from its top.
     void show(const std::string& syntax, const std::string& text)
@@ -72,6 +73,28 @@ TEST_F(SyntaxColour, CommentsStringsAndKeywordsOfC)
                               "..m",
                               "yyyyyy.ggg...grrg",
                           }));
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+TEST_F(SyntaxColour, EveryShippedSyntaxLoadsAndColours)
+{
+    const char* const names[] = {"c",    "python", "sh",  "make", "cmake", "markdown", "diff", "json",
+                                 "yaml", "ini",    "cmd", "rust", "go",    "js",       "html"};
+    start();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        size_t messages = term.message_history.size();
+        ASSERT_EQ(use_syntax(ed, ed.current_buffer(), name), Status::True)
+            << ::testing::PrintToString(term.message_history);
+        for (size_t i = messages; i < term.message_history.size(); ++i)
+            ADD_FAILURE() << term.message_history[i];
+        EXPECT_EQ(env_variable_value(ed, "syntax"), name);
+    }
 }
 
 } // namespace
