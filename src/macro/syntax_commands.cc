@@ -30,16 +30,22 @@ namespace {
 
 constexpr int ARG_SIZE = 1024;
 
-// "file line N" of the macro line running, for the messages of a definition.
-std::string where(Editor& ed)
+// The file (or buffer) whose macro line runs.
+std::string running_file(Editor& ed)
 {
     const MacroState& m = ed.macro;
     bool listed = false; // the buffer of a finished macro file is gone
     for (const Buffer* b = ed.store.buffer_list; b && !listed; b = b->next)
         listed = b == m.running;
-    std::string name = listed ? (m.running->file_name.empty() ? m.running->buffer_name : m.running->file_name)
-                                 : std::string("(keyboard)");
-    return name + " line " + int_to_string(m.running_line);
+    if (!listed)
+        return "(keyboard)";
+    return m.running->file_name.empty() ? m.running->buffer_name : m.running->file_name;
+}
+
+// "file line N" of the macro line running, for the messages of a definition.
+std::string where(Editor& ed)
+{
+    return running_file(ed) + " line " + int_to_string(ed.macro.running_line);
 }
 
 Status fail(Editor& ed, const std::string& text)
@@ -64,6 +70,9 @@ bool optional_argument(Editor& ed, std::string& value)
 
 Syntax* building(Editor& ed)
 {
+    // A definition a file left open ends with that file.
+    if (ed.syntax.building && ed.syntax.building_file != running_file(ed))
+        ed.syntax.building.reset();
     Syntax* syn = ed.syntax.building.get();
     if (!syn)
         fail(ed, where(ed) + ": no define-syntax before this");
@@ -179,6 +188,7 @@ Status define_syntax(Editor& ed, bool, int)
     ed.syntax.building = std::make_unique<Syntax>();
     ed.syntax.building->name = lowered(name);
     ed.syntax.building_state.clear();
+    ed.syntax.building_file = running_file(ed);
     parse_set("a-zA-Z0-9_", ed.syntax.building->word);
     return Status::True;
 }
@@ -395,8 +405,9 @@ Status end_syntax(Editor& ed, bool, int)
         return Status::False;
     std::string fault;
     if (!compile_syntax(*syn, fault)) {
+        std::string name = syn->name;
         ed.syntax.building.reset();
-        return fail(ed, "Syntax " + syn->name + " refused: " + fault);
+        return fail(ed, fault + " (syntax " + name + " refused)");
     }
     std::shared_ptr<const Syntax> made(ed.syntax.building.release());
     ed.syntax.syntaxes[made->name] = made;

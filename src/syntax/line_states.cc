@@ -191,6 +191,7 @@ bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size
     std::string_view remembered;
     if (number > 0 && number <= bs.remembered.size())
         remembered = bs.remembered[number - 1u];
+    ++bs.lexed;
     LexResult r = lex_line(*bs.syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
                            static_cast<uint16_t>((w & 0xFF) - 1), remembered, roles, guard);
     uint16_t end = state_word(bs, r.state, r.remembered);

@@ -42,6 +42,7 @@ struct BufferSyntax {
     std::vector<int32_t> dirty; // sorted: lines whose end state is not checked since an edit
     std::vector<std::string> remembered; // remembered words, numbered from 1
     std::unordered_map<std::string, uint8_t> remembered_numbers;
+    uint64_t lexed = 0; // lines lexed so far (for the tests and benchmarks)
     void reset();
 };
 
@@ -57,6 +58,7 @@ struct SyntaxStore : ChangeObserver {
     std::unordered_set<std::string> loading; // syntaxes whose files are being read
     std::unique_ptr<Syntax> building; // the syntax being defined
     std::string building_state; // the state its rules go to
+    std::string building_file;  // the file defining it
     int32_t long_line = 16384; // bytes of a line coloured; the rest is drawn in the window's colours
     std::array<int32_t, ROLE_COUNT> colors{};
     bool colors_set = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "display/display.h"
 #include "macro/eval.h"
@@ -23,7 +25,11 @@ protected:
     // The buffer holds the text in the named syntax, shown from its top.
     void show(const std::string& syntax, const std::string& text)
     {
-        start();
+        if (!ed.current_buffer())
+            start();
+        Buffer* b = ed.current_buffer();
+        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        ASSERT_EQ(clear_buffer(ed, b), Status::True);
         std::string lines = text;
         std::replace(lines.begin(), lines.end(), '\n', '\r');
         ASSERT_EQ(insert_string(ed, lines), Status::True);
@@ -37,6 +43,11 @@ protected:
         std::vector<std::string> all = term.screen_rows();
         all.resize(n);
         return all;
+    }
+    size_t end_row() const
+    {
+        std::vector<std::string> all = term.screen_rows();
+        return static_cast<size_t>(std::find(all.begin(), all.end(), "end") - all.begin());
     }
     std::vector<std::string> colours(size_t n) const
     {
@@ -95,6 +106,139 @@ TEST_F(SyntaxColour, EveryShippedSyntaxLoadsAndColours)
             ADD_FAILURE() << term.message_history[i];
         EXPECT_EQ(env_variable_value(ed, "syntax"), name);
     }
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Constructs that carry state from line to line, or end where they must.
+TEST_F(SyntaxColour, TrickyCasesColourAsTheLanguageReadsThem)
+{
+    struct Case {
+        const char* syntax;
+        const char* text;
+        std::vector<std::string> colours;
+    } cases[] = {
+        {"c", "#if 0\nint x; /* \"\n#if A\n#endif\nstill\n#endif\nint y;",
+         {"ccc.c", "ccc.cc.cc.c", "ccc.c", "cccccc", "ccccc", "mmmmmm", "bbb"}},
+        {"c", "auto s = R\"ab(x)\" )a\" /*\nstill)ab\" + 1;\nx",
+         {"yyyy.....gggggggg.ggg.gg", "ggggggggg...m", ""}},
+        {"c", "auto s = R\"(one\n)\" 2;",
+         {"yyyy.....gggggg", "gg.m"}},
+        {"c", "char *s = \"unterminated\nint z;",
+         {"bbbb......ggggggggggggg", "bbb"}},
+        {"c", "s = \"a\\\nb\" 3;",
+         {"....ggg", "gg.m"}},
+        {"c", "/* a \"q\" // b\n*/ \"c /* d */\" e",
+         {"cc.c.ccc.cc.c", "cc.gg.gg.g.ggg"}},
+        {"sh", "cat <<-EOF | x\n  $HOME \"\n\tEOF\nls 'a\nb' # c",
+         {"....rrrrrr", "..ggggg.g", "........rrr", "...gg", "gg.c.c"}},
+        {"sh", "cat << 'END'\nEND x\nEND\necho",
+         {"....rr.rrrr", "ggg.g", "rrr", "bbbb"}},
+        {"python", "s = '''a\n\"b\" # c\n''' + 1 # d",
+         {"....gggg", "ggg.g.g", "ggg...m.c.c"}},
+        {"markdown", "# Title\n```\n# not a head\n```\ntext `code` x",
+         {"y.yyyyy", "ggg", "g.ggg.g.gggg", "ggg", ".....gggggg"}},
+        {"diff", "--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new\n ctx -",
+         {"yyy.y", "yyy.y", "rr.rr.rr.rr", "rrrr", "gggg", ""}},
+        {"js", "x = `a ${b + \"}\"} c\nd` + 'e'",
+         {"....gg.rr....gggr.g", "gg...ggg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        show(c.syntax, c.text);
+        std::vector<std::string> got = colours(c.colours.size());
+        EXPECT_EQ(got, c.colours) << ::testing::PrintToString(colours(8)) << "\n" << ::testing::PrintToString(rows(8));
+    }
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Only what is drawn is lexed; an edit lexes again from its line until the
+// states come out as before, and the rows below change with it.
+TEST_F(SyntaxColour, EditsRecolourOnlyWhatChanged)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "int a;\n";
+    show("c", text + "end");
+    BufferSyntax* bs = buffer_syntax(ed.syntax, ed.current_buffer());
+    ASSERT_NE(bs, nullptr);
+    EXPECT_LE(bs->starts.size(), 30u); // the window's rows, not the buffer's 501 lines
+    EXPECT_EQ(colours(3), (std::vector<std::string>{"bbb", "bbb", "bbb"}));
+
+    type("/*");
+    EXPECT_EQ(colours(3), (std::vector<std::string>{"ccccc.cc", "ccc.cc", "ccc.cc"}));
+    EXPECT_LE(bs->starts.size(), 30u);
+    run("M->");
+    EXPECT_EQ(term.color_rows()[end_row()], "ccc"); // the last line is in the comment
+    EXPECT_GE(bs->starts.size(), 501u);
+
+    // Typing inside the comment lexes a line or two, not the 500 below.
+    run("M-<");
+    run("^F ^F ^F");
+    uint64_t before = bs->lexed;
+    type("x");
+    EXPECT_LE(bs->lexed - before, 25u); // the window's rows at most
+    EXPECT_EQ(colours(2), (std::vector<std::string>{"cccccc.cc", "ccc.cc"}));
+
+    run("M-< ^D ^D");
+    EXPECT_EQ(colours(2), (std::vector<std::string>{"", "bbb"})); // "ixnt a;" is no type
+    run("M->");
+    EXPECT_EQ(term.color_rows()[end_row()], "");
+}
+
+// A faulty syntax is refused where the fault is, and leaves no syntax behind.
+TEST_F(SyntaxColour, AFaultySyntaxIsRefusedWithItsFileAndLine)
+{
+    struct Case {
+        const char* lines;
+        const char* message;
+    } cases[] = {
+        {"define-syntax bad\ndefine-syntax-state a text\ndefine-syntax-rule char \"x\" text b\nend-syntax",
+         "line 3: unknown state b"},
+        {"define-syntax bad\ndefine-syntax-state a text\ndefine-syntax-state b text\nend-syntax",
+         "line 3: state b is never reached"},
+        {"define-syntax bad\ndefine-syntax-set empty \"\"\nend-syntax", "line 2: the set empty is empty"},
+        {"define-syntax bad\ndefine-syntax-state a text\ndefine-syntax-rule char \"^\" text - \nend-syntax", ""},
+        {"define-syntax bad\ndefine-syntax-state a colour\nend-syntax", "line 2: no colour role called colour"},
+        {"define-syntax-state a text", "line 1: no define-syntax before this"},
+        {"define-syntax bad\ndefine-syntax-rule rest text -", "line 2: a rule needs a define-syntax-state before it"},
+    };
+    start();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string path = std::string(::testing::TempDir()) + "kavro-bad-syntax" + std::to_string(++k) + ".cmd";
+        ed.syntax.syntaxes.erase("bad");
+        {
+            std::ofstream out(path);
+            out << c.lines << "\n";
+        }
+        size_t seen = term.message_history.size();
+        Status s = execute_macro_file(ed, path);
+        std::string all;
+        for (size_t i = seen; i < term.message_history.size(); ++i)
+            all += term.message_history[i] + "\n";
+        if (*c.message) {
+            EXPECT_EQ(s, Status::False);
+            EXPECT_NE(all.find(path + " " + c.message), std::string::npos) << all;
+            EXPECT_EQ(ed.syntax.syntaxes.count("bad"), 0u);
+        } else {
+            EXPECT_EQ(s, Status::True) << all;
+            EXPECT_EQ(ed.syntax.syntaxes.count("bad"), 1u);
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(use_syntax(ed, ed.current_buffer(), "nosuch"), Status::False);
+    EXPECT_EQ(message(), "%No syntax called nosuch");
 }
 
 } // namespace
