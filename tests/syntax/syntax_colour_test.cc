@@ -243,3 +243,33 @@ TEST_F(SyntaxColour, AFaultySyntaxIsRefusedWithItsFileAndLine)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// The help file's worked example defines a syntax that works as it says.
+TEST_F(SyntaxColour, TheHelpFilesWorkedExampleWorks)
+{
+    std::ifstream help(data_dir + "kavro.hlp");
+    std::string line, example;
+    bool in = false;
+    while (std::getline(help, line)) {
+        if (line == "    define-syntax todo")
+            in = true;
+        if (in)
+            example += line.substr(4) + "\n";
+        if (in && line == "    end-syntax")
+            break;
+    }
+    ASSERT_FALSE(example.empty());
+    std::string path = std::string(::testing::TempDir()) + "kavro-todo.cmd";
+    std::ofstream(path) << example;
+    start();
+    ASSERT_EQ(execute_macro_file(ed, path), Status::True) << ::testing::PrintToString(term.message_history);
+    std::remove(path.c_str());
+    show("todo", "a TODO \"b \\\"\nc\" # d \"e\"\nf");
+    EXPECT_EQ(colours(3), (std::vector<std::string>{"..RRRR.gg.rr", "gg.c.c.ccc", ""}));
+}
+
+} // namespace
+} // namespace kavro::testing
