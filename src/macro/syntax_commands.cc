@@ -511,8 +511,9 @@ std::string syntax_of_first_line(const SyntaxStore& s, const std::string& line)
         }
     }
     if (line.rfind("#!", 0) == 0) {
-        size_t end = line.find_first_of(" \t", 2);
-        std::string program = base_name(line.substr(2, end == std::string::npos ? std::string::npos : end - 2));
+        size_t from = std::min(line.find_first_not_of(" \t", 2), line.size());
+        size_t end = line.find_first_of(" \t", from);
+        std::string program = base_name(line.substr(from, end == std::string::npos ? std::string::npos : end - from));
         if (program == "env" && end != std::string::npos) {
             size_t a = line.find_first_not_of(" \t", end);
             size_t b = line.find_first_of(" \t", a);

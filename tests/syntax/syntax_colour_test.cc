@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "display/display.h"
@@ -269,6 +270,50 @@ TEST_F(SyntaxColour, TheHelpFilesWorkedExampleWorks)
     std::remove(path.c_str());
     show("todo", "a TODO \"b \\\"\nc\" # d \"e\"\nf");
     EXPECT_EQ(colours(3), (std::vector<std::string>{"..RRRR.gg.rr", "gg.c.c.ccc", ""}));
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// The shipped kavro.rc chooses the syntax in its read hook: by file name,
+// or, when the name does not tell, by the first line once the text is in.
+TEST_F(SyntaxColour, TheStartUpFileChoosesBySuffixNameAndFirstLine)
+{
+    std::string dir = std::string(::testing::TempDir()) + "kavro-choose/";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* syntax;
+    } cases[] = {
+        {"a.c", "int x;", "c"},
+        {"B.HPP", "int x;", "c"},
+        {"Makefile", "all:", "make"},
+        {"CMakeLists.txt", "project(x)", "cmake"},
+        {"run", "#!/usr/bin/env python3", "python"},
+        {"configure", "#! /bin/sh", "sh"},
+        {"notes", "-*- mode: c++ -*-", "c"},
+        {"page", "<!DOCTYPE html>", "html"},
+        {"plain.txt", "text", ""},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir + c.name) << c.text << "\n";
+        run(std::string("^X^F ") + dir + c.name + " RET");
+        update_display(ed, 1);
+        EXPECT_EQ(env_variable_value(ed, "syntax"), c.syntax);
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(env_variable_value(ed, "syncomment"), "CYAN");
+    set_variable_by_name(ed, "$syncomment", "#ff8000");
+    EXPECT_EQ(env_variable_value(ed, "syncomment"), "#ff8000");
+    set_variable_by_name(ed, "$syncomment", "PURPLE");
+    EXPECT_EQ(message(), "%A colour is one of the 16 names, a number to 255 or #rrggbb");
+    EXPECT_EQ(env_variable_value(ed, "syncomment"), "#ff8000");
 }
 
 } // namespace
