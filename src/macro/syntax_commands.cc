@@ -48,9 +48,10 @@ std::string where(Editor& ed)
     return running_file(ed) + " line " + int_to_string(ed.macro.running_line);
 }
 
+// A fault of a definition is shown even while a syntax file is read quietly.
 Status fail(Editor& ed, const std::string& text)
 {
-    message_write(ed, "%%%s", text);
+    message_force(ed, "%" + text);
     return Status::False;
 }
 
@@ -466,8 +467,11 @@ Status use_syntax(Editor& ed, Buffer* b, const std::string& wanted)
         bool plain = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_+-") == std::string::npos;
         std::string path = plain ? find_syntax_file(ed, name) : std::string();
         if (!path.empty() && ed.macro.depth < MACRO_DEPTH_MAX - 1) {
+            // Read quietly: only a fault in the file is reported.
             ed.syntax.loading.insert(name);
+            bool discmd = std::exchange(ed.vars.discmd, false);
             execute_macro_file(ed, path);
+            ed.vars.discmd = discmd;
             ed.syntax.loading.erase(name);
         }
         it = ed.syntax.syntaxes.find(name);
@@ -570,9 +574,11 @@ Status choose_syntax(Editor& ed, bool, int)
     if (!b)
         return Status::False;
     std::string name = syntax_for(ed, b);
-    if (name.empty()) {
+    // A buffer no window shows (a macro file being read to run) is decided
+    // only if it is ever shown.
+    if (name.empty() || b->window_count == 0) {
         set_buffer_syntax(ed.syntax, b, nullptr);
-        if (b->first_line() == b->header || b->active == 0)
+        if (b->first_line() == b->header || b->active == 0 || b->window_count == 0)
             ed.syntax.undecided.insert(b);
         return Status::True;
     }

@@ -56,6 +56,18 @@ ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
 
 } // namespace
 
+uint32_t word_hash(const Syntax& syn, std::string_view word)
+{
+    uint32_t h = 2166136261u;
+    for (char ch : word) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (syn.list_nocase && c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 bool compile_syntax(Syntax& syn, std::string& fault)
 {
     if (syn.states.empty()) {
@@ -107,7 +119,33 @@ bool compile_syntax(Syntax& syn, std::string& fault)
                 it = made.emplace(chain, at).first;
             }
             st.first[static_cast<size_t>(b)] = it->second;
+            st.plain[static_cast<size_t>(b)] = chain.empty();
         }
+    }
+    if (syn.lists.size() > 32) {
+        fault = "syntax " + syn.name + " has more than 32 keyword lists";
+        return false;
+    }
+    std::map<std::string, uint32_t> words;
+    for (size_t k = 0; k < syn.lists.size(); ++k)
+        for (const std::string& w : syn.lists[k])
+            words[w] |= 1u << k;
+    size_t size = 16;
+    while (size < 2 * words.size())
+        size *= 2;
+    syn.word_table.assign(size, {});
+    syn.longest_word = 0;
+    syn.word_first.reset();
+    for (const auto& [w, mask] : words) {
+        size_t i = word_hash(syn, w) & (size - 1);
+        while (!syn.word_table[i].first.empty())
+            i = (i + 1) & (size - 1);
+        syn.word_table[i] = {w, mask};
+        syn.longest_word = std::max(syn.longest_word, w.size());
+        unsigned char c = static_cast<unsigned char>(w[0]);
+        syn.word_first.set(c);
+        if (syn.list_nocase && c >= 'a' && c <= 'z')
+            syn.word_first.set(c - 32u);
     }
     syn.compiled = true;
     return true;

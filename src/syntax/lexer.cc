@@ -26,8 +26,15 @@ bool same_text(std::string_view text, size_t at, std::string_view want, bool noc
 }
 
 // The length a rule matches at `at` (0 for none).
+// The word found at a position, kept for the other word rules tried there.
+struct WordCache {
+    size_t at = static_cast<size_t>(-1);
+    size_t len = 0;
+    uint32_t mask = 0;
+};
+
 size_t match_rule(const Syntax& syn, const SyntaxRule& r, std::string_view text, size_t at,
-                  std::string& remembered, std::string& word)
+                  std::string& remembered, WordCache& cache)
 {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     switch (r.kind) {
@@ -49,18 +56,28 @@ size_t match_rule(const Syntax& syn, const SyntaxRule& r, std::string_view text,
             return 0;
         return at + r.text.size() < text.size() ? r.text.size() + 1 : r.text.size();
     case RULE_WORD: {
-        if (at > 0 && syn.word[byte(at - 1)])
-            return 0;
-        size_t i = at;
-        while (i < text.size() && syn.word[byte(i)])
-            ++i;
-        if (i == at)
-            return 0;
-        word.assign(text.data() + at, i - at);
-        if (syn.list_nocase)
-            for (char& c : word)
-                c = static_cast<char>(lower(static_cast<unsigned char>(c)));
-        return syn.lists[r.list].count(word) ? i - at : 0;
+        if (cache.at != at) {
+            cache.at = at;
+            cache.len = 0;
+            cache.mask = 0;
+            if ((at > 0 && syn.word[byte(at - 1)]) || !syn.word_first[byte(at)])
+                return 0;
+            size_t i = at;
+            while (i < text.size() && syn.word[byte(i)])
+                ++i;
+            cache.len = i - at;
+            if (cache.len == 0 || cache.len > syn.longest_word)
+                return 0;
+            std::string_view w = text.substr(at, cache.len);
+            size_t size = syn.word_table.size();
+            for (size_t k = word_hash(syn, w) & (size - 1); !syn.word_table[k].first.empty(); k = (k + 1) & (size - 1))
+                if (same_text(syn.word_table[k].first, 0, w, syn.list_nocase) &&
+                    syn.word_table[k].first.size() == w.size()) {
+                    cache.mask = syn.word_table[k].second;
+                    break;
+                }
+        }
+        return cache.mask & (1u << r.list) ? cache.len : 0;
     }
     case RULE_REMEMBER: {
         size_t i = at;
@@ -99,7 +116,7 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
 {
     LexResult out;
     out.remembered.assign(remembered_in);
-    std::string word;
+    WordCache word;
     if (state >= syn.states.size())
         state = 0;
     size_t shown = roles ? std::min(guard, text.size()) : 0;
@@ -108,6 +125,17 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
     while (at < text.size()) {
         const SyntaxStateDef& st = syn.states[state];
         unsigned char b = static_cast<unsigned char>(text[at]);
+        if (st.plain[b]) {
+            size_t end = at + 1;
+            while (end < text.size() && st.plain[static_cast<unsigned char>(text[end])])
+                ++end;
+            if (at < shown)
+                std::memset(roles + at, st.role, std::min(end, shown) - at);
+            for (size_t i = at; i < end && blanks_only; ++i)
+                blanks_only = text[i] == ' ' || text[i] == '\t';
+            at = end;
+            continue;
+        }
         size_t len = 0;
         uint8_t role = st.role;
         for (uint32_t k = st.first[b]; syn.chain[k] != CHAIN_END; ++k) {

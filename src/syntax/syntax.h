@@ -78,6 +78,7 @@ struct SyntaxStateDef {
     std::vector<uint16_t> rules;    // indices into Syntax::rules, in order
     // For each byte, the rules that may start there, in order: chain[first[b]] on to the 0xFFFF.
     std::array<uint32_t, 256> first{};
+    std::bitset<256> plain; // bytes no rule starts at: taken as a run, in the state's role
     // Where the state was defined and where its name was first used, for messages.
     std::string where;
     bool defined = false; // false: only named by a rule so far
@@ -96,6 +97,11 @@ struct Syntax {
     std::vector<uint16_t> chain; // per-byte rule chains, each ending in 0xFFFF
     ByteSet word;                // the bytes of a word
     bool list_nocase = false;
+    // Every listed word with the lists it is in (bit k: lists[k]), in an
+    // open-addressed table of a power of two, for one lookup per word.
+    std::vector<std::pair<std::string, uint32_t>> word_table;
+    size_t longest_word = 0;
+    ByteSet word_first; // the first bytes of listed words
     bool compiled = false;
 };
 
@@ -115,5 +121,7 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
 // defined, every state is reached from the first, no set is empty. On a
 // fault, returns false with the message.
 bool compile_syntax(Syntax& syn, std::string& fault);
+// The hash of a word for the word table (lowered when the syntax ignores case).
+uint32_t word_hash(const Syntax& syn, std::string_view word);
 
 } // namespace kavro
