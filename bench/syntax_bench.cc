@@ -151,8 +151,19 @@ int main(int argc, char** argv)
 {
     size_t mb = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
     TempDir dir;
-    // No start-up file of the user's: kavro.rc from the data folder; "plain" runs an empty one.
-    dir.write("empty.rc", "\n");
+    // No start-up file of the user's: kavro.rc from the data folder; "plain"
+    // runs the same without choosing syntaxes.
+    std::string rc;
+    {
+        std::ifstream in(std::string(KAVRO_SOURCE_DIR) + "/data/kavro.rc");
+        std::stringstream s;
+        s << in.rdbuf();
+        rc = s.str();
+        size_t at = rc.find("    choose-syntax\n");
+        if (at != std::string::npos)
+            rc.erase(at, 18);
+    }
+    dir.write("plain.rc", rc);
     dir.write("big.c", c_file(mb << 20, false));
     dir.write("comment.c", c_file(mb << 20, true));
     dir.write("line.c", long_line(10u << 20));
@@ -160,7 +171,7 @@ int main(int argc, char** argv)
     dir.write("nano.rc", "include /usr/share/nano/c.nanorc\n");
 
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
-                            {"plain", kavro_binary(), {"@" + dir.path() + "/empty.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
+                            {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
     if (std::string p = find_program("vim"); !p.empty())
         peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on"}, "G", "gg", "\x06", "i"});
     if (std::string p = find_program("emacs"); !p.empty())

@@ -253,8 +253,11 @@ uint16_t line_start_state(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n
 bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
 {
     line_start_state(bs, b, lp, n);
-    if (static_cast<size_t>(n) > bs.starts.size())
+    if (static_cast<size_t>(n) > bs.starts.size()) {
+        if (roles)
+            std::memset(roles, ROLE_NONE, std::min(guard, static_cast<size_t>(lp->used)));
         return false;
+    }
     return lex_known(bs, lp, n, roles, guard);
 }
 
