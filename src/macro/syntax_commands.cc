@@ -61,6 +61,31 @@ Status argument(Editor& ed, const char* prompt, std::string& value)
     return s == Status::False ? Status::True : s; // an empty answer stands
 }
 
+// A name and the value after it, as most of the commands take.
+Status name_and_value(Editor& ed, const char* name_prompt, std::string& name, const char* value_prompt,
+                      std::string& value)
+{
+    if (Status s = prompt_reply(ed, name_prompt, name, ARG_SIZE); s != Status::True)
+        return s;
+    return argument(ed, value_prompt, value);
+}
+
+// The blank-separated words of a text.
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 // The next argument when the line has one; false when it has none.
 bool optional_argument(Editor& ed, std::string& value)
 {
@@ -197,9 +222,7 @@ Status define_syntax(Editor& ed, bool, int)
 Status define_syntax_set(Editor& ed, bool, int)
 {
     std::string name, spec;
-    if (Status s = prompt_reply(ed, "Set: ", name, ARG_SIZE); s != Status::True)
-        return s;
-    if (Status s = argument(ed, "Bytes: ", spec); s != Status::True)
+    if (Status s = name_and_value(ed, "Set: ", name, "Bytes: ", spec); s != Status::True)
         return s;
     Syntax* syn = building(ed);
     if (!syn)
@@ -224,9 +247,7 @@ Status define_syntax_set(Editor& ed, bool, int)
 Status define_syntax_keywords(Editor& ed, bool f, int n)
 {
     std::string name, words;
-    if (Status s = prompt_reply(ed, "Keyword list: ", name, ARG_SIZE); s != Status::True)
-        return s;
-    if (Status s = argument(ed, "Words: ", words); s != Status::True)
+    if (Status s = name_and_value(ed, "Keyword list: ", name, "Words: ", words); s != Status::True)
         return s;
     Syntax* syn = building(ed);
     if (!syn)
@@ -240,20 +261,9 @@ Status define_syntax_keywords(Editor& ed, bool f, int n)
         syn->list_names.push_back(name);
         syn->lists.emplace_back();
     }
-    size_t at = 0;
-    bool any = false;
-    while (at < words.size()) {
-        size_t end = words.find(' ', at);
-        if (end == std::string::npos)
-            end = words.size();
-        if (end > at) {
-            std::string w = words.substr(at, end - at);
-            syn->lists[k].insert(syn->list_nocase ? lowered(w) : w);
-            any = true;
-        }
-        at = end + 1;
-    }
-    if (!any && syn->lists[k].empty())
+    for (const std::string& w : words_of(words))
+        syn->lists[k].insert(syn->list_nocase ? lowered(w) : w);
+    if (syn->lists[k].empty())
         return fail(ed, where(ed) + ": the keyword list " + name + " is empty");
     return Status::True;
 }
@@ -261,9 +271,7 @@ Status define_syntax_keywords(Editor& ed, bool f, int n)
 Status define_syntax_state(Editor& ed, bool, int)
 {
     std::string name, role, eol;
-    if (Status s = prompt_reply(ed, "State: ", name, ARG_SIZE); s != Status::True)
-        return s;
-    if (Status s = argument(ed, "Role: ", role); s != Status::True)
+    if (Status s = name_and_value(ed, "State: ", name, "Role: ", role); s != Status::True)
         return s;
     bool has_eol = optional_argument(ed, eol);
     Syntax* syn = building(ed);
@@ -424,28 +432,16 @@ Status end_syntax(Editor& ed, bool, int)
 
 Status define_syntax_files(Editor& ed, bool, int)
 {
-    std::string name, patterns;
-    if (Status s = prompt_reply(ed, "Syntax: ", name, ARG_SIZE); s != Status::True)
+    std::string name, patterns, first;
+    if (Status s = name_and_value(ed, "Syntax: ", name, "File names: ", patterns); s != Status::True)
         return s;
-    if (Status s = argument(ed, "File names: ", patterns); s != Status::True)
-        return s;
-    std::string first;
     bool has_first = optional_argument(ed, first);
     name = lowered(name);
-    auto split = [&](const std::string& text, std::vector<std::pair<std::string, std::string>>& into) {
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find(' ', at);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > at)
-                into.emplace_back(text.substr(at, end - at), name);
-            at = end + 1;
-        }
-    };
-    split(patterns, ed.syntax.by_name);
+    for (const std::string& p : words_of(patterns))
+        ed.syntax.by_name.emplace_back(p, name);
     if (has_first)
-        split(first, ed.syntax.by_first);
+        for (const std::string& w : words_of(first))
+            ed.syntax.by_first.emplace_back(w, name);
     return Status::True;
 }
 
