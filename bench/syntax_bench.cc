@@ -95,8 +95,13 @@ bool wait_text(PtySession& s, size_t& looked, const char* text)
 Figures measure(const Peer& p, const TempDir& dir, const std::string& file, bool comment)
 {
     Figures f;
+    // A name of its own for each editor: the lock an editor killed at the
+    // end of its turn leaves does not stop the next one.
+    std::string name = p.name + "-" + file;
+    fs::remove(dir.path() + "/" + name);
+    fs::create_hard_link(dir.path() + "/" + file, dir.path() + "/" + name);
     std::vector<std::string> args = p.args;
-    args.push_back(file);
+    args.push_back(name);
     PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), p.program);
     size_t looked = 0;
     if (!wait_text(s, looked, FIRST))

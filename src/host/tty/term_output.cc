@@ -117,6 +117,7 @@ void TermOutput::resize(int rows, int cols)
 {
     span_open_ = false;
     span_.clear();
+    span_attrs_.clear();
     rows_ = rows;
     cols_ = cols;
     shadow_.assign(static_cast<size_t>(rows * cols), Cell{});
@@ -216,16 +217,16 @@ void TermOutput::apply_attributes(const Attributes& a)
     sent_known_ = true;
 }
 
-void TermOutput::write_cells(int row, int col, std::string_view chars, const Attributes& a)
+void TermOutput::write_cells(int row, int col, std::string_view chars, const Attributes* attrs)
 {
     if (chars.empty())
         return;
     place_cursor(row, col);
-    apply_attributes(a);
-    for (char ch : chars) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(chars[i]);
+        apply_attributes(attrs[i]);
         encode(c);
-        cell(row, col++) = Cell{c, a, true};
+        cell(row, col++) = Cell{c, attrs[i], true};
     }
     term_col_ = col;
     if (term_col_ >= cols_)
@@ -259,7 +260,8 @@ bool TermOutput::span_as_insert(bool rest_erased)
         Cell probe{};
         bool fits = true;
         for (int k = m; k < n && fits; ++k) {
-            probe = Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attr_, true};
+            probe = Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attrs_[static_cast<size_t>(k)],
+                         true};
             fits = same_look(cell(r, c + k - m), probe);
         }
         for (int j = c + n; j < cols_ && fits && !rest_erased; ++j)
@@ -267,11 +269,11 @@ bool TermOutput::span_as_insert(bool rest_erased)
         if (!fits)
             continue;
         place_cursor(r, c);
-        apply_attributes(span_attr_);
+        apply_attributes(span_attrs_[0]);
         out_ += csi(m, '@');
         for (int j = cols_ - 1; j >= c + m; --j)
             cell(r, j) = cell(r, j - m);
-        write_cells(r, c, head, span_attr_);
+        write_cells(r, c, head, span_attrs_.data());
         return true;
     }
     return false;
@@ -287,19 +289,20 @@ bool TermOutput::span_as_delete(bool rest_erased)
         bool fits = true;
         for (int k = 0; k < n && fits; ++k)
             fits = same_look(cell(r, c + m + k),
-                             Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attr_, true});
+                             Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]),
+                                  span_attrs_[static_cast<size_t>(k)], true});
         // The cells after the span must come out as they were: blanks that
         // stay blanks, or the rest of the row is erased anyway.
         if (fits && !rest_erased)
-            fits = blank_already(r, c + n, cols_, span_attr_);
+            fits = blank_already(r, c + n, cols_, span_attrs_[0]);
         if (!fits)
             continue;
         place_cursor(r, c);
-        apply_attributes(span_attr_);
+        apply_attributes(span_attrs_[0]);
         out_ += csi(m, 'P');
         for (int j = c; j < cols_ - m; ++j)
             cell(r, j) = cell(r, j + m);
-        blank_cells(r, cols_ - m, cols_, span_attr_);
+        blank_cells(r, cols_ - m, cols_, span_attrs_[0]);
         return true;
     }
     return false;
@@ -311,8 +314,9 @@ void TermOutput::flush_span(bool rest_erased)
         return;
     span_open_ = false;
     if (!span_as_insert(rest_erased) && !span_as_delete(rest_erased))
-        write_cells(span_row_, span_col_, span_, span_attr_);
+        write_cells(span_row_, span_col_, span_, span_attrs_.data());
     span_.clear();
+    span_attrs_.clear();
 }
 
 void TermOutput::put(int c)
@@ -321,15 +325,15 @@ void TermOutput::put(int c)
         ++col_;
         return;
     }
-    if (span_open_ && (row_ != span_row_ || col_ != span_col_ + static_cast<int>(span_.size()) || !(want_ == span_attr_)))
+    if (span_open_ && (row_ != span_row_ || col_ != span_col_ + static_cast<int>(span_.size())))
         flush_span(false);
     if (!span_open_) {
         span_open_ = true;
         span_row_ = row_;
         span_col_ = col_;
-        span_attr_ = want_;
     }
     span_ += static_cast<char>(c & 0xff);
+    span_attrs_.push_back(want_);
     ++col_;
 }
 

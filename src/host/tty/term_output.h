@@ -68,7 +68,8 @@ private:
     void flush_span(bool rest_erased);
     bool span_as_insert(bool rest_erased);
     bool span_as_delete(bool rest_erased);
-    void write_cells(int row, int col, std::string_view chars, const Attributes& a);
+    // The characters, each in its own attributes.
+    void write_cells(int row, int col, std::string_view chars, const Attributes* attrs);
     void blank_cells(int row, int from, int to, const Attributes& a);
     bool blank_already(int row, int from, int to, const Attributes& a);
 
@@ -87,7 +88,7 @@ private:
     bool span_open_ = false;
     int span_row_ = 0, span_col_ = 0;
     std::string span_;
-    Attributes span_attr_;
+    std::vector<Attributes> span_attrs_; // one for each character of the span
     std::string out_;
 };
 
