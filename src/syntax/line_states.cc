@@ -12,7 +12,9 @@ namespace kavro {
 void StateArray::move_gap(size_t at, size_t room)
 {
     if (gap_len_ < room) {
-        size_t more = std::max(room, data_.size() / 16 + 64); // a little room: two bytes a line is the budget
+        // A sixteenth more each time: two bytes a line is the budget.
+        size_t more = std::max(room, data_.size() / 16 + 64);
+        data_.reserve(data_.size() + more);
         data_.insert(data_.begin() + static_cast<std::ptrdiff_t>(gap_at_ + gap_len_), more, 0);
         gap_len_ += more;
     }
