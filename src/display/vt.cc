@@ -109,8 +109,10 @@ void vt_put_cluster(Editor& ed, std::string_view cluster)
     set_cell(v, cols, d.vt_col, '\0');
     v->glyphs[d.vt_col] = n;
     v->roles[d.vt_col] = d.vt_role;
-    if (g.width == 2)
+    if (g.width == 2) {
         v->glyphs[d.vt_col + 1] = GLYPH_RIGHT;
+        v->roles[d.vt_col + 1] = d.vt_role;
+    }
     d.vt_col += g.width;
 }
 

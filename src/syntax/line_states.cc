@@ -186,7 +186,8 @@ namespace {
 
 // Lexes line lp (number n, whose start state is known) and records where the
 // next line starts; true when that differs from what was known.
-bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
+// Lexes the first `length` bytes of line n, whose start state is known.
+LexResult lex_from_start(BufferSyntax& bs, const Line* lp, int32_t n, size_t length, uint8_t* roles, size_t guard)
 {
     uint16_t w = bs.starts.get(static_cast<size_t>(n - 1));
     uint8_t number = static_cast<uint8_t>(w >> 8);
@@ -194,8 +195,13 @@ bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size
     if (number > 0 && number <= bs.remembered.size())
         remembered = bs.remembered[number - 1u];
     ++bs.lexed;
-    LexResult r = lex_line(*bs.syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
-                           static_cast<uint16_t>((w & 0xFF) - 1), remembered, roles, guard);
+    return lex_line(*bs.syntax, std::string_view(lp->text(), length), static_cast<uint16_t>((w & 0xFF) - 1),
+                    remembered, roles, guard);
+}
+
+bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
+{
+    LexResult r = lex_from_start(bs, lp, n, static_cast<size_t>(lp->used), roles, guard);
     uint16_t end = state_word(bs, r.state, r.remembered);
     auto it = std::lower_bound(bs.dirty.begin(), bs.dirty.end(), n);
     if (it != bs.dirty.end() && *it == n)
@@ -258,6 +264,12 @@ bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uin
     if (static_cast<size_t>(n) > bs.starts.size()) {
         if (roles)
             std::memset(roles, ROLE_NONE, std::min(guard, static_cast<size_t>(lp->used)));
+        return false;
+    }
+    // A line whose end state is known needs lexing only as far as it is coloured.
+    if (static_cast<size_t>(n) < bs.starts.size() && (bs.dirty.empty() || bs.dirty.front() > n)) {
+        if (roles)
+            lex_from_start(bs, lp, n, std::min(guard, static_cast<size_t>(lp->used)), roles, guard);
         return false;
     }
     return lex_known(bs, lp, n, roles, guard);
