@@ -318,3 +318,22 @@ TEST_F(SyntaxColour, TheStartUpFileChoosesBySuffixNameAndFirstLine)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Past $synlong bytes a line shows in the window's colours, but its end
+// state still counts: the comment it opens goes on below.
+TEST_F(SyntaxColour, ALongLineIsColouredOnlyToTheGuardButEndsRight)
+{
+    start();
+    set_variable_by_name(ed, "$synlong", "12");
+    show("c", "int a; int b; /* open\nint c; */ int d;");
+    EXPECT_EQ(colours(2), (std::vector<std::string>{"bbb....bbb", "ccc.cc.cc.bb"}));
+    set_variable_by_name(ed, "$synlong", "0");
+    update_display(ed, 1);
+    EXPECT_EQ(colours(2), (std::vector<std::string>{"", ""}));
+}
+
+} // namespace
+} // namespace kavro::testing
