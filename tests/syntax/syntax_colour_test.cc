@@ -337,3 +337,22 @@ TEST_F(SyntaxColour, ALongLineIsColouredOnlyToTheGuardButEndsRight)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// A window given colours of its own shows them over the syntax's, and the
+// region highlight lies over both.
+TEST_F(SyntaxColour, TheWindowsOwnColoursStayOnTop)
+{
+    show("c", "int a; /* b */");
+    EXPECT_EQ(colours(1), (std::vector<std::string>{"bbb....cc.c.cc"}));
+    ed.current_window()->fore_color = 1;
+    ed.current_window()->flags |= WIN_HARD;
+    ed.display.full_redraw = true;
+    update_display(ed, 1);
+    EXPECT_EQ(colours(1), (std::vector<std::string>{"rrr.rr.rr.r.rr"}));
+}
+
+} // namespace
+} // namespace kavro::testing
