@@ -12,6 +12,7 @@ set(KAVRO_LAYERS
   "files:files"
   "search:search"
   "commands:commands"
+  "lsp:lsp"
   "macro:macro"
   "app:app"
   "host:host"

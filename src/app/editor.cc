@@ -5,6 +5,7 @@
 #include "display/screens.h"
 #include "files/file_commands.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "macro/exec.h"
 #include "macro/syntax_commands.h"
 #include "text/line_blocks.h"
@@ -26,18 +27,25 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.find_procedure = find_procedure;
     up.choose_syntax_by_text = choose_syntax_by_text;
     journal.editor = this;
-    syntax.next = &journal; // the syntaxes hear of each change first, then the journal
-    undo.observer = &syntax;
+    observers.add(&syntax); // the line states of the syntaxes
+    observers.add(&journal);
+    undo.observer = &observers;
 }
 
-void editor_release_for_exit(Editor& ed) { journal_close(ed); }
+void editor_release_for_exit(Editor& ed)
+{
+    journal_close(ed);
+    lsp_shutdown(ed);
+}
 
 // Frees everything the editor owns: screens with their windows and images,
 // and buffers with their lines and undo histories.
 Editor::~Editor()
 {
     journal_close(*this);
+    lsp_shutdown(*this);
     undo.observer = nullptr;
+    lsp_free(*this);
     while (Screen* s = store.screen_list) {
         store.screen_list = s->next;
         free_screen(*this, s);

@@ -125,7 +125,7 @@ uint16_t initial_word() { return 1; }
 
 } // namespace
 
-void SyntaxStore::changed(TextCore& ed, Buffer& b, const TextChange& c)
+void SyntaxStore::changed(TextCore&, Buffer& b, const TextChange& c)
 {
     if (BufferSyntax* bs = buffer_syntax(*this, &b)) {
         size_t known = bs->starts.size();
@@ -162,24 +162,18 @@ void SyntaxStore::changed(TextCore& ed, Buffer& b, const TextChange& c)
             break;
         }
     }
-    if (next)
-        next->changed(ed, b, c);
 }
 
-void SyntaxStore::cleared(TextCore& ed, Buffer& b)
+void SyntaxStore::cleared(TextCore&, Buffer& b)
 {
     if (BufferSyntax* bs = buffer_syntax(*this, &b))
         bs->reset();
-    if (next)
-        next->cleared(ed, b);
 }
 
-void SyntaxStore::renumbered(TextCore& ed, Buffer& b)
+void SyntaxStore::renumbered(TextCore&, Buffer& b)
 {
     if (BufferSyntax* bs = buffer_syntax(*this, &b))
         bs->reset();
-    if (next)
-        next->renumbered(ed, b);
 }
 
 namespace {

@@ -61,8 +61,6 @@ struct SyntaxStore : ChangeObserver {
     std::string building_file;  // the file defining it
     int32_t long_line = 16384; // bytes of a line coloured; the rest is drawn in the window's colours
     std::array<int32_t, ROLE_COUNT> colors{};
-    bool colors_set = false;
-    ChangeObserver* next = nullptr; // told every change after the syntaxes
 
     SyntaxStore();
     void changed(TextCore& ed, Buffer& b, const TextChange& change) override;

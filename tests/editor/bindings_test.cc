@@ -51,8 +51,27 @@ const char* const all_command_names[] = {
 
 // Commands the editor has beyond those 183.
 const char* const added_command_names[] = {
-    "list-journals",          "choose-syntax",     "define-syntax",     "define-syntax-files",
-    "define-syntax-keywords", "define-syntax-rule", "define-syntax-set", "define-syntax-state",
+    "list-journals",
+    "lsp-complete",
+    "lsp-define-server",
+    "lsp-definition",
+    "lsp-diagnostics",
+    "lsp-format",
+    "lsp-hover",
+    "lsp-next-diagnostic",
+    "lsp-previous-diagnostic",
+    "lsp-references",
+    "lsp-rename",
+    "lsp-request",
+    "lsp-status",
+    "recover-journal",
+    "choose-syntax",
+    "define-syntax",
+    "define-syntax-files",
+    "define-syntax-keywords",
+    "define-syntax-rule",
+    "define-syntax-set",
+    "define-syntax-state",
     "end-syntax",
 };
 
