@@ -118,6 +118,7 @@ Status delete_buffer_record(Editor& ed, Buffer* b)
     while (*pp != b)
         pp = &(*pp)->next;
     *pp = b->next;
+    forget_buffer_syntax(ed.syntax, b);
     if (ed.store.current_buffer == b)
         ed.store.current_buffer = nullptr;
     editor_delete(b);

@@ -432,6 +432,24 @@ std::vector<std::string> HeadlessTerminal::screen_rows() const
     return out;
 }
 
+std::vector<std::string> HeadlessTerminal::color_rows() const
+{
+    static const char letters[] = "krgybmc.KRGYBMCW";
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+        std::string row;
+        for (int c = 0; c < cols_; ++c) {
+            const Cell& x = cell(r, c);
+            bool blank = x.glyph.empty() && x.ch == ' ';
+            row.push_back(blank ? '.' : x.fore >= 0 && x.fore < 16 ? letters[x.fore] : '*');
+        }
+        while (!row.empty() && row.back() == '.')
+            row.pop_back();
+        out.push_back(row);
+    }
+    return out;
+}
+
 std::string HeadlessTerminal::screen_text() const
 {
     std::string out;

@@ -122,6 +122,7 @@ bool TtyTerminal::start(std::string& error)
     const char* term = std::getenv("TERM");
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
+    out_.set_color_depth(color_depth_of(std::getenv("COLORTERM"), term));
     write_all(tty_enter_sequence() + std::string(SYNC_QUERY) + std::string(KITTY_QUERY));
     if (utf8)
         find_emoji_widths();
