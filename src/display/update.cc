@@ -329,6 +329,8 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         int cols = ed.term.cols;
         size_t coloured = 0;
         const uint8_t* roles = line_roles(ed, w, lp, coloured);
+        if (const std::vector<LspMark>* marks = lsp_marks(ed.lsp, w.buffer))
+            roles = mark_diagnostics(ed, *marks, w.buffer, lp, roles, coloured);
         auto role_at = [&](size_t i) { return i < coloured ? roles[i] : uint8_t{0}; };
         if (!ed.store.utf8) {
             for (int32_t i = from; i < lp->used; ++i) {

@@ -65,6 +65,7 @@ struct DisplayState {
     GlyphTable glyph_table;
     uint8_t vt_role = 0;              // the colour role vt_put gives the cells it writes
     std::vector<uint8_t> line_roles;  // the roles of the line being drawn, a byte each
+    std::vector<uint8_t> mark_roles;  // the same with a language server's diagnostics over them
     bool syntax_changed_below = false; // a drawn line's end state changed: the rows below are drawn again
 };
 

@@ -590,7 +590,8 @@ namespace {
 constexpr int SYNTAX_VAR = 0, SYNLONG_VAR = 1;
 const char* const syntax_var_names[] = {"syntax",     "synlong",     "syncomment",  "synstring", "synkeyword",
                                         "syntype",    "synnumber",   "synpreproc",  "synconstant", "synerror",
-                                        "synspecial", "synfunction", "synheading",  "synadded",  "synremoved"};
+                                        "synspecial", "synfunction", "synheading",  "synadded",  "synremoved",
+                                        "synlinenumber", "syndiagerror", "syndiagwarning"};
 constexpr int SYNTAX_VARS = static_cast<int>(std::size(syntax_var_names));
 static_assert(SYNTAX_VARS == ROLE_COUNT + 1);
 

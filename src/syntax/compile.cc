@@ -7,7 +7,8 @@ namespace kavro {
 
 const char* const role_names[ROLE_COUNT] = {"text",     "comment", "string",   "keyword", "type",
                                             "number",   "preproc", "constant", "error",   "special",
-                                            "function", "heading", "added",    "removed"};
+                                            "function", "heading", "added",    "removed",
+                                            "linenumber", "diagerror", "diagwarning"};
 
 int role_of_name(std::string_view name)
 {

@@ -58,7 +58,9 @@ void BufferSyntax::reset()
 SyntaxStore::SyntaxStore()
 {
     // Dark colours of the 16 (1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan), which read on light and dark themes alike.
-    colors = {7, 6, 2, 3, 4, 5, 5, 5, 9, 1, 4, 3, 2, 1};
+    colors = {7, 6, 2, 3, 4, 5, 5, 5, 9, 1, 4, 3, 2, 1,
+              // line numbers in yellow, a server's errors in light red, warnings in light yellow
+              3, 9, 11};
 }
 
 BufferSyntax* buffer_syntax(SyntaxStore& s, const Buffer* b)

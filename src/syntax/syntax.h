@@ -31,6 +31,11 @@ enum SyntaxRole : uint8_t {
     ROLE_HEADING,
     ROLE_ADDED,
     ROLE_REMOVED,
+    // Roles no syntax gives: the line-number gutter, and the text a
+    // language server reports an error or a warning on.
+    ROLE_LINENUMBER,
+    ROLE_DIAGERROR,
+    ROLE_DIAGWARNING,
     ROLE_COUNT
 };
 // "text", "comment", ... as the rule commands and the $syn variables name them.

@@ -178,7 +178,7 @@ TEST_F(LspTest, DiagnosticsComeAndGoAndPointVisitsThem)
     EXPECT_TRUE(settle([&] { return ed.lsp.diagnostics == 0; }));
 }
 
-TEST_F(LspTest, TheGutterMarksTheLinesWithErrors)
+TEST_F(LspTest, ErrorsAreMarkedInTheGutterAndColouredInTheText)
 {
     serve("normal");
     command("set $linenums TRUE");
@@ -187,6 +187,10 @@ TEST_F(LspTest, TheGutterMarksTheLinesWithErrors)
     run("");
     std::string rows = screen();
     EXPECT_EQ(rows.substr(0, rows.find('\n', rows.find('\n') + 1)), " 1 good\n 2Ex bad");
+    // Numbers in yellow, the error's mark and its text in light red.
+    std::vector<std::string> colours = term.color_rows();
+    EXPECT_EQ(colours[0], ".y");
+    EXPECT_EQ(colours[1], ".yR..RRR");
 }
 
 TEST_F(LspTest, DefinitionJumpsAndBackFromTagWordReturns)
