@@ -472,6 +472,8 @@ LspDocument* attach(Editor& ed, Buffer* b, bool say)
     d->path = b->file_name;
     d->uri = lsp_file_uri(path);
     d->language = language_of(path, cfg.name);
+    d->disk_mtime = b->disk_stamp.mtime_ns;
+    d->disk_size = b->disk_stamp.size;
     LspDocument* doc = d.get();
     c.documents.push_back(std::move(d));
     send_open(ed, *doc);
@@ -629,6 +631,18 @@ int lsp_idle(Editor& ed)
         } else {
             int left = CHANGE_INTERVAL_MS - static_cast<int>(since);
             wait = wait < 0 ? left : std::min(wait, left);
+        }
+    }
+    // A buffer written to its file since: the server hears of it.
+    for (auto& d : c->documents) {
+        const FileStamp& st = d->buffer->disk_stamp;
+        if (st.mtime_ns == d->disk_mtime && st.size == d->disk_size)
+            continue;
+        d->disk_mtime = st.mtime_ns;
+        d->disk_size = st.size;
+        if (st.known && st.exists && !(d->buffer->flags & BUF_CHANGED)) {
+            flush_changes(ed, *d);
+            send(ed, *d->server, lsp_notification("textDocument/didSave", document_params(d->uri)));
         }
     }
     update_count(ed);

@@ -161,6 +161,18 @@ TEST_F(LspTest, TheServerKeepsTheTextThroughEveryKindOfChange)
     }
 }
 
+TEST_F(LspTest, ASaveIsToldToTheServer)
+{
+    serve("normal");
+    open("a.c", "int a;\n");
+    lsp_idle(ed); // the server gets the file
+    run("x ^X^S");
+    lsp_idle(ed);
+    command("lsp-request \"fake/saves\" \"{}\"");
+    EXPECT_EQ(ed.lsp.reply, "1");
+    EXPECT_EQ(server_text(), json_text()); // the change went before the save
+}
+
 TEST_F(LspTest, DiagnosticsComeAndGoAndPointVisitsThem)
 {
     serve("normal");
