@@ -2,6 +2,7 @@
 // The terminal host: the editor in a POSIX terminal. The terminal runs in
 // raw mode on the alternate screen; output is collected and sent with one
 // write at each flush; keys are decoded into the input shapes of get_char.
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -117,6 +118,7 @@ private:
     bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
     termios saved_{};
     int esc_delay_ms_ = 50;
+    std::chrono::steady_clock::time_point last_input_; // when the last bytes were read
     bool input_lost_ = false;
     int lost_reads_ = 0;
     IniFile settings_;
