@@ -81,6 +81,7 @@ Status switch_to_buffer(Editor& ed, Buffer* b)
         // The status of the read is not examined; a lock is asked for
         // unless b is in VIEW mode.
         read_buffer_file(ed, b, !(b->modes & MODE_VIEW));
+        w = ts.current_window; // the read hook may have closed the window it began in
         b->dot_line = b->first_line();
         b->dot_offset = 0;
         b->active = 1;

@@ -76,7 +76,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         return s;
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
     b->file_name = name;
-    run_hook(ed, HOOK_READ);
+    run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
         return s;
