@@ -56,12 +56,13 @@ bool in_front_screen(const Editor& ed, const TextWindow* w)
 void show_in(Editor& ed, TextWindow* w, Buffer* b, const Position* at, bool counted)
 {
     TextStore& ts = ed.store;
+    Position where;
     if (w->buffer != b) {
         if (Buffer* old = w->buffer; old && old->window_count > 0 && --old->window_count == 0)
             static_cast<Position&>(*old) = static_cast<const Position&>(*w);
         // A buffer in no window keeps its point up to date; else another
         // window has it.
-        Position where = static_cast<const Position&>(*b);
+        where = static_cast<const Position&>(*b);
         bool found = b->window_count == 0 && position_in(b, where);
         for_each_window_of(ts, b, [&](TextWindow& other) {
             if (!found && &other != w) {
