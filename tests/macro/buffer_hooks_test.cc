@@ -140,7 +140,7 @@ TEST_F(BufferHookTest, HooksThatMoveBetweenWindowsComeBackToTheirOwn)
     // The write hook goes to the other window, deletes it and types there;
     // the read hook splits the window it is given and leaves the other half.
     ASSERT_EQ(run_macro("store-procedure wh\nnext-window\ninsert-string X\ndelete-window\n!endm\n"
-                        "store-procedure rh\nsplit-current-window\nnext-window\nprevious-buffer\n!endm\n"
+                        "store-procedure rh\nsplit-current-window\nnext-window\nnext-buffer\n!endm\n"
                         "set $writehook wh\nset $readhook rh"),
               Status::True);
     run("^X^W " + path("c.txt") + " RET");
