@@ -38,7 +38,9 @@ run_one() {
   macro) dict=(-dict="$here/macro.dict") ;;
   editor | batch)
     cat "$here/macro.dict" "$here/editor.dict" >"$build/fuzz-logs/$t.dict"
-    dict=(-dict="$build/fuzz-logs/$t.dict")
+    # Whole key sequences and long inputs from the start: a command's
+    # faults often lie many keys in.
+    dict=(-dict="$build/fuzz-logs/$t.dict" -len_control=0)
     ;;
   esac
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
