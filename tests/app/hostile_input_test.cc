@@ -41,6 +41,7 @@ std::vector<HostileCase> hostile_cases()
          "$curcol", "3006"},
         {"huge softtab", false, "\x18" "a$softtab\r2147483647\r\t", std::string(1000, ' ') + "line one", "$softtab",
          "1000"},
+        {"first column at the most int", false, "\x18" "a$fcol\r2147483647\rx", "xline one", "$fcol", "1"},
         {"cwline at the least int", false, "\x18" "a$cwline\r-2147483648\r", "line one", "$curline", "1"},
         {"cwline at the most int", false, "\x18" "a$cwline\r2147483647\r", "line one", "$curline", "2"},
     };
