@@ -1,7 +1,7 @@
 // Bytes through the real batch terminal, as `kavro --batch` reads them from
 // standard input: the terminal reads them from a pipe, draws the headless
 // screen and leaves at the end of the input. The files lie in memory and
-// the editor is restricted. The first byte chooses the encoding (odd: UTF-8)
+// the editor is restricted, with the caps of fuzz_editor.h. The first byte chooses the encoding (odd: UTF-8)
 // and the screen's width, so that prompts and wide characters meet the
 // right edge at many places.
 #include <cstdint>
@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ed.store.utf8 = (first & 1) != 0;
         term.editor = &ed;
         term.run_programs = false;
+        ed.loop.argument_limit = fuzz::ARGUMENT_LIMIT; // an argument of 10^9 inserts that many characters
         ed.files.file_system = &term.files;
         const char* argv[] = {"kavro", "-r", "a.txt", nullptr};
         editor_main(ed, 3, argv);
