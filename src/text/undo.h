@@ -112,11 +112,13 @@ void undo_shift_lines(Buffer* b, int32_t by);
 bool undo_drop_oldest(Buffer* b);
 // Undoes the newest entry of the current buffer.
 Status undo_one(TextCore& ed);
-// The list-undos line of one entry (without the counter column).
-std::string undo_entry_text(const UndoEntry& e);
+// The list-undos line of one entry (without the counter column). In UTF-8
+// text a byte of a character is shown as \xHH and a string is cut on a
+// character's start, so that the listing is UTF-8 too.
+std::string undo_entry_text(const UndoEntry& e, bool utf8 = false);
 // The list-undos listing of a buffer's history: two heading lines, then one
 // line per entry, newest first.
-std::vector<std::string> undo_list_lines(const Buffer* b);
+std::vector<std::string> undo_list_lines(const Buffer* b, bool utf8 = false);
 
 
 } // namespace kavro
