@@ -42,6 +42,8 @@ std::vector<HostileCase> hostile_cases()
         {"huge softtab", false, "\x18" "a$softtab\r2147483647\r\t", std::string(1000, ' ') + "line one", "$softtab",
          "1000"},
         {"first column at the most int", false, "\x18" "a$fcol\r2147483647\rx", "xline one", "$fcol", "1"},
+        // The other window's point stood after the first character moved.
+        {"transpose beside another window", true, "\xce\xbc\x18" "2\x14", "l\xce\xbcine one", "$curcol", "1"},
         {"cwline at the least int", false, "\x18" "a$cwline\r-2147483648\r", "line one", "$curline", "1"},
         {"cwline at the most int", false, "\x18" "a$cwline\r2147483647\r", "line one", "$curline", "2"},
     };
@@ -68,6 +70,12 @@ TEST_P(HostileInputTest, EndsWithoutHarm)
         std::string value;
         ASSERT_EQ(read_argument(ed, value), Status::True);
         EXPECT_EQ(value, c.value);
+    }
+    // In UTF-8 text every window's point stands at the start of a character.
+    for (TextWindow* w = ed.current_screen()->first_window; w && c.utf8; w = w->next) {
+        if (w->dot_offset < w->dot_line->used) {
+            EXPECT_NE(static_cast<unsigned char>(w->dot_line->at(w->dot_offset)) & 0xC0, 0x80) << w->dot_offset;
+        }
     }
     // The message line never holds more than the terminal shows.
     EXPECT_LE(term.message_line().size(), static_cast<size_t>(term.width() * 4));
