@@ -64,7 +64,21 @@ void Utf8Property::fail(const Buffer* b, const Line* lp, int32_t offset, const c
     std::abort();
 }
 
-void Utf8Property::check(Editor& ed, const char* when)
+void Utf8Property::check_line(const Buffer* b, const Line* lp, const char* when)
+{
+    std::string_view text = line_view(lp);
+    if (all_ascii(text))
+        return;
+    for (size_t i = 0; i < text.size();) {
+        int32_t cp = 0;
+        int n = utf8_decode(text, i, cp);
+        if (cp == NOT_UTF8)
+            fail(b, lp, static_cast<int32_t>(i), "a byte outside UTF-8", when);
+        i += static_cast<size_t>(n);
+    }
+}
+
+void Utf8Property::check(Editor& ed, const char* when, bool whole)
 {
     if (!on)
         return;
@@ -73,17 +87,21 @@ void Utf8Property::check(Editor& ed, const char* when)
         on = false;
         return;
     }
-    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
-        for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
-            std::string_view text = line_view(lp);
-            for (size_t i = 0; i < text.size();) {
-                int32_t cp = 0;
-                int n = utf8_decode(text, i, cp);
-                if (cp == NOT_UTF8)
-                    fail(b, lp, static_cast<int32_t>(i), "a byte outside UTF-8", when);
-                i += static_cast<size_t>(n);
-            }
-        }
+    if (whole || ++keys_ % FULL_CHECK_KEYS == 0) {
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+                check_line(b, lp, when);
+    } else {
+        for_each_window(ed.store, [&](TextWindow& w) {
+            const Line* lp = w.dot_line;
+            if (!lp)
+                return;
+            for (int i = 0; i < 8 && lp->prev != w.buffer->header; ++i)
+                lp = lp->prev;
+            for (int i = 0; i < 17 && lp != w.buffer->header; ++i, lp = lp->next)
+                check_line(w.buffer, lp, when);
+        });
+    }
     for_each_window(ed.store, [&](TextWindow& w) {
         const Line* lp = w.dot_line;
         int32_t o = w.dot_offset;
@@ -138,7 +156,7 @@ void FuzzEditor::run_keys()
         if (ed.loop.exit_requested)
             break;
     }
-    term.utf8.check(ed, "at the end");
+    term.utf8.check(ed, "at the end", true);
 }
 
 InputHeader take_header(std::string_view& data)

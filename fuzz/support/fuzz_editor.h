@@ -25,13 +25,19 @@ constexpr long TICK_BUDGET = 20000;
 // holds only while the text stays UTF-8 and no key quotes a byte in.
 class Utf8Property {
 public:
-    // Aborts with a report when the editor broke the property.
-    void check(Editor& ed, const char* when);
+    // Aborts with a report when the editor broke the property. Each point
+    // and the lines around it are looked at every time, the whole text
+    // every FULL_CHECK_KEYS keys and at the end (whole): the text may grow
+    // large.
+    void check(Editor& ed, const char* when, bool whole = false);
     bool on = false;
 
 private:
+    void check_line(const Buffer* b, const Line* lp, const char* when);
     void fail(const Buffer* b, const Line* lp, int32_t offset, const char* what, const char* when);
+    int keys_ = 0;
 };
+constexpr int FULL_CHECK_KEYS = 64;
 
 class FuzzTerminal : public HeadlessTerminal {
 public:
