@@ -1,5 +1,8 @@
 #include "support/fuzz_editor.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,18 +67,25 @@ void Utf8Property::fail(const Buffer* b, const Line* lp, int32_t offset, const c
     std::abort();
 }
 
-void Utf8Property::check_line(const Buffer* b, const Line* lp, const char* when)
+size_t Utf8Property::check_line(const Buffer* b, const Line* lp, const char* when, int32_t from, int32_t to)
 {
-    std::string_view text = line_view(lp);
-    if (all_ascii(text))
-        return;
-    for (size_t i = 0; i < text.size();) {
+    std::string_view line = line_view(lp);
+    size_t end = std::min(line.size(), static_cast<size_t>(std::max(to, 0)));
+    size_t start = static_cast<size_t>(std::clamp(from, 0, static_cast<int32_t>(end)));
+    // A part begins at a character's first byte.
+    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80; ++back)
+        --start;
+    std::string_view text = line.substr(0, end);
+    if (all_ascii(text.substr(start)))
+        return end - start;
+    for (size_t i = start; i < text.size();) {
         int32_t cp = 0;
         int n = utf8_decode(text, i, cp);
         if (cp == NOT_UTF8)
             fail(b, lp, static_cast<int32_t>(i), "a byte outside UTF-8", when);
         i += static_cast<size_t>(n);
     }
+    return end - start;
 }
 
 void Utf8Property::check(Editor& ed, const char* when, bool whole)
@@ -88,9 +98,10 @@ void Utf8Property::check(Editor& ed, const char* when, bool whole)
         return;
     }
     if (whole || ++keys_ % FULL_CHECK_KEYS == 0) {
-        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
-            for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
-                check_line(b, lp, when);
+        size_t budget = whole ? SIZE_MAX : FULL_CHECK_BYTES;
+        for (Buffer* b = ed.store.buffer_list; b && budget > 0; b = b->next)
+            for (Line* lp = b->first_line(); lp != b->header && budget > 0; lp = lp->next)
+                budget -= std::min(budget, check_line(b, lp, when));
     } else {
         for_each_window(ed.store, [&](TextWindow& w) {
             const Line* lp = w.dot_line;
@@ -99,7 +110,7 @@ void Utf8Property::check(Editor& ed, const char* when, bool whole)
             for (int i = 0; i < 8 && lp->prev != w.buffer->header; ++i)
                 lp = lp->prev;
             for (int i = 0; i < 17 && lp != w.buffer->header; ++i, lp = lp->next)
-                check_line(w.buffer, lp, when);
+                check_line(w.buffer, lp, when, w.dot_offset - NEAR_POINT_BYTES, w.dot_offset + NEAR_POINT_BYTES);
         });
     }
     for_each_window(ed.store, [&](TextWindow& w) {

@@ -26,18 +26,21 @@ constexpr long TICK_BUDGET = 20000;
 class Utf8Property {
 public:
     // Aborts with a report when the editor broke the property. Each point
-    // and the lines around it are looked at every time, the whole text
-    // every FULL_CHECK_KEYS keys and at the end (whole): the text may grow
-    // large.
+    // and the text around it are looked at every time, the text of all
+    // buffers (up to FULL_CHECK_BYTES) every FULL_CHECK_KEYS keys, and all
+    // of it at the end (whole): the text may grow large.
     void check(Editor& ed, const char* when, bool whole = false);
     bool on = false;
 
 private:
-    void check_line(const Buffer* b, const Line* lp, const char* when);
+    // The bytes of lp from `from` to `to` (at most its end); returns how many it looked at.
+    size_t check_line(const Buffer* b, const Line* lp, const char* when, int32_t from = 0, int32_t to = INT32_MAX);
     void fail(const Buffer* b, const Line* lp, int32_t offset, const char* what, const char* when);
     int keys_ = 0;
 };
 constexpr int FULL_CHECK_KEYS = 64;
+constexpr size_t FULL_CHECK_BYTES = 1 << 20;
+constexpr int32_t NEAR_POINT_BYTES = 512;
 
 class FuzzTerminal : public HeadlessTerminal {
 public:
