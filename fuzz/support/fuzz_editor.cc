@@ -58,11 +58,11 @@ void Utf8Property::fail(const Buffer* b, const Line* lp, int32_t offset, const c
 {
     std::string bytes;
     char hex[4];
-    for (int32_t i = 0; i < lp->used && i < 64; ++i) {
+    for (int32_t i = std::max(0, offset - 32); i < lp->used && i < offset + 32; ++i) {
         std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(lp->at(i)));
         bytes += hex;
     }
-    std::fprintf(stderr, "UTF-8 property broken %s: %s in buffer %s at offset %d of line %s\n", when, what,
+    std::fprintf(stderr, "UTF-8 property broken %s: %s in buffer %s at offset %d of a line, whose bytes around it are %s\n", when, what,
                  b->buffer_name.c_str(), offset, bytes.c_str());
     std::abort();
 }
@@ -72,7 +72,9 @@ size_t Utf8Property::check_line(const Buffer* b, const Line* lp, const char* whe
     std::string_view line = line_view(lp);
     size_t end = std::min(line.size(), static_cast<size_t>(std::max(to, 0)));
     size_t start = static_cast<size_t>(std::clamp(from, 0, static_cast<int32_t>(end)));
-    // A part begins at a character's first byte.
+    // A part begins at a character's first byte and ends after its last.
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        ++end;
     for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80; ++back)
         --start;
     std::string_view text = line.substr(0, end);
