@@ -75,7 +75,8 @@ size_t Utf8Property::check_line(const Buffer* b, const Line* lp, const char* whe
     // A part begins at a character's first byte and ends after its last.
     while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
         ++end;
-    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80; ++back)
+    for (int back = 0; back < 3 && start > 0 && start < end && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80;
+         ++back)
         --start;
     std::string_view text = line.substr(0, end);
     if (all_ascii(text.substr(start)))
