@@ -37,6 +37,12 @@ public:
         if (editor && ++ticks > fuzz::TICK_BUDGET && !editor->loop.exit_requested)
             request_exit(*editor, 0);
     }
+    int get_char() override
+    {
+        if (editor && !editor->loop.exit_requested && fuzz::text_too_large(*editor))
+            request_exit(*editor, 0);
+        return BatchTerminal::get_char();
+    }
     void error_box(Editor&, const std::string& message) override { error_boxes.push_back(message); }
     int ask_yes_no(Editor&, const std::string& question) override
     {

@@ -132,10 +132,23 @@ void FuzzTerminal::busy_tick(int)
         request_exit(*editor, 0);
 }
 
+bool text_too_large(const Editor& ed)
+{
+    size_t bytes = 0;
+    for (const Buffer* b = ed.store.buffer_list; b; b = b->next)
+        for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+            if ((bytes += static_cast<size_t>(lp->used) + 1) > TEXT_LIMIT)
+                return true;
+    return false;
+}
+
 int FuzzTerminal::get_char()
 {
-    if (editor)
+    if (editor) {
         utf8.check(*editor, "before a key");
+        if (!editor->loop.exit_requested && text_too_large(*editor))
+            request_exit(*editor, 0);
+    }
     return HeadlessTerminal::get_char();
 }
 

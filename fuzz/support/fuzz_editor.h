@@ -4,6 +4,8 @@
 // arguments cut to a few hundred, and a budget of busy ticks (loop turns,
 // procedure calls, line allocations) after which it is asked to leave, so
 // that a slow but correct input ends well inside the fuzzer's time limit.
+// It is asked to leave too when its text passes TEXT_LIMIT bytes (a hook
+// that yanks before every key doubles the text each time).
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -19,6 +21,10 @@ namespace kavro::fuzz {
 
 constexpr int ARGUMENT_LIMIT = 200;
 constexpr long TICK_BUDGET = 20000;
+constexpr size_t TEXT_LIMIT = 8 << 20;
+
+// Whether the buffers hold more than TEXT_LIMIT bytes.
+bool text_too_large(const Editor& ed);
 
 // The property of UTF-8 text that every key keeps: each buffer is valid
 // UTF-8 and each window's point stands at the start of a code point. It
