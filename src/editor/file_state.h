@@ -24,6 +24,9 @@ struct FileState {
     FileSystem* file_system = nullptr;
     // The help file last used by help-engine.
     std::string help_engine_file;
+    // The full names of the files named on the command line: under -r the
+    // only files that may be written.
+    std::vector<std::string> named_files;
 
     // The one open file.
     int fd = -1;
@@ -44,8 +47,17 @@ struct FileState {
     bool write_failed = false;
 
 
-    // Names of the files this editor has locked, in locking order.
+    // Names of the files this editor has locked, in locking order, and
+    // which lock folder and lock file each one made (device and inode), so
+    // that only those are ever removed.
     std::vector<std::string> lock_table;
+    struct LockIdentity {
+        uint64_t folder_device = 0, folder_inode = 0, file_device = 0, file_inode = 0;
+    };
+    std::vector<LockIdentity> lock_identities;
+    // A word about the lock just taken (a stale one taken over), shown again
+    // once the file is read, where the read's own message would hide it.
+    std::string lock_note;
 
     // The cipher.
     int32_t crypt_key_state = 0;

@@ -175,6 +175,8 @@ void message_write_args(Editor& ed, const char* format, const MessageArg* args, 
     }
     if (t.has_erase_eol)
         t.ops->erase_eol();
+    if (!ed.msg.repeat)
+        ++ed.msg.written;
     t.ops->flush();
     ed.msg.message_present = true;
 }

@@ -90,6 +90,8 @@ std::vector<std::string> candidates(Editor& ed, CompleteKind kind, const std::st
     } else if (kind == COMPLETE_COMMAND) {
         for (int i = 0; i < command_count; ++i)
             names.push_back(command_table[i].name);
+    } else if (kind == COMPLETE_WORDS) {
+        names = ed.msg.complete_words;
     } else if (FileSystem* fs = ed.host.file_system()) {
         std::string dir = directory_part(typed);
         std::vector<std::string> entries;
@@ -159,7 +161,10 @@ bool show_completion_list(Editor& ed, CompleteKind kind, const std::string& type
     for (const std::string& n : candidates(ed, kind, typed))
         if (append_line(ed, list, n) != Status::True)
             return false;
+    // A listing paged over the screen waits for its key with the cursor back in the prompt.
+    ed.display.prompt_col = ed.term.cursor_row >= ed.term.rows ? ed.term.cursor_col : -1;
     show_buffer_in_window(ed, list);
+    ed.display.prompt_col = -1;
     ed.up.update_display(ed, 1);
     return true;
 }
@@ -283,12 +288,12 @@ Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
 }
 
 Status prompt_complete(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,
-                       int size, std::string& answer)
+                       int size, std::string& answer, const std::string& typed_first)
 {
     if (ed.macro.from_macro)
         return prompt_macro_argument(ed, answer, COMPLETE_MAX);
-    show_complete_prompt(ed, prompt, dflt, kind, "");
-    std::string typed;
+    std::string typed = typed_first;
+    show_complete_prompt(ed, prompt, dflt, kind, typed);
     for (;;) {
         KeyCode k = get_key(ed);
         if (k & (KEY_MOUSE | KEY_SPEC))
@@ -355,6 +360,15 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
             ed.term.ops->flush();
         }
     }
+}
+
+Status prompt_complete_from(Editor& ed, const std::string& prompt, const std::vector<std::string>& words,
+                            const std::string& typed_first, std::string& answer)
+{
+    ed.msg.complete_words = words;
+    Status s = prompt_complete(ed, prompt, "", COMPLETE_WORDS, COMPLETE_MAX, answer, typed_first);
+    ed.msg.complete_words.clear();
+    return s;
 }
 
 CommandFunction prompt_command_name(Editor& ed, const std::string& prompt)

@@ -16,6 +16,7 @@
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/journal.h"
+#include "files/plain_files.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -74,7 +75,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     Status s = clear_buffer(ed, b);
     if (s != Status::True)
         return s;
-    b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
+    b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
     run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
@@ -82,10 +83,20 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         return s;
     ed.term.ops->key_close();
 
-    FileIoStatus fio = open_for_reading(ed, name);
+    // Only a name that is not there makes a new file; one that is there but
+    // holds no text to read is named with the reason.
+    bool missing = false;
+    std::string unreadable = unreadable_reason(ed, name, missing);
+    FileIoStatus fio = unreadable.empty() ? open_for_reading(ed, name) : FIO_ERROR;
+    if (fio == FIO_NOT_FOUND && !missing)
+        unreadable = last_failure_text(ed);
     int count = 0;
     TextHash hash{JOURNAL_HASH_START, 0};
-    if (fio == FIO_NOT_FOUND) {
+    if (!unreadable.empty()) {
+        b->flags |= BUF_UNREAD;
+        fio = FIO_ERROR;
+        message_write(ed, "[Cannot read %s: %s]", name.c_str(), unreadable.c_str());
+    } else if (fio == FIO_NOT_FOUND) {
         message_write(ed, "[New file]");
     } else {
         message_write(ed, "[Reading file]");
@@ -118,6 +129,10 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         b->modes |= MODE_VIEW;
         mark_all_mode_lines(ed);
     }
+    if (!ed.files.lock_note.empty()) {
+        message_write(ed, "%s", ed.files.lock_note.c_str());
+        ed.files.lock_note.clear();
+    }
     bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
     journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
@@ -131,8 +146,15 @@ Status insert_file_here(Editor& ed, const std::string& name)
     TextWindow* w = ed.current_window();
     b->flags |= BUF_CHANGED;
     b->flags &= static_cast<uint8_t>(~BUF_HIDDEN);
-    if (open_for_reading(ed, name) != FIO_SUCCESS) {
-        message_write(ed, "[No such file]");
+    bool missing = false;
+    std::string unreadable = unreadable_reason(ed, name, missing);
+    if (unreadable.empty() && !missing && open_for_reading(ed, name) != FIO_SUCCESS)
+        unreadable = last_failure_text(ed);
+    if (missing || !unreadable.empty()) {
+        if (missing)
+            message_write(ed, "[No such file]");
+        else
+            message_write(ed, "[Cannot read %s: %s]", name.c_str(), unreadable.c_str());
         return Status::False;
     }
     message_write(ed, "[Inserting file]");
@@ -213,7 +235,12 @@ void make_unique_buffer_name(Editor& ed, std::string& name)
 bool file_exists(Editor& ed, const std::string& name)
 {
     FileSystem* sys = file_system(ed);
-    int fd = sys ? sys->open(name, OPEN_READ) : -1;
+    FileInfo info;
+    if (!sys || sys->stat(name, info, true) != 0)
+        return false;
+    if (info.is_special)
+        return true; // a pipe is never opened to see whether it is there
+    int fd = sys->open(name, OPEN_READ);
     if (fd < 0)
         return false;
     sys->close(fd);

@@ -13,9 +13,10 @@
 namespace kavro {
 
 JournalStore* journal_store(Editor& ed);
-// The journal's name in the store for a file's full path or a buffer name.
-std::string journal_name_for_file(const std::string& full_path);
-std::string journal_name_for_buffer(const std::string& buffer_name);
+// The journal's name in the store for a file's full path or a buffer name,
+// as the editor of that session names it.
+std::string journal_name_for_file(const std::string& full_path, const std::string& session = "");
+std::string journal_name_for_buffer(const std::string& buffer_name, const std::string& session = "");
 
 // The idle point: writes what was gathered, one write per journal, and asks
 // the disk to keep it when the last time was a second ago or more. Returns
@@ -58,5 +59,7 @@ uint64_t journal_text_hash(const Buffer* b, int64_t& size);
 
 // Commands.
 Status list_journals(Editor& ed, bool f, int n);
+// Replays a waiting or kept journal into a buffer of its own, never over its file.
+Status recover_journal(Editor& ed, bool f, int n);
 
 } // namespace kavro

@@ -152,6 +152,10 @@ std::string evaluate_function(Editor& ed, std::string name)
     }
     if (fn == "env") return ed.host.getenv(a).value_or("");
     if (fn == "equal") return truth(ia == ib);
+    if ((fn == "exist" || fn == "find") && ed.loop.restricted) {
+        refuse_restricted(ed);
+        return "ERROR";
+    }
     if (fn == "exist") return truth(!a.empty() && file_exists(ed, a));
     if (fn == "find") return find_file_on_path(ed, a, true);
     if (fn == "greater") return truth(ia > ib);

@@ -204,5 +204,26 @@ TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
     EXPECT_EQ(dir.read("notes.txt"), "one\x18\x03two\nthr\xe9\xfc\n");
 }
 
+// A fault in the user's start-up file names its file and line, and stays
+// in sight until a key, although the file named after it is read later.
+TEST_F(TerminalSession, AFaultInTheStartUpFileSaysWhereUntilAKey)
+{
+    std::filesystem::create_directories(dir.file(".config/kavro"));
+    dir.write(".config/kavro/kavro.rc", "set $fillcol 70\nbind-to-key fill-paragrph M-q\n");
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("[Press any key]")) << s->screen.text();
+    EXPECT_NE(s->screen.text().find("[No such function]"), std::string::npos) << s->screen.text();
+    EXPECT_NE(s->screen.text().find("%Macro Failed in < kavro.rc> at line 2"), std::string::npos) << s->screen.text();
+    s->send("q");
+    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+    s->send("x");
+    ASSERT_TRUE(s->wait_text("xtext")) << s->screen.text();
+    EXPECT_EQ(s->screen.text().find("Macro Failed"), std::string::npos) << s->screen.text();
+    s->send("\x18\x03y");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+}
+
 } // namespace
 } // namespace kavro::e2e

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/message_line.h"
 #include "support/fixture.h"
@@ -138,6 +139,24 @@ TEST_F(PromptTest, BufferNamesCompleteAndListCandidates)
     EXPECT_EQ(prompt_buffer(ed, "Use buffer", "main", false, &s), nullptr);
     EXPECT_EQ(s, Status::False);
     term.on_exhausted = nullptr;
+}
+
+TEST_F(PromptTest, AListingPagedOverTheScreenWaitsWithTheCursorInThePrompt)
+{
+    find_buffer(ed, "alpha", true, 0);
+    find_buffer(ed, "alps", true, 0);
+    update_display(ed, 1);
+    term.keys("a ?");
+    std::string shown;
+    term.on_exhausted = [&] {
+        shown = term.screen_text_with_cursor();
+        term.keys("l p s RET"); // the first key ends the listing and is typed into the prompt
+        return term.get_char();
+    };
+    EXPECT_EQ(prompt_buffer(ed, "Use buffer", "main", false), find_buffer(ed, "alps", false, 0));
+    term.on_exhausted = nullptr;
+    EXPECT_EQ(shown, "alpha\nalps\n" + std::string(42, '-') + std::string(20, '\n') + "==== () == main " +
+                         std::string(64, '=') + "\nUse buffer[main]: a|");
 }
 
 TEST_F(PromptTest, CommandNamesCompleteFromTheTable)

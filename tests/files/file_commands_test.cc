@@ -326,6 +326,7 @@ TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
     write_bytes(path("mine.txt"), "mine\n");
     ASSERT_EQ(find_file_buffer(ed, path("mine.txt"), false), Status::True);
     ed.loop.restricted = true;
+    ed.files.named_files = {path("mine.txt")};
     const std::string lines[] = {
         "set $cfname \"" + path("elsewhere.txt") + "\"",
         "execute-file \"" + path("x.cmd") + "\"",
@@ -344,6 +345,38 @@ TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
     EXPECT_EQ(save_file(ed, false, 1), Status::True);
     EXPECT_EQ(read_bytes(path("mine.txt")), "changed\n");
     EXPECT_EQ(dir_names(), (std::vector<std::string>{"mine.txt", "x.cmd"}));
+}
+
+// Restricted, nothing reads, lists or writes a file the user did not name:
+// not the help engine, not a listing, not a function that probes names, and
+// a buffer of another file (the help file) is never saved, even out of VIEW.
+TEST_F(FileCommands, RestrictedModeReadsListsAndWritesNoOtherFile)
+{
+    write_bytes(path("mine.txt"), "mine\n");
+    write_bytes(path("other.hlp"), "help\n");
+    ASSERT_EQ(find_file_buffer(ed, path("other.hlp"), false), Status::True);
+    ed.loop.restricted = true;
+    ed.files.named_files = {path("mine.txt")};
+    const std::string lines[] = {
+        "help-engine \"" + path("mine.txt") + "\" \"mine\"",
+        "show-files \"" + dir + "\"",
+        "set %x &exist \"" + path("mine.txt") + "\"",
+        "set %x &find \"" + path("mine.txt") + "\"",
+        "list-journals",
+        "recover-journal \"x.kj\"",
+        "save-file",
+    };
+    replace_current_line(ed, "overwritten");
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        ed.vars.lastmesg.clear();
+        run_command_line(ed, line);
+        EXPECT_EQ(ed.vars.lastmesg, "[That command is RESTRICTED]");
+        EXPECT_EQ(cur()->buffer_name, "other.hlp");
+    }
+    EXPECT_EQ(find_buffer(ed, "File List", false, 0), nullptr);
+    EXPECT_EQ(find_buffer(ed, "mine.txt", false, 0), nullptr);
+    EXPECT_EQ(read_bytes(path("other.hlp")), "help\n");
 }
 
 // A file name too long for a macro argument is refused, never cut to a

@@ -5,12 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace kavro {
 
@@ -21,6 +23,8 @@ int PosixFileSystem::fail()
     error_ = errno;
     return -1;
 }
+
+std::string PosixFileSystem::error_text() const { return error_ ? std::strerror(error_) : ""; }
 
 FsError PosixFileSystem::last_error_kind() const
 {
@@ -170,6 +174,58 @@ int PosixFileSystem::stat(const std::string& path, FileInfo& info, bool follow_l
     info.inode = static_cast<uint64_t>(st.st_ino);
     info.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return 0;
+}
+
+// The folder is opened without following a link, beside its parent held
+// open, and every step goes from those descriptors: a folder swapped for a
+// link (or a file swapped for another) meanwhile is found, and nothing is
+// removed then.
+int PosixFileSystem::remove_if_same(const std::string& dir, const std::string& name, uint64_t dir_device,
+                                    uint64_t dir_inode, uint64_t file_device, uint64_t file_inode)
+{
+    std::string folder = dir;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    size_t slash = folder.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    int up = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0)
+        return fail();
+    int fd = ::openat(up, last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail();
+        ::close(up);
+        return -1;
+    }
+    struct stat d {}, f {};
+    bool same = ::fstat(fd, &d) == 0 && static_cast<uint64_t>(d.st_dev) == dir_device &&
+                static_cast<uint64_t>(d.st_ino) == dir_inode &&
+                ::fstatat(fd, name.c_str(), &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode) &&
+                static_cast<uint64_t>(f.st_dev) == file_device && static_cast<uint64_t>(f.st_ino) == file_inode;
+    int r = -1;
+    if (!same) {
+        error_ = ESTALE;
+    } else if (::unlinkat(fd, name.c_str(), 0) < 0) {
+        fail();
+    } else {
+        r = 0;
+        // The folder goes when empty, and only while its name is still this folder.
+        struct stat again {};
+        if (::fstatat(up, last.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == d.st_dev &&
+            again.st_ino == d.st_ino)
+            ::unlinkat(up, last.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+    ::close(up);
+    return r;
+}
+
+long PosixFileSystem::process_id() { return static_cast<long>(::getpid()); }
+
+bool PosixFileSystem::process_gone(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) < 0 && errno == ESRCH;
 }
 
 bool PosixFileSystem::may_write(const std::string& path)

@@ -15,8 +15,10 @@
 #include "host/posix/name_expansion.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/posix/process.h"
+#include "host/posix/server_processes.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
+#include "host/tty/input_shapes.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
 
@@ -73,6 +75,7 @@ public:
     }
     FileSystem* file_system() override { return files_.get(); }
     JournalStore* journal_store() override { return &journal_; }
+    ServerProcesses* server_processes() override { return &servers_; }
     std::string profile_string(const std::string& key, const std::string& def) override
     {
         return settings_.get_string(SETTINGS_SECTION, key, def);
@@ -92,10 +95,7 @@ private:
     bool wait_input(int timeout_ms);
     void read_input();
     void take_events(std::vector<InputEvent> events);
-    void take_mouse(const MouseReport& m);
-    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
-    void insert_paste(std::string text);
     void decode_input(bool timed_out);
     void handle_signals();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
@@ -124,7 +124,9 @@ private:
     IniFile settings_;
     std::unique_ptr<FileSystem> files_;
     PosixJournalStore journal_;
+    PosixServerProcesses servers_;
     KeyDecoder decoder_;
+    InputShapes shapes_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
     TermOutput out_;
     bool on_message_line_ = false;
@@ -137,8 +139,6 @@ private:
     bool osc_palette_ = false;
     bool color_display_ = true; // the Colors setting: 1 or 2 is a display without colours
     int mouse_mode_ = 0;        // the terminal's mouse reporting: 0 off, 1000, 1002 or 1003
-    bool button_held_ = false;
-    int last_mouse_col_ = 0, last_mouse_row_ = 0;
     ProcessRunner programs_;
     std::optional<std::string> clipboard_; // the in-editor clipboard
     const ClipboardPrograms* clipboard_programs();
