@@ -59,8 +59,10 @@ static void take_position_from_other_window(Editor& ed, Buffer* b)
 Status switch_to_buffer(Editor& ed, Buffer* b)
 {
     TextStore& ts = ed.store;
-    TextWindow* w = ts.current_window;
     run_hook(ed, HOOK_EXB);
+    // The hook may have moved to another window: the switch happens in the
+    // one that is current now.
+    TextWindow* w = ts.current_window;
 
     if (Buffer* old = ts.current_buffer) {
         if (old->window_count > 0 && --old->window_count == 0 && w)

@@ -156,5 +156,26 @@ TEST_F(BufferHookTest, HooksThatMoveBetweenWindowsComeBackToTheirOwn)
     EXPECT_EQ(ed.current_buffer()->window_count, shown);
 }
 
+// The buffer-exit hook runs before the switch: the switch happens in the
+// window the hook left current, and every window's point stays in its own
+// buffer, so that a search there ends.
+TEST_F(BufferHookTest, BufferExitHookThatMovesToAnotherWindow)
+{
+    write("b.txt", "bee\n");
+    ASSERT_EQ(run_command_line(ed, "find-file " + path("a.txt")), Status::True);
+    run("^X2");
+    ASSERT_EQ(run_macro("set $exbhook next-window"), Status::True);
+    ASSERT_EQ(run_command_line(ed, "find-file " + path("b.txt")), Status::True);
+    expect_window_on("b.txt");
+    for (TextWindow* w = ed.current_screen()->first_window; w; w = w->next) {
+        bool found = w->dot_line == w->buffer->header;
+        for (Line* lp = w->buffer->first_line(); lp != w->buffer->header && !found; lp = lp->next)
+            found = lp == w->dot_line;
+        EXPECT_TRUE(found) << w->buffer->buffer_name;
+    }
+    run("^S zzz ESC");
+    EXPECT_EQ(message(), "Not found");
+}
+
 } // namespace
 } // namespace kavro::testing
