@@ -1,5 +1,8 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
+#include <algorithm>
+#include <cstdint>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
@@ -180,10 +183,12 @@ void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter)
     int r = row_of_line(ed, w, w.dot_line);
     d.point_row = w.top_row + (r < 0 ? 0 : r);
     d.point_col = point_column(ed, w) - w.first_column;
-    while (d.point_col < 0) {
-        int step = w.first_column >= hjump ? hjump : w.first_column;
-        d.point_col += step;
-        w.first_column -= step;
+    if (d.point_col < 0) {
+        // Back by whole jumps until point shows, or to the first column.
+        int64_t jumps = (-static_cast<int64_t>(d.point_col) + hjump - 1) / hjump;
+        int first = static_cast<int>(std::max<int64_t>(0, w.first_column - jumps * hjump));
+        d.point_col += w.first_column - first;
+        w.first_column = first;
         w.flags |= WIN_HARD | WIN_MODE;
     }
     if (ed.vars.hscroll) {

@@ -337,7 +337,9 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURWIND: run_with(ed, next_window, n); break;
     case EV_CWLINE:
         reframe_window(ed, *ed.current_window()); // the row as the next update shows it
-        return run_with(ed, next_line, n - window_row_of_point(ed));
+        return run_with(ed, next_line,
+                        static_cast<int>(std::clamp(static_cast<int64_t>(n) - window_row_of_point(ed),
+                                                    static_cast<int64_t>(-INT32_MAX), static_cast<int64_t>(INT32_MAX))));
     case EV_DEBUG: v.debug = t; break;
     case EV_DESKCOLOR: {
         std::string upper;
@@ -372,7 +374,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_GMODE: ed.store.global_modes = static_cast<uint32_t>(n); break;
     case EV_HARDTAB:
         if (n >= 0) {
-            v.hardtab = n;
+            v.hardtab = std::min(n, TAB_WIDTH_MAX);
             flag_all_windows(ed, WIN_HARD | WIN_MODE);
         }
         break;
@@ -427,7 +429,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_SEARCHPNT: v.searchpnt = n >= 0 && n <= 2 ? n : 0; break;
     case EV_SEED: v.seed = n == INT32_MIN ? INT32_MAX : std::abs(n); break;
     case EV_SOFTTAB:
-        v.softtab = n;
+        v.softtab = std::min(n, TAB_WIDTH_MAX);
         flag_all_windows(ed, WIN_HARD | WIN_MODE);
         break;
     case EV_SRES: return ed.term.ops->resolution(value);
