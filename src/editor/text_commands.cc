@@ -29,13 +29,10 @@ Status undo(Editor& ed, bool f, int n)
     if (n < 1)
         return Status::False;
     Buffer* b = ed.store.current_buffer;
-    UndoEntry head;
     while (n > 0 && b->undo_count > 0) {
-        do {
-            Status s = undo_one(ed);
-            if (!ok(s))
-                return s;
-        } while (undo_newest(b, head) && head.kind != UNDO_CMND);
+        Status s = undo_group(ed);
+        if (!ok(s))
+            return s;
         --n;
     }
     return Status::True;

@@ -163,10 +163,17 @@ void record_insert_at_end(TextCore& ed, int32_t n, int c, std::string_view text)
     undo_record(ed, UNDO_INSC, n + 1, c, text);
     UndoEntry e;
     if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
-        undo_set_newest_end(b, e.end_line, e.end_offset - 1);
+        undo_set_newest_end(ed, b, e.end_line, e.end_offset - 1);
 }
 
 } // namespace
+
+void out_of_memory(TextCore& ed)
+{
+    undo_note_out_of_memory(ed);
+    if (ed.undo.guard_depth == 0) // else the command says so when it ends
+        ed.text_message("[OUT OF MEMORY]");
+}
 
 Line* line_alloc(TextCore& ed, int32_t n)
 {
@@ -176,7 +183,7 @@ Line* line_alloc(TextCore& ed, int32_t n)
     }
     void* p = n < 0 ? nullptr : editor_alloc(ed, sizeof(Line) + static_cast<size_t>(n));
     if (!p) {
-        ed.text_error("%%Out of memory");
+        out_of_memory(ed);
         return nullptr;
     }
     Line* lp = new (p) Line;

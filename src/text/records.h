@@ -118,6 +118,7 @@ struct Buffer : Position {
     std::vector<std::string> param_names;
     UndoHistory* undo_history = nullptr; // null while empty
     int32_t undo_count = 0;
+    uint32_t undo_epoch = 0; // counts the times the history was emptied
     int32_t last_use = 0;
     // Cached line number of one line, kept valid by the line primitives so
     // that the line number of point costs no walk from the top.
