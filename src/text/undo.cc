@@ -336,21 +336,35 @@ void replace_newest(TextCore& ed, Buffer* b, const Record& old, const Record& up
         give_up_history(ed, b);
 }
 
-// Unlinks the newest entry of b's history and hands it over.
-bool pop_newest(TextCore& ed, Buffer* b, UndoEntry& e)
+// Unlinks the newest entry of b's history, allocating nothing: of a
+// substitution the insertion goes, and the deletion stays where it was.
+void drop_newest(Buffer* b)
 {
-    if (history_empty(b))
-        return false;
-    Record r = newest_record(b);
-    e = newer_entry(r);
-    if (r.flags & REC_SUBST) {
-        Record rest = r;
-        rest.flags &= static_cast<uint8_t>(~(REC_SUBST | REC_END));
-        replace_newest(ed, b, r, rest);
+    UndoChunk& c = b->undo_history->chunks.back();
+    const size_t start = c.end - length_before(c.data + c.end);
+    char* const record = c.data + start;
+    const uint8_t flags = static_cast<uint8_t>(*record);
+    if (flags & REC_SUBST) {
+        // The body without the insertion's count and the end, which follow the text.
+        const char* p = record + 1;
+        for (int i = 0; i < 3; ++i)
+            get_varint(p);
+        p += (flags & REC_KIND) == UNDO_DSTR ? get_varint(p) : 1;
+        *record = static_cast<char>(flags & ~(REC_SUBST | REC_END));
+        c.end = start + put_tail(record, static_cast<size_t>(p - record));
     } else {
         pop_record(b);
     }
     --b->undo_count;
+}
+
+// Unlinks the newest entry of b's history and hands it over.
+bool pop_newest(TextCore&, Buffer* b, UndoEntry& e)
+{
+    if (history_empty(b))
+        return false;
+    e = newer_entry(newest_record(b));
+    drop_newest(b);
     return true;
 }
 
@@ -966,11 +980,9 @@ Status undo_group(TextCore& ed)
         ed.text_message("[OUT OF MEMORY, undo history given up]");
         return Status::False;
     }
-    if (s == Status::True) {
-        UndoEntry e;
+    if (s == Status::True)
         for (int32_t i = 0; i < played; ++i)
-            pop_newest(ed, b, e);
-    }
+            drop_newest(b);
     return s;
 }
 

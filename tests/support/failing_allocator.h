@@ -18,6 +18,7 @@ inline long countdown = 0;
 inline long burst = 1;
 inline long failures = 0; // injected so far
 inline long counted = 0;  // allocations counted since arm()
+inline bool paused = false; // a test's own checks: nothing is counted
 
 // Fails the nth allocation from now (n >= 1), and the burst - 1 after it.
 inline void arm(long n, long burst_length = 1)
@@ -26,13 +27,14 @@ inline void arm(long n, long burst_length = 1)
     burst = burst_length;
     failures = 0;
     counted = 0;
+    paused = false;
 }
 inline void disarm() { countdown = 0; }
 
 // Whether this allocation is to fail.
 inline bool should_fail()
 {
-    if (countdown <= 0)
+    if (countdown <= 0 || paused)
         return false;
     ++counted;
     if (countdown > 1) {
@@ -68,6 +70,9 @@ inline void* take_aligned(size_t n, std::align_val_t a)
 }
 
 } // namespace failing_allocator
+
+// Every block, whatever the form of new that made it, comes from malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(size_t n)
 {
