@@ -859,6 +859,7 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
     Buffer* b = ed.store.current_buffer;
     g.buffer = b;
     g.outer_out_of_memory = ed.undo.out_of_memory;
+    g.undo_in_progress = ed.undo.undo_in_progress;
     ed.undo.out_of_memory = false;
     ++ed.undo.guard_depth;
     if (!b)
@@ -876,6 +877,7 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
 
 Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
 {
+    ed.undo.undo_in_progress = g.undo_in_progress;
     const bool outermost = --ed.undo.guard_depth == 0;
     bool gave_up = false;
     if (outermost && ed.undo.given_up) {
@@ -921,6 +923,7 @@ Status undo_group(TextCore& ed)
     // playback that runs out of memory is undone in its turn.
     UndoHistory* kept = b->undo_history;
     const int32_t kept_count = b->undo_count;
+    const uint32_t kept_epoch = b->undo_epoch;
     b->undo_history = nullptr;
     b->undo_count = 0;
     const bool saved = ed.undo.undo_in_progress;
@@ -974,6 +977,7 @@ Status undo_group(TextCore& ed)
     delete b->undo_history;
     b->undo_history = kept;
     b->undo_count = kept_count;
+    b->undo_epoch = kept_epoch; // giving up the playback's record left the history as it was
     ed.undo.undo_in_progress = saved;
     if (s != Status::True && !restored) {
         undo_clear(ed, b);

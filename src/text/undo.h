@@ -94,6 +94,7 @@ struct UndoGuard {
     int32_t head_end_line = 0;
     int32_t head_end_offset = 0;
     bool outer_out_of_memory = false;
+    bool undo_in_progress = false; // as it was, for a command ended by an exception
 };
 void undo_guard_begin(TextCore& ed, UndoGuard& g);
 // Ends the command that returned s: when memory ran out for good while it

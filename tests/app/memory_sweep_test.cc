@@ -97,6 +97,7 @@ public:
             SCOPED_TRACE("keys " + step.keys);
             const std::string before = s.text();
             const long failures = failing_allocator::failures;
+            const uint32_t epoch = s.ed.current_buffer()->undo_epoch;
             failures_at_step = failures;
             try {
                 s.term.keys(step.keys); // the test's own work
@@ -109,19 +110,27 @@ public:
                 return false;
             }
             const bool failed_here = failing_allocator::failures != failures;
+            const bool clean_so_far = failures == 0;
             if (failed_here)
                 ++failed_keys_;
             const std::string after = s.text();
             const Buffer* b = s.ed.current_buffer();
-            if (std::getenv("SWEEP_DEBUG")) { std::printf("--- %s failed=%d msg=%s undo=%d\n%s\n", step.keys.c_str(), failed_here, s.message().c_str(), b->undo_count, after.c_str()); for (auto& l : undo_list_lines(b)) std::printf("  %s\n", l.c_str()); }
+            if (b->undo_epoch != epoch) {
+                // The history was given up (and said so); what undo has
+                // now is what came after.
+                EXPECT_TRUE(failed_here) << "history lost without a failure";
+                EXPECT_NE(s.message().find("undo history given up"), std::string::npos) << s.message();
+                seen.clear();
+            }
             switch (step.kind) {
             case EDIT:
+                // Until a key fails, the text is as in the run without
+                // failures, and the key must do all that it does there or
+                // nothing. (After, a refused kill leaves nothing to yank.)
                 if (after == before) {
-                    EXPECT_TRUE(failed_here) << "the key did nothing";
+                    EXPECT_TRUE(failed_here || !clean_so_far || clean_[i].first == clean_[i].second) << "the key did nothing";
                 } else {
-                    // Where the text is as in the run without failures, the
-                    // key must have done all that it does there.
-                    if (failed_here && before == clean_[i].first) {
+                    if (clean_so_far) {
                         EXPECT_EQ(after, clean_[i].second) << "half a command";
                     }
                     seen.push_back(before);
@@ -151,9 +160,9 @@ public:
             }
             }
             if (b->undo_count == 0) {
-                // The history was given up: that was said, and undo has nothing.
+                // Memory running short gives up the oldest groups first.
                 if (!seen.empty()) {
-                    EXPECT_TRUE(failed_here) << "history lost without a failure";
+                    EXPECT_GT(failing_allocator::failures, 0) << "history lost without a failure";
                 }
                 seen.clear();
             }
@@ -202,13 +211,19 @@ const std::vector<Step> SCENARIO = {
     {UNDO, "^Z"},
     {UNDO, "^Z"},
     {SAVE, "^X^S"},
+    {EDIT, "M-< ^U 3 x"},
+    {EDIT, "M-< M-. ^N ^N ^W"},
+    {EDIT, "M-> RET"},
+    {UNDO, "^Z"},
+    {UNDO, "^Z"},
+    {UNDO, "^Z"},
 };
 
 // The sweep for CI: every allocation of the scenario fails once, on its own.
 TEST(MemorySweepTest, EveryAllocationOfTheScenarioMayFail)
 {
     MemorySweep sweep(TEXT, SCENARIO);
-    long n = std::getenv("SWEEP_FROM") ? std::atol(std::getenv("SWEEP_FROM")) : 1;
+    long n = 1;
     while (sweep.run(n, 1) && !::testing::Test::HasFailure())
         ++n;
     EXPECT_GT(n, 100); // the scenario allocates, so the sweep ran
