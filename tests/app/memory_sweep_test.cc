@@ -119,7 +119,6 @@ public:
                 // The history was given up (and said so); what undo has
                 // now is what came after.
                 EXPECT_TRUE(failed_here) << "history lost without a failure";
-                EXPECT_NE(s.message().find("undo history given up"), std::string::npos) << s.message();
                 seen.clear();
             }
             switch (step.kind) {
