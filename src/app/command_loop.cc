@@ -94,7 +94,11 @@ int command_loop(Editor& ed)
             if (command_loop_step(ed, status))
                 return status;
         } catch (const std::bad_alloc&) {
-            message_write(ed, "[OUT OF MEMORY]");
+            ++ed.loop.failed_passes;
+            try {
+                message_write(ed, "[OUT OF MEMORY]");
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
 }
@@ -117,14 +121,17 @@ static bool command_loop_step(Editor& ed, int& status)
         }
 
         uint32_t flags = loop.last_command_flags;
-        run_hook(ed, HOOK_CMD);
+        const bool display = loop.failed_passes < 4; // else the keys still run
+        if (display)
+            run_hook(ed, HOOK_CMD);
         loop.last_command_flags = flags;
 
         if (ed.vars.timeflag && !ed.host.typeahead() && clock_text(ed) != ed.display.last_clock_text)
             mark_all_mode_lines(ed);
         if (ed.vars.posflag && !ed.host.typeahead())
             mark_all_mode_lines(ed);
-        update_display(ed, 0);
+        if (display)
+            update_display(ed, 0);
         ed.vars.discmd = true;
         ed.vars.disinp = true;
 
@@ -135,7 +142,7 @@ static bool command_loop_step(Editor& ed, int& status)
         // running out) ends the loop before the key runs.
         if (loop.exit_requested)
             return false;
-        if (ed.msg.message_present) {
+        if (display && ed.msg.message_present) {
             clear_message_line(ed);
             update_display(ed, 0);
         }
@@ -160,6 +167,7 @@ static bool command_loop_step(Editor& ed, int& status)
         if (loop.exit_requested)
             return false;
         execute_key(ed, key, f, n);
+        loop.failed_passes = 0;
     }
     return false;
 }

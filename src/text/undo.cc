@@ -902,13 +902,17 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
                 gave_up = true;
             }
         }
-        ed.text_message(gave_up ? "[OUT OF MEMORY, undo history given up]" : "[OUT OF MEMORY]");
-        s = Status::False;
-    } else if (gave_up) {
-        ed.text_message("[OUT OF MEMORY, undo history given up]");
     }
+    const bool failed = ed.undo.out_of_memory;
     ed.undo.out_of_memory = g.outer_out_of_memory;
-    return s;
+    if (failed || gave_up) {
+        // Showing the message takes memory too; without it the status tells.
+        try {
+            ed.text_message(gave_up ? "[OUT OF MEMORY, undo history given up]" : "[OUT OF MEMORY]");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return failed ? Status::False : s;
 }
 
 Status undo_group(TextCore& ed)
