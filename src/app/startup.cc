@@ -225,7 +225,11 @@ int editor_run(Editor& ed)
             // say) go too; one that cannot be released is a failure.
             if (!ed.files.lock_table.empty() && release_all_locks(ed) != Status::True && status == 0)
                 status = 1;
-            display_shutdown(ed);
+            try {
+                display_shutdown(ed);
+            } catch (const std::bad_alloc&) {
+                // The last screen is not drawn; the editor ends all the same.
+            }
             return status;
         }
     }

@@ -168,6 +168,13 @@ void record_insert_at_end(TextCore& ed, int32_t n, int c, std::string_view text)
 
 } // namespace
 
+// Once memory has run out in a command, it changes nothing more: it is
+// undone when it ends (see run_transaction), and undoing it needs memory.
+bool refused_for_memory(const TextCore& ed)
+{
+    return ed.undo.out_of_memory && ed.undo.guard_depth > 0 && !ed.undo.undo_in_progress;
+}
+
 void out_of_memory(TextCore& ed)
 {
     undo_note_out_of_memory(ed);
@@ -328,6 +335,8 @@ namespace {
 // is null. The same as n single insertions, in one step.
 Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -449,6 +458,8 @@ Status insert_text(TextCore& ed, std::string_view text)
 
 Status insert_newline(TextCore& ed)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -489,6 +500,8 @@ Status insert_newline(TextCore& ed)
 
 Status insert_string(TextCore& ed, std::string_view text)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     if (text.empty())
         return Status::True;
     Buffer* b = ed.store.current_buffer;
@@ -528,6 +541,8 @@ Status insert_string(TextCore& ed, std::string_view text)
 
 Status join_lines(TextCore& ed)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -609,6 +624,8 @@ Status join_lines(TextCore& ed)
 
 Status delete_chars(TextCore& ed, long n, bool save)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -678,6 +695,8 @@ Status delete_chars(TextCore& ed, long n, bool save)
 
 Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     Line* lp = cw->dot_line;

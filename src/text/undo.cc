@@ -245,10 +245,21 @@ bool add_chunk(TextCore* ed, Buffer* b, size_t cap)
                 delete[] c.data;
             }
         }
-        if (!ed || !undo_give_up_oldest_group(*ed))
+        if (ed && undo_give_up_oldest_group(*ed))
+            continue;
+        if (!ed || !ed->undo.reserve || cap > CHUNK_BYTES)
             return false;
-        if (!b->undo_history)
+        // The last of the memory: the command stops here and is undone.
+        c.cap = CHUNK_BYTES;
+        c.data = ed->undo.reserve;
+        try {
+            b->undo_history->chunks.push_back(c);
+        } catch (const std::bad_alloc&) {
             return false;
+        }
+        ed->undo.reserve = nullptr;
+        undo_note_out_of_memory(*ed);
+        return true;
     }
 }
 
@@ -772,9 +783,7 @@ void give_up_history(TextCore& ed, Buffer* b)
 {
     undo_clear(ed, b);
     if (ed.undo.guard_depth > 0)
-        ed.undo.given_up = b;
-    else
-        ed.text_message("[OUT OF MEMORY, undo history given up]");
+        ed.undo.given_up = b; // and the command says so when it ends
 }
 
 // Whether the oldest group of b's history is not its newest one: a group
@@ -878,7 +887,11 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
 Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
 {
     ed.undo.undo_in_progress = g.undo_in_progress;
+    bool put_back = true;
     const bool outermost = --ed.undo.guard_depth == 0;
+    static_assert(UndoState::RESERVE_BYTES == CHUNK_BYTES);
+    if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
+        ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
     bool gave_up = false;
     if (outermost && ed.undo.given_up) {
         if (buffer_in_list(ed, ed.undo.given_up))
@@ -890,7 +903,8 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         Buffer* b = g.buffer;
         bool can = b && buffer_in_list(ed, b) && b == ed.store.current_buffer && b->undo_epoch == g.epoch &&
                    (serial(b) > g.serial || g.head_insertion);
-        bool put_back = false;
+        // Without the command's whole record, what it changed stays.
+        put_back = can || !b || !buffer_in_list(ed, b) || b->undo_epoch == g.epoch;
         if (can) {
             try {
                 put_back = roll_back(ed, g);
@@ -908,7 +922,9 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
     if (failed || gave_up) {
         // Showing the message takes memory too; without it the status tells.
         try {
-            ed.text_message(gave_up ? "[OUT OF MEMORY, undo history given up]" : "[OUT OF MEMORY]");
+            ed.text_message(!put_back ? "[OUT OF MEMORY, the command stopped part way, undo history given up]"
+                            : gave_up ? "[OUT OF MEMORY, undo history given up]"
+                                      : "[OUT OF MEMORY]");
         } catch (const std::bad_alloc&) {
         }
     }

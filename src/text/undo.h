@@ -80,6 +80,14 @@ struct UndoState {
     // command ends, so that its history never holds half a command.
     Buffer* given_up = nullptr;
     int guard_depth = 0;
+    // A chunk of history kept in hand, so that the change during which
+    // memory runs out can still be recorded and the command undone.
+    static constexpr size_t RESERVE_BYTES = 64 * 1024; // one chunk
+    char* reserve = new (std::nothrow) char[RESERVE_BYTES];
+    UndoState() = default;
+    UndoState(const UndoState&) = delete;
+    UndoState& operator=(const UndoState&) = delete;
+    ~UndoState() { delete[] reserve; }
 };
 
 // A command as a transaction (see run_transaction): where the history of
