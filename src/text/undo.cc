@@ -890,8 +890,6 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
     bool put_back = true;
     const bool outermost = --ed.undo.guard_depth == 0;
     static_assert(UndoState::RESERVE_BYTES == CHUNK_BYTES);
-    if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
-        ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
     bool gave_up = false;
     if (outermost && ed.undo.given_up) {
         if (buffer_in_list(ed, ed.undo.given_up))
@@ -906,6 +904,8 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         // Without the command's whole record, what it changed stays.
         put_back = can || !b || !buffer_in_list(ed, b) || b->undo_epoch == g.epoch;
         if (can) {
+            delete[] ed.undo.room;
+            ed.undo.room = nullptr;
             try {
                 put_back = roll_back(ed, g);
             } catch (const std::bad_alloc&) {
@@ -917,6 +917,11 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
             }
         }
     }
+    // In hand again for the next command, when memory allows.
+    if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
+        ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
+    if (outermost && !ed.undo.room && !(ed.store.fail_alloc && ed.store.fail_alloc(UndoState::ROOM_BYTES)))
+        ed.undo.room = new (std::nothrow) char[UndoState::ROOM_BYTES];
     const bool failed = ed.undo.out_of_memory;
     ed.undo.out_of_memory = g.outer_out_of_memory;
     if (failed || gave_up) {

@@ -84,10 +84,18 @@ struct UndoState {
     // memory runs out can still be recorded and the command undone.
     static constexpr size_t RESERVE_BYTES = 64 * 1024; // one chunk
     char* reserve = new (std::nothrow) char[RESERVE_BYTES];
+    // Memory given back before a command is undone, so that the undoing
+    // finds some.
+    static constexpr size_t ROOM_BYTES = 256 * 1024;
+    char* room = new (std::nothrow) char[ROOM_BYTES];
     UndoState() = default;
     UndoState(const UndoState&) = delete;
     UndoState& operator=(const UndoState&) = delete;
-    ~UndoState() { delete[] reserve; }
+    ~UndoState()
+    {
+        delete[] reserve;
+        delete[] room;
+    }
 };
 
 // A command as a transaction (see run_transaction): where the history of
