@@ -86,7 +86,7 @@ struct UndoState {
     char* reserve = new (std::nothrow) char[RESERVE_BYTES];
     // Memory given back before a command is undone, so that the undoing
     // finds some.
-    static constexpr size_t ROOM_BYTES = 256 * 1024;
+    static constexpr size_t ROOM_BYTES = 1024 * 1024;
     char* room = new (std::nothrow) char[ROOM_BYTES];
     UndoState() = default;
     UndoState(const UndoState&) = delete;
