@@ -492,14 +492,25 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
 
 } // namespace
 
-bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+// The record of a change, or the news of it, could not be made for want of
+// memory: the history goes, and the change is made all the same.
+static void recording_failed(TextCore& ed)
 {
+    if (ed.store.current_buffer)
+        give_up_history(ed, ed.store.current_buffer);
+}
+
+bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+try {
     tell_entry(ed, kind, line, offset, count, c, text);
     return record_entry(ed, kind, line, offset, count, c, text);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
+    return false;
 }
 
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text)
-{
+try {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
     if (!b || !w)
@@ -550,10 +561,12 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
         return;
     }
     record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
-{
+try {
     TextChange change;
     change.kind = TextChange::NEWLINE;
     change.line = line;
@@ -576,10 +589,12 @@ void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
     } else if (record_entry(ed, UNDO_INSC, line, offset, 1, '\r', {})) {
         undo_set_newest_end(ed, b, line + 1, 0);
     }
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line* end)
-{
+try {
     int64_t inserted = 0;
     int32_t lines = 0;
     for (const Line* lp = first; lp != end; lp = lp->next) {
@@ -598,16 +613,20 @@ void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line
         undo_clear(ed, ed.store.current_buffer); // too long for one entry
     else
         record_entry(ed, UNDO_ISTR, line, 0, static_cast<int32_t>(inserted), 0, {});
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_view text)
-{
+try {
     TextChange change;
     change.kind = TextChange::UNLINK;
     change.line = line;
     change.count = lines;
     tell(ed, change);
     record_entry(ed, UNDO_DSTR, line, 0, static_cast<int32_t>(text.size()), 0, text);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_note_cleared(TextCore& ed, Buffer* b)
@@ -631,7 +650,7 @@ bool undo_newest(const Buffer* b, UndoEntry& e)
 }
 
 void undo_set_newest_end(TextCore& ed, Buffer* b, int32_t end_line, int32_t end_offset)
-{
+try {
     if (history_empty(b))
         return;
     Record old = newest_record(b);
@@ -647,6 +666,8 @@ void undo_set_newest_end(TextCore& ed, Buffer* b, int32_t end_line, int32_t end_
         updated.end_offset = end_offset;
     }
     replace_newest(ed, b, old, updated);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 std::vector<UndoEntry> undo_entries(const Buffer* b)
