@@ -157,13 +157,17 @@ void close_gap(TextCore& ed, Line* lp, int32_t from, int32_t k)
 void record_insert_at_end(TextCore& ed, int32_t n, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
-    int32_t entries_before = b->undo_count;
-    UndoEntry before;
-    int32_t before_count = undo_newest(b, before) ? before.count : 0;
-    undo_record(ed, UNDO_INSC, n + 1, c, text);
-    UndoEntry e;
-    if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
-        undo_set_newest_end(ed, b, e.end_line, e.end_offset - 1);
+    try {
+        int32_t entries_before = b->undo_count;
+        UndoEntry before;
+        int32_t before_count = undo_newest(b, before) ? before.count : 0;
+        undo_record(ed, UNDO_INSC, n + 1, c, text);
+        UndoEntry e;
+        if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
+            undo_set_newest_end(ed, b, e.end_line, e.end_offset - 1);
+    } catch (const std::bad_alloc&) {
+        undo_give_up(ed, b); // the entry may be wrong: none is better
+    }
 }
 
 } // namespace

@@ -869,6 +869,8 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
 
 void undo_note_out_of_memory(TextCore& ed) { ed.undo.out_of_memory = true; }
 
+void undo_give_up(TextCore& ed, Buffer* b) { give_up_history(ed, b); }
+
 bool undo_give_up_oldest_group(TextCore& ed)
 {
     Buffer* best = nullptr;

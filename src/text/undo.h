@@ -126,6 +126,9 @@ struct UndoHistory;
 
 // An allocation failed for good.
 void undo_note_out_of_memory(TextCore& ed);
+// No memory is left to record a change of b: its history goes, and nothing
+// more is recorded for it until the outermost command ends.
+void undo_give_up(TextCore& ed, Buffer* b);
 // Gives up the oldest group of entries (one command's) of the least
 // recently used buffer that has a group to spare, never the newest group
 // of a buffer: a history is only ever cut at a command boundary. False
