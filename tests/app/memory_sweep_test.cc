@@ -230,14 +230,18 @@ TEST(MemorySweepTest, EveryAllocationOfTheScenarioMayFail)
     std::printf("[ sweep ] %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
 }
 
-// Longer sweeps, run by hand: KAVRO_MEMORY_SWEEP=<burst> fails that many
-// allocations in a row from each N.
-TEST(MemorySweepTest, BurstsOfFailures)
+// The longer sweep, run by hand: KAVRO_MEMORY_SWEEP=<burst> runs the
+// scenario on a text eight times as long, failing that many allocations
+// in a row from each N (1: each on its own).
+TEST(MemorySweepTest, LongerSweep)
 {
     const char* burst = std::getenv("KAVRO_MEMORY_SWEEP");
     if (!burst)
         GTEST_SKIP() << "set KAVRO_MEMORY_SWEEP to the length of the bursts";
-    MemorySweep sweep(TEXT, SCENARIO);
+    std::string text = TEXT;
+    for (int i = 0; i < 3; ++i)
+        text += "\n\n" + text;
+    MemorySweep sweep(text, SCENARIO);
     long n = 1;
     while (sweep.run(n, std::atol(burst)) && !::testing::Test::HasFailure())
         ++n;
