@@ -179,12 +179,7 @@ bool refused_for_memory(const TextCore& ed)
     return ed.undo.out_of_memory && ed.undo.guard_depth > 0 && !ed.undo.undo_in_progress;
 }
 
-void out_of_memory(TextCore& ed)
-{
-    undo_note_out_of_memory(ed);
-    if (ed.undo.guard_depth == 0) // else the command says so when it ends
-        ed.text_message("[OUT OF MEMORY]");
-}
+void out_of_memory(TextCore& ed) { undo_note_out_of_memory(ed); }
 
 Line* line_alloc(TextCore& ed, int32_t n)
 {

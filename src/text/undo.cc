@@ -911,6 +911,7 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
 {
     ed.undo.undo_in_progress = g.undo_in_progress;
     bool put_back = true;
+    bool quiet = false;
     const bool outermost = --ed.undo.guard_depth == 0;
     static_assert(UndoState::RESERVE_BYTES == CHUNK_BYTES);
     bool gave_up = false;
@@ -924,8 +925,11 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         Buffer* b = g.buffer;
         bool can = b && buffer_in_list(ed, b) && b == ed.store.current_buffer && b->undo_epoch == g.epoch &&
                    (serial(b) > g.serial || g.head_insertion);
-        // Without the command's whole record, what it changed stays.
+        // Without the command's whole record, what it changed stays. A
+        // command that emptied the buffer itself (reading a file) has said
+        // what it read.
         put_back = can || !b || !buffer_in_list(ed, b) || b->undo_epoch == g.epoch;
+        quiet = !put_back && !gave_up && ed.undo.given_up != b && !g.threw;
         if (can) {
             delete[] ed.undo.room;
             ed.undo.room = nullptr;
@@ -947,7 +951,7 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         ed.undo.room = new (std::nothrow) char[UndoState::ROOM_BYTES];
     const bool failed = ed.undo.out_of_memory;
     ed.undo.out_of_memory = g.outer_out_of_memory;
-    if (failed || gave_up) {
+    if ((failed || gave_up) && !quiet) {
         // Showing the message takes memory too; without it the status tells.
         try {
             ed.text_message(!put_back ? "[OUT OF MEMORY, the command stopped part way, undo history given up]"

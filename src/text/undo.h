@@ -111,6 +111,7 @@ struct UndoGuard {
     int32_t head_end_offset = 0;
     bool outer_out_of_memory = false;
     bool undo_in_progress = false; // as it was, for a command ended by an exception
+    bool threw = false;            // std::bad_alloc ended the command
 };
 void undo_guard_begin(TextCore& ed, UndoGuard& g);
 // Ends the command that returned s: when memory ran out for good while it
@@ -193,6 +194,7 @@ template <class F> Status run_transaction(TextCore& ed, F&& f)
         s = f();
     } catch (const std::bad_alloc&) {
         s = Status::False;
+        g.threw = true;
         undo_note_out_of_memory(ed);
     }
     return undo_guard_end(ed, g, s);

@@ -230,6 +230,40 @@ TEST(MemorySweepTest, EveryAllocationOfTheScenarioMayFail)
     std::printf("[ sweep ] %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
 }
 
+// Memory running out part way through a replace-all: older history is
+// given up first, a whole command at a time; when that is not enough, the
+// command is refused whole and says so.
+TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
+{
+    fs::path dir = make_temp_dir("kavro-memory-");
+    fs::path file = dir / "text.txt";
+    write_file(file, "one two\nfour\nsix seven\nlong ago\n");
+    {
+        Session s;
+        s.start({file.string()});
+        s.run("M-< M-R e ESC E ESC");
+        const std::string after_first = s.text();
+        int lines = 0; // from the third grown line on, none can be had
+        s.ed.store.fail_alloc = [&](size_t bytes) { return bytes < 100 && ++lines > 2; };
+        s.run("M-< M-R o ESC OOO ESC");
+        s.ed.store.fail_alloc = nullptr;
+        EXPECT_EQ(s.text(), after_first);
+        EXPECT_EQ(s.message(), "[OUT OF MEMORY]");
+        EXPECT_TRUE(s.term.error_boxes.empty());
+        // The first replace-all's group went to make room; what is left undoes nothing.
+        EXPECT_EQ(undo_entries(s.ed.current_buffer()).size(), 1u);
+        s.run("^Z");
+        EXPECT_EQ(s.text(), after_first);
+        // With memory the same replace-all works, and undoes exactly.
+        s.run("M-< M-R o ESC OOO ESC");
+        EXPECT_EQ(s.text(), "OOOnE twOOO\nfOOOur\nsix sEvEn\nlOOOng agOOO");
+        s.run("^Z");
+        EXPECT_EQ(s.text(), after_first);
+        s.TearDown();
+    }
+    fs::remove_all(dir);
+}
+
 // The longer sweep, run by hand: KAVRO_MEMORY_SWEEP=<burst> runs the
 // scenario on a text eight times as long, failing that many allocations
 // in a row from each N (1: each on its own).

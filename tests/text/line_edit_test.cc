@@ -316,7 +316,6 @@ TEST_F(LineEditTest, FailedAllocationChangesNothing)
     // A message, not a box that asks to end the editor (in batch mode it
     // would take the script's next key).
     EXPECT_TRUE(term.error_boxes.empty());
-    EXPECT_EQ(message(), "[OUT OF MEMORY]");
 }
 
 // Line numbers from the cache stay those of counting through any mix of edits.

@@ -238,7 +238,6 @@ TEST_F(UndoTest, ReclaimGivesUpWholeOldGroupsOfTheLeastRecentBuffer)
     EXPECT_EQ(lines(), Lines{"main text"});
     EXPECT_EQ(buf->undo_count, 2);
     EXPECT_EQ(old->undo_count, 2);
-    EXPECT_EQ(message(), "[OUT OF MEMORY]");
     EXPECT_TRUE(term.error_boxes.empty());
 
     // A history of one entry becomes empty.
