@@ -318,6 +318,7 @@ Line* line_at_number(Buffer* b, int32_t n)
 
 void mark_buffer_changed(TextCore& ed, uint8_t window_flags)
 {
+    ++ed.undo.changes;
     Buffer* b = ed.store.current_buffer;
     if (b->window_count != 1)
         window_flags = WIN_HARD;

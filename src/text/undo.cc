@@ -891,6 +891,7 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
     Buffer* b = ed.store.current_buffer;
     g.buffer = b;
     g.outer_out_of_memory = ed.undo.out_of_memory;
+    g.changes = ed.undo.changes;
     g.undo_in_progress = ed.undo.undo_in_progress;
     ed.undo.out_of_memory = false;
     ++ed.undo.guard_depth;
@@ -928,8 +929,9 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         // Without the command's whole record, what it changed stays. A
         // command that emptied the buffer itself (reading a file) has said
         // what it read.
-        put_back = can || !b || !buffer_in_list(ed, b) || b->undo_epoch == g.epoch;
-        quiet = !put_back && !gave_up && ed.undo.given_up != b && !g.threw;
+        put_back = can || ed.undo.changes == g.changes;
+        quiet = !put_back && b && buffer_in_list(ed, b) && b->undo_epoch != g.epoch && !gave_up &&
+                ed.undo.given_up != b && !g.threw;
         if (can) {
             delete[] ed.undo.room;
             ed.undo.room = nullptr;
@@ -954,9 +956,10 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
     if ((failed || gave_up) && !quiet) {
         // Showing the message takes memory too; without it the status tells.
         try {
-            ed.text_message(!put_back ? "[OUT OF MEMORY, the command stopped part way, undo history given up]"
-                            : gave_up ? "[OUT OF MEMORY, undo history given up]"
-                                      : "[OUT OF MEMORY]");
+            ed.text_message(!put_back && gave_up ? "[OUT OF MEMORY, the command stopped part way, undo history given up]"
+                            : !put_back                   ? "[OUT OF MEMORY, the command stopped part way]"
+                            : gave_up                     ? "[OUT OF MEMORY, undo history given up]"
+                                                          : "[OUT OF MEMORY]");
         } catch (const std::bad_alloc&) {
         }
     }

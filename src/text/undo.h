@@ -80,6 +80,7 @@ struct UndoState {
     // command ends, so that its history never holds half a command.
     Buffer* given_up = nullptr;
     int guard_depth = 0;
+    uint64_t changes = 0; // text changes made, counted by mark_buffer_changed
     // A chunk of history kept in hand, so that the change during which
     // memory runs out can still be recorded and the command undone.
     static constexpr size_t RESERVE_BYTES = 64 * 1024; // one chunk
@@ -110,6 +111,7 @@ struct UndoGuard {
     int32_t head_end_line = 0;
     int32_t head_end_offset = 0;
     bool outer_out_of_memory = false;
+    uint64_t changes = 0;
     bool undo_in_progress = false; // as it was, for a command ended by an exception
     bool threw = false;            // std::bad_alloc ended the command
 };

@@ -259,6 +259,15 @@ TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
         EXPECT_EQ(s.text(), "OOOnE twOOO\nfOOOur\nsix sEvEn\nlOOOng agOOO");
         s.run("^Z");
         EXPECT_EQ(s.text(), after_first);
+
+        // Without undo nothing can put the text back: it stops at once, and says so.
+        s.ed.vars.undoflag = false;
+        lines = 0;
+        s.ed.store.fail_alloc = [&](size_t bytes) { return bytes < 100 && ++lines > 1; };
+        s.run("M-< M-R o ESC 0123456789012345678901234 ESC");
+        s.ed.store.fail_alloc = nullptr;
+        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0123456789012345678901234nE tw0123456789012345678901234");
+        EXPECT_EQ(s.message(), "[OUT OF MEMORY, the command stopped part way]");
         s.TearDown();
     }
     fs::remove_all(dir);
