@@ -11,6 +11,7 @@ set(KAVRO_LAYERS
   "files:files"
   "search:search"
   "commands:commands"
+  "lsp:lsp"
   "macro:macro"
   "app:app"
   "host:host"

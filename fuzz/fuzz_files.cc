@@ -2,7 +2,8 @@
 // bytes again, as the line rules say. A line ends at a line feed, with the
 // carriage returns and line feeds before it dropped; a last line without
 // one is read all the same; each line is written with the line end that
-// $lterm gives (a line feed when it is empty). In CRYPT mode the bytes are
+// $lterm gives (when it is empty, the one every line of the file had, CR LF
+// or a line feed, else a line feed). In CRYPT mode the bytes are
 // deciphered on reading and enciphered on writing, which gives the same
 // bytes back. Input: a flags byte, the key, a zero byte, the file.
 #include <cstdint>
@@ -35,6 +36,15 @@ std::vector<std::string> lines_of(std::string_view bytes)
         bytes.remove_prefix(nl + 1);
     }
     return lines;
+}
+
+// The line end every line of the file had, when $lterm is empty.
+std::string kept_line_end(std::string_view bytes)
+{
+    size_t crlf = 0, lf = 0;
+    for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+        ++(at > 0 && bytes[at - 1] == '\r' ? crlf : lf);
+    return crlf > 0 && lf == 0 ? "\r\n" : "\n";
 }
 
 std::vector<std::string> buffer_lines(const Buffer* b)
@@ -77,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::string written;
     for (const std::string& line : expected)
-        written += line + (lterm.empty() ? "\n" : lterm);
+        written += line + (lterm.empty() ? kept_line_end(file) : lterm);
     if (fe.files.files["/work/out.txt"] != written)
         std::abort(); // writing did not give back the bytes the lines stand for
     return 0;

@@ -25,7 +25,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(keys macro search files ini editor)
+[ ${#targets[@]} -gt 0 ] || targets=(keys macro search files ini editor lsp)
 
 mkdir -p "$build/fuzz-logs" "$build/fuzz-artifacts"
 run_one() {

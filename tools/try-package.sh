@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package, installs it into a fresh Debian root and runs the
 # installed editor there: its version, a C file in batch mode (CMODE and the
-# greeting come from the shipped kavro.rc) and the help on M-?.
+# greeting come from the shipped kavro.rc), the help on M-?, the editor
+# alternative, and that removing the package takes the alternative away.
 # usage: tools/try-package.sh [BUILD_DIR]   (default: build-package)
 # FRESH_DEBIAN names the fresh-root tool when it is not ../shared/tools/fresh-debian.sh.
 set -euo pipefail
@@ -36,12 +37,17 @@ apt-get install -y -q ./kavrowrite_*.deb || { apt-get update -q && apt-get insta
 dpkg -s kavrowrite | grep -E "^(Package|Version|Depends):"
 command -v kavro
 kavro --version
-test -f /usr/share/man/man1/kavro.1
+test -f /usr/share/man/man1/kavro.1.gz
+test -f /usr/share/doc/kavrowrite/copyright
+zcat /usr/share/doc/kavrowrite/changelog.gz | head -n 1
+update-alternatives --query editor | grep "^Alternative: /usr/bin/kavro"
 mkdir -p /tmp/try && cd /tmp/try && printf "int main()\n" > prog.c
 HOME=/tmp/try kavro --batch --dump-screen prog.c </dev/null >screen 2>messages
 grep "(CMODE)" screen
 grep "F1 or M-? shows the help" messages
 printf "\033?" | HOME=/tmp/try kavro --batch --dump-screen prog.c >help
 grep "Kavrowrite: the help file" help
-echo "kavrowrite: installed and ran in a fresh Debian root"
+apt-get remove -y -q kavrowrite >/dev/null
+! update-alternatives --query editor 2>/dev/null | grep "^Alternative: /usr/bin/kavro"
+echo "kavrowrite: installed, ran and was removed in a fresh Debian root"
 '

@@ -27,6 +27,7 @@ public:
     FileSystem* file_system() override { return &files_; }
     std::string full_path(const std::string& name) override { return files_.full_path(name); }
     bool file_readable(const std::string& name) override { return files_.files.count(name) != 0; }
+    ServerProcesses* server_processes() override { return nullptr; } // no program ever runs
     Editor* editor = nullptr;
     long ticks = 0;
 

@@ -21,6 +21,7 @@
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/journal.h"
+#include "lsp/lsp_commands.h"
 #include "macro/abbrev.h"
 #include "macro/macro_commands.h"
 #include "macro/startup_files.h"
@@ -134,6 +135,18 @@ const CommandEntry command_table[] = {
     {"list-screens", list_screens},
     {"list-undos", list_undos},
     {"local", local},
+    {"lsp-complete", lsp_complete},
+    {"lsp-define-server", lsp_define_server_command},
+    {"lsp-definition", lsp_definition},
+    {"lsp-diagnostics", lsp_diagnostics},
+    {"lsp-format", lsp_format},
+    {"lsp-hover", lsp_hover},
+    {"lsp-next-diagnostic", lsp_next_diagnostic},
+    {"lsp-previous-diagnostic", lsp_previous_diagnostic},
+    {"lsp-references", lsp_references},
+    {"lsp-rename", lsp_rename},
+    {"lsp-request", lsp_request_command},
+    {"lsp-status", lsp_status},
     {"macro-to-key", macro_to_key},
     {"macro-to-menu", macro_to_menu},
     {"maximize-screen", maximize_screen},
@@ -173,6 +186,7 @@ const CommandEntry command_table[] = {
     {"quote-character", quote_character},
     {"re-tag-word", re_tag_word},
     {"read-file", read_file},
+    {"recover-journal", recover_journal},
     {"redraw-display", redraw_display},
     {"remove-mark", remove_mark},
     {"rename-screen", rename_screen},

@@ -5,6 +5,7 @@
 #include "display/screens.h"
 #include "files/file_commands.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "macro/exec.h"
 #include "text/line_blocks.h"
 
@@ -24,17 +25,24 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.read_macro_argument = read_macro_argument;
     up.find_procedure = find_procedure;
     journal.editor = this;
-    undo.observer = &journal;
+    observers.add(&journal);
+    undo.observer = &observers;
 }
 
-void editor_release_for_exit(Editor& ed) { journal_close(ed); }
+void editor_release_for_exit(Editor& ed)
+{
+    journal_close(ed);
+    lsp_shutdown(ed);
+}
 
 // Frees everything the editor owns: screens with their windows and images,
 // and buffers with their lines and undo histories.
 Editor::~Editor()
 {
     journal_close(*this);
+    lsp_shutdown(*this);
     undo.observer = nullptr;
+    lsp_free(*this);
     while (Screen* s = store.screen_list) {
         store.screen_list = s->next;
         free_screen(*this, s);

@@ -130,7 +130,9 @@ void finish_start(Editor& ed, CommandLine& cl)
         cl.first_file->modes |= ed.store.global_modes;
         update_display(ed, 1);
         std::string last = ed.vars.lastmesg;
+        ed.msg.repeat = true; // the update cleared it: shown again, not written again
         message_write(ed, "%s", last.c_str());
+        ed.msg.repeat = false;
         if (main_buffer)
             delete_buffer_record(ed, main_buffer);
     } else if (main_buffer) {
@@ -170,6 +172,7 @@ Buffer* create_file_buffer(Editor& ed, const std::string& file_name, uint32_t mo
         return nullptr;
     b->file_name = path;
     b->active = 0;
+    ed.files.named_files.push_back(path);
     b->modes |= modes;
     return b;
 }

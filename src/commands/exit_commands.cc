@@ -14,6 +14,11 @@ static bool modified_buffers_exist(Editor& ed)
     return false;
 }
 
+// The exit status an argument gives: 0 to 254 as they are; anything else
+// 254, so that a script never mistakes it for success or for the severe
+// error's 255.
+static int exit_status_for(int n) { return n >= 0 && n <= 254 ? n : 254; }
+
 Status exit_kavro(Editor& ed, bool f, int n)
 {
     if (!f && modified_buffers_exist(ed)) {
@@ -33,7 +38,7 @@ Status exit_kavro(Editor& ed, bool f, int n)
         ed.term.ops->key_close();
         request_exit(ed, 1);
     } else {
-        request_exit(ed, f ? n : 0);
+        request_exit(ed, f ? exit_status_for(n) : 0);
     }
     clear_message_line(ed);
     return Status::True;

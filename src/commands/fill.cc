@@ -22,7 +22,7 @@ namespace {
 // blanks allow: a blank past the column becomes the line end itself, and a
 // word that crosses it moves to a new line, broken at the blank before it.
 // Each character is measured at most twice, so long texts stay linear.
-void break_text(char* t, long len, long fill_column, bool utf8)
+void break_text(char* t, long len, long fill_column, bool utf8, EmojiWidths widths)
 {
     long col = 0;
     long after_blank = 0; // just after the latest blank; 0 while there is none
@@ -38,12 +38,13 @@ void break_text(char* t, long len, long fill_column, bool utf8)
             after_blank = ++i;
             continue;
         }
-        // In UTF-8 text a character counts its width: 2 for a wide one.
+        // In UTF-8 text a character counts its width: 2 for a wide one, and
+        // a letter's accents nothing.
         long next = i + 1;
-        if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+        if (utf8 && (static_cast<unsigned char>(c) >= 0x80 || (next < len && static_cast<unsigned char>(t[next]) >= 0x80))) {
             std::string_view text(t, static_cast<size_t>(len));
             next = static_cast<long>(char_next(text, static_cast<size_t>(i), true));
-            col += glyph_of(text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i))).width;
+            col += glyph_of(text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)), widths).width;
         } else {
             ++col;
         }
@@ -139,7 +140,7 @@ Status fill_paragraph(Editor& ed, bool, int)
         if (text[i] == '\r')
             text[i] = ' ';
     --len; // the last line end takes no blank
-    break_text(text, len, ed.vars.fillcol, ed.store.utf8);
+    break_text(text, len, ed.vars.fillcol, ed.store.utf8, ed.store.emoji_widths);
 
     w->dot_line = end;
     w->dot_offset = 0;

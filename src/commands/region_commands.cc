@@ -1,9 +1,13 @@
 // The commands on the region: kill and copy, case, indentation, narrowing.
 #include "commands/region.h"
 
+#include <algorithm>
+#include <string>
+
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
+#include "text/chars.h"
 #include "text/kill_ring.h"
 #include "text/line_edit.h"
 #include "text/undo.h"
@@ -11,6 +15,46 @@
 namespace kavro {
 
 namespace {
+
+// In UTF-8 text whole characters change case; a letter whose other case
+// is longer or shorter in bytes moves the rest of its line, and point with
+// it when it lies after the letter.
+Status change_region_case_utf8(Editor& ed, const Region& r, bool to_upper_case)
+{
+    TextWindow* w = ed.current_window();
+    Buffer* b = ed.current_buffer();
+    // By number: a line may move to a larger record as it grows.
+    const int32_t keep_number = line_number(b, w->dot_line);
+    int32_t keep_offset = w->dot_offset;
+    w->dot_line = r.start_line;
+    w->dot_offset = r.start_offset;
+    Status s = Status::True;
+    for (long left = r.size; left > 0 && ok(s);) {
+        Line* lp = w->dot_line;
+        if (w->dot_offset >= lp->used) {
+            w->dot_line = lp->next;
+            w->dot_offset = 0;
+            --left;
+            continue;
+        }
+        std::string_view text = line_view(lp);
+        size_t at = static_cast<size_t>(w->dot_offset);
+        size_t end = std::min(char_next(text, at, true), at + static_cast<size_t>(left));
+        std::string_view ch = text.substr(at, end - at);
+        std::string changed = char_to_case(ed.store, ch, true, to_upper_case);
+        left -= static_cast<long>(ch.size());
+        if (changed != ch) {
+            bool keep_here = line_number(b, lp) == keep_number && keep_offset > w->dot_offset;
+            s = replace_char_at_point(ed, static_cast<int32_t>(ch.size()), changed);
+            if (keep_here)
+                keep_offset += static_cast<int32_t>(changed.size()) - static_cast<int32_t>(ch.size());
+        }
+        w->dot_offset += static_cast<int32_t>(changed.size());
+    }
+    w->dot_line = line_at_number(b, keep_number);
+    w->dot_offset = std::min(std::max(keep_offset, int32_t{0}), w->dot_line->used);
+    return s;
+}
 
 Status change_region_case(Editor& ed, bool to_upper_case)
 {
@@ -20,9 +64,11 @@ Status change_region_case(Editor& ed, bool to_upper_case)
         return s;
     mark_buffer_changed(ed, WIN_HARD);
     TextWindow* w = ed.current_window();
+    const TextStore& ts = ed.store;
+    if (ts.utf8)
+        return change_region_case_utf8(ed, r, to_upper_case);
     Line* keep_line = w->dot_line;
     int32_t keep_offset = w->dot_offset;
-    const TextStore& ts = ed.store;
     w->dot_line = r.start_line;
     w->dot_offset = r.start_offset;
     for (long left = r.size; left > 0; --left) {

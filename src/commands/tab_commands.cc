@@ -36,12 +36,14 @@ static Status expand_tab(Editor& ed, int col)
 static Status detab_line(Editor& ed)
 {
     TextWindow* w = ed.current_window();
-    for (w->dot_offset = 0; w->dot_offset < w->dot_line->used; ++w->dot_offset) {
+    int col = 0; // the column of point as the line is drawn
+    for (w->dot_offset = 0; w->dot_offset < w->dot_line->used;) {
         if (w->dot_line->at(w->dot_offset) == '\t') {
-            Status s = expand_tab(ed, w->dot_offset);
+            Status s = expand_tab(ed, col);
             if (s != Status::True)
                 return s;
         }
+        col = column_step(ed, w->dot_line, w->dot_offset, col);
     }
     return Status::True;
 }
@@ -53,7 +55,7 @@ static Status entab_line(Editor& ed)
     TextWindow* w = ed.current_window();
     int32_t tab = ed.vars.hardtab;
     int c = 0, s = -1;
-    for (int32_t i = 0; i < w->dot_line->used; ++i, ++c) {
+    for (int32_t i = 0; i < w->dot_line->used;) {
         if (s >= 0 && c >= s - s % tab + tab) {
             int len = c - s;
             if (len >= 2) {
@@ -78,6 +80,7 @@ static Status entab_line(Editor& ed)
         } else {
             s = -1;
         }
+        c = column_step(ed, w->dot_line, i, c); // the blanks a tab became are stepped one by one
     }
     return Status::True;
 }

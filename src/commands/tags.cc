@@ -321,6 +321,40 @@ Status search_entry(Editor& ed, const char* not_found)
 
 } // namespace
 
+void tag_jump_start(Editor& ed)
+{
+    TagsState& ts = ed.tags;
+    // Without a tags file of its own, the return point is kept in a record
+    // of no folder, which no search for a tags file takes.
+    if (!ts.current_tags) {
+        auto t = std::make_unique<TagsFile>();
+        t->indexed = true;
+        t->first_line.fill(-1);
+        t->next = std::move(ts.tags_list);
+        ts.tags_list = std::move(t);
+        ts.current_tags = ts.tags_list.get();
+    }
+    ts.current_tags->return_file = ed.current_buffer()->file_name;
+    ts.start_marked = false;
+    ts.last_tag_ok = false;
+    TextWindow* w = ed.current_window();
+    ts.start_line = w->dot_line;
+    ts.start_offset = w->dot_offset;
+}
+
+void tag_jump_arrived(Editor& ed)
+{
+    TagsState& ts = ed.tags;
+    TextWindow* w = ed.current_window();
+    ts.tag_in_same_file = w->buffer->file_name == ts.current_tags->return_file;
+    if (ts.tag_in_same_file) {
+        // Mark 0 keeps the starting point for back-from-tag-word.
+        w->mark_lines[0] = ts.start_line;
+        w->mark_offsets[0] = ts.start_offset;
+        ts.start_marked = true;
+    }
+}
+
 Status tag_word(Editor& ed, bool, int)
 {
     if (ed.loop.restricted)

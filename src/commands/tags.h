@@ -19,6 +19,12 @@ struct Editor;
 int tag_index_of(int c);
 
 // Commands.
+// A jump to a definition found elsewhere (a language server), which
+// back-from-tag-word returns from as from a tag-word: before the jump, and
+// once point is where it went.
+void tag_jump_start(Editor& ed);
+void tag_jump_arrived(Editor& ed);
+
 Status tag_word(Editor& ed, bool f, int n);
 Status re_tag_word(Editor& ed, bool f, int n);
 Status back_from_tag_word(Editor& ed, bool f, int n);

@@ -1,5 +1,6 @@
 #include "commands/words.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/char_commands.h"
@@ -50,29 +51,13 @@ void replace_at_point(Editor& ed, int c)
 Status change_case_utf8(Editor& ed, bool raise)
 {
     TextWindow* w = ed.current_window();
-    const TextStore& ts = ed.store;
     std::string_view text = line_view(w->dot_line);
     size_t start = static_cast<size_t>(w->dot_offset);
-    size_t end = char_next(text, start, true);
-    std::string changed;
-    bool any = false;
-    for (size_t at = start; at < end;) {
-        int32_t cp;
-        int len = utf8_decode(text, at, cp);
-        if (cp == NOT_UTF8) {
-            changed.append(text.substr(at, 1));
-        } else {
-            int32_t m = cp;
-            if (raise ? cp_is_lower(ts, cp, true) : cp_is_upper(ts, cp, true))
-                m = raise ? cp_to_upper(ts, cp, true) : cp_to_lower(ts, cp, true);
-            any = any || m != cp;
-            utf8_append(changed, m);
-        }
-        at += static_cast<size_t>(len);
-    }
-    if (!any)
+    std::string_view ch = text.substr(start, char_next(text, start, true) - start);
+    std::string changed = char_to_case(ed.store, ch, true, raise);
+    if (changed == ch)
         return Status::True;
-    return replace_char_at_point(ed, static_cast<int32_t>(end - start), changed);
+    return replace_char_at_point(ed, static_cast<int32_t>(ch.size()), changed);
 }
 
 void reset_first_column(Editor& ed)
@@ -121,15 +106,20 @@ Status case_words(Editor& ed, int n, CaseChange how)
 Status wrap_word(Editor& ed, bool, int)
 {
     TextWindow* w = ed.current_window();
+    const Line* start_line = w->dot_line;
+    const int32_t start_offset = w->dot_offset;
     if (!backward(ed))
         return Status::False;
     // The break is looked for on point's line only, never at its first
     // character: a line without such a blank is broken at its end.
-    long moved = 0;
+    // `moved` ends as the bytes from the blank's successor to point: the
+    // last character's, and those stepped over but the blank's.
+    long moved = w->dot_line == start_line ? start_offset - w->dot_offset - 1 : 0;
     for (int c = char_at_point(ed); c != ' ' && c != '\t'; c = char_at_point(ed)) {
         if (w->dot_offset > 0) {
-            --w->dot_offset;
-            ++moved;
+            int32_t before = prev_char_offset(ed.store, w->dot_line, w->dot_offset);
+            moved += w->dot_offset - before;
+            w->dot_offset = before;
         }
         if (w->dot_offset == 0) {
             w->dot_offset = w->dot_line->used;
@@ -295,7 +285,7 @@ Status count_words(Editor& ed, bool, int)
     const Line* lp = r.start_line;
     int32_t o = r.start_offset;
     long words = 0, lines = 0;
-    long chars = 0; // in UTF-8 text code points, not bytes
+    long chars = 0; // in UTF-8 text characters, not bytes
     bool was_word = false;
     for (long left = r.size; left > 0; --left) {
         int c;
@@ -304,18 +294,20 @@ Status count_words(Editor& ed, bool, int)
             ++lines;
             lp = lp->next;
             o = 0;
+        } else if (ts.utf8 && (lp->at(o) >= 0x80 || (o + 1 < lp->used && lp->at(o + 1) >= 0x80))) {
+            // A whole UTF-8 character counts once; beyond ASCII it is a letter.
+            c = lp->at(o);
+            int32_t next = std::min(next_char_offset(ts, lp, o), static_cast<int32_t>(std::min<long>(lp->used, o + left)));
+            left -= next - o - 1;
+            o = next;
+            ++chars;
+            bool is_word = c >= 0x80 || is_letter(ts, c) || (c >= '0' && c <= '9');
+            if (is_word && !was_word)
+                ++words;
+            was_word = is_word;
+            continue;
         } else {
             c = lp->at(o++);
-        }
-        if (ts.utf8 && c >= 0x80) {
-            // A byte of a UTF-8 character: the character counts once, as a letter.
-            if ((c & 0xC0) == 0x80 && was_word)
-                continue;
-            ++chars;
-            if (!was_word)
-                ++words;
-            was_word = true;
-            continue;
         }
         ++chars;
         bool is_word = is_letter(ts, c) || (c >= '0' && c <= '9');

@@ -1,5 +1,6 @@
 // The paged display of a whole buffer over the current screen.
 #include "display/display.h"
+#include "editor/buffers.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
@@ -88,12 +89,15 @@ Status show_buffer_paged(Editor& ed, Buffer* b)
     ed.display.paging = true;
     for (const Line* lp = b->first_line(); lp != b->header && !pager.stopped; lp = lp->next)
         pager.add(lp->text(), lp->used);
-    // The closing rule is shown, not added to the buffer.
-    const std::string rule(42, '-');
-    if (!pager.stopped)
+    // The closing rule is shown, not added to the buffer (pop-buffer adds
+    // it itself); a buffer that ends with it already shows it once.
+    const std::string rule(PAGED_RULE_LENGTH, '-');
+    if (!pager.stopped && !ends_with_paged_rule(b))
         pager.add(rule.data(), static_cast<int32_t>(rule.size()));
     if (!pager.stopped && pager.row > 0) {
         pager.write_rows();
+        if (ed.display.prompt_col >= 0)
+            move_cursor(ed, ed.term.rows, ed.display.prompt_col);
         ed.term.ops->flush();
         pager.wait_key();
     }

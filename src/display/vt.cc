@@ -73,7 +73,7 @@ void vt_put_cluster(Editor& ed, std::string_view cluster)
         vt_put(ed, static_cast<unsigned char>(cluster[0]));
         return;
     }
-    Glyph g = glyph_of(cluster);
+    Glyph g = glyph_of(cluster, ed.store.emoji_widths);
     if (g.escaped) {
         for (char c : g.escape)
             vt_store(ed, static_cast<unsigned char>(c));
@@ -100,12 +100,12 @@ void vt_put_cluster(Editor& ed, std::string_view cluster)
     }
     std::string shown = g.lone_mark ? " " + std::string(cluster) : std::string(cluster);
     uint32_t n = glyph_number(d, shown, g.width);
-    if (g.width == 2)
-        set_cell(v, cols, d.vt_col + 1, '\0');
+    for (int k = 1; k < g.width; ++k)
+        set_cell(v, cols, d.vt_col + k, '\0');
     set_cell(v, cols, d.vt_col, '\0');
     v->glyphs[d.vt_col] = n;
-    if (g.width == 2)
-        v->glyphs[d.vt_col + 1] = GLYPH_RIGHT;
+    for (int k = 1; k < g.width; ++k)
+        v->glyphs[d.vt_col + k] = GLYPH_RIGHT;
     d.vt_col += g.width;
 }
 

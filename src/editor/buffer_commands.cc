@@ -246,11 +246,25 @@ Status next_buffer(Editor& ed, bool, int n)
     return Status::True;
 }
 
+bool ends_with_paged_rule(const Buffer* b)
+{
+    const Line* last = b->last_line();
+    return last != b->header && last->used == PAGED_RULE_LENGTH &&
+           std::string_view(last->text(), PAGED_RULE_LENGTH).find_first_not_of('-') == std::string_view::npos;
+}
+
 Status pop_buffer(Editor& ed, bool f, int)
 {
     Buffer* b = ask_buffer(ed, "Pop buffer", true, f);
     if (!b)
         return Status::Abort;
+    // The buffer ends with the rule its pages end with, once. A buffer of a
+    // file is only shown: the rule must never be saved into the file.
+    if (b->file_name.empty() && !ends_with_paged_rule(b)) {
+        Status s = append_line(ed, b, std::string(PAGED_RULE_LENGTH, '-'));
+        if (s != Status::True)
+            return s;
+    }
     ed.up.show_buffer_paged(ed, b);
     return Status::True;
 }

@@ -20,6 +20,8 @@ Status read_buffer_file(Editor& ed, Buffer* b, bool lock);
 // The list-buffers listing: one buffer's line, and the whole "[Buffers]".
 std::string buffer_list_line(Editor& ed, const Buffer* b);
 Status fill_buffer_list(Editor& ed, bool all);
+// The buffer's last line is the rule a paged display ends with.
+bool ends_with_paged_rule(const Buffer* b);
 
 // Commands.
 Status select_buffer(Editor& ed, bool f, int n);

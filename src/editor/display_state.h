@@ -15,6 +15,8 @@ struct TextWindow;
 constexpr uint32_t VL_INVALID = 0x1;  // physical rows: the terminal's row may differ
 constexpr uint32_t VL_CHANGED = 0x2;  // virtual rows: differs from what was last written
 constexpr uint32_t VL_EXTENDED = 0x4; // virtual rows: the point line shifted sideways
+// A paged display ends with a rule of this many dashes.
+constexpr int PAGED_RULE_LENGTH = 42;
 
 // A cell of an image holds one byte in `text`, or, in UTF-8 text, one
 // character: its glyph number in `glyphs` (0 for a plain byte), and the
@@ -53,6 +55,7 @@ struct DisplayState {
     bool display_up = false;
     bool font_is_oem = false; // the screen font uses the OEM glyphs for visible blanks and tabs
     bool paging = false;      // show_buffer_paged is running: mouse movement is not reported
+    int32_t prompt_col = -1;  // a listing asked for in a prompt: the prompt's cursor column, where it waits
     bool raw_vt_put = false;  // vt_put writes through itself: no visible-blank marks
     Screen* selected = nullptr; // the screen whose images the display writes
     TextWindow* last_scroll_window = nullptr;

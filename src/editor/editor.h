@@ -3,11 +3,13 @@
 // are no mutable globals, so two editors in one process do not interfere.
 // The text layer's part of it is the TextCore the Editor is made of.
 #include "editor/bindings.h"
+#include "editor/change_fanout.h"
 #include "editor/buffers.h"
 #include "editor/display_state.h"
 #include "editor/file_state.h"
 #include "editor/journal_state.h"
 #include "editor/keys.h"
+#include "editor/lsp_state.h"
 #include "editor/macro_state.h"
 #include "editor/message_line.h"
 #include "editor/mouse_state.h"
@@ -45,6 +47,9 @@ struct Editor : TextCore {
     FileState files;
     JournalState journal;
     TagsState tags;
+    LspState lsp;
+    // Every subsystem that follows the text's changes.
+    ChangeFanout observers;
     // The subsystems above the editor layer, as that layer reaches them.
     Upcalls up;
 

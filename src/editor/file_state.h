@@ -24,6 +24,9 @@ struct FileState {
     FileSystem* file_system = nullptr;
     // The help file last used by help-engine.
     std::string help_engine_file;
+    // The full names of the files named on the command line: under -r the
+    // only files that may be written.
+    std::vector<std::string> named_files;
 
     // The one open file.
     int fd = -1;
@@ -31,6 +34,10 @@ struct FileState {
     bool binary = false;   // write exactly $lterm after each line
     bool at_eof = false;   // the last line had no line end; the next read reports the end
     bool crypting = false; // the file belongs to a buffer in CRYPT mode
+    const char* line_end = nullptr; // without $lterm, what ends each written line (null: the platform's)
+    // The lines read so far that ended in CR LF, and in a line feed alone.
+    long long crlf_lines = 0;
+    long long lf_lines = 0;
     int busy_countdown = 0;
 
     // The line being read: a growable buffer, none between files.
@@ -44,8 +51,20 @@ struct FileState {
     bool write_failed = false;
 
 
-    // Names of the files this editor has locked, in locking order.
+    // Files whose last write by a file command failed (a script ends with 1).
+    std::vector<std::string> failed_writes;
+
+    // Names of the files this editor has locked, in locking order, and
+    // which lock folder and lock file each one made (device and inode), so
+    // that only those are ever removed.
     std::vector<std::string> lock_table;
+    struct LockIdentity {
+        uint64_t folder_device = 0, folder_inode = 0, file_device = 0, file_inode = 0;
+    };
+    std::vector<LockIdentity> lock_identities;
+    // A word about the lock just taken (a stale one taken over), shown again
+    // once the file is read, where the read's own message would hide it.
+    std::string lock_note;
 
     // The cipher.
     int32_t crypt_key_state = 0;

@@ -18,7 +18,8 @@ enum OpenMode {
 };
 
 // What went wrong, in portable terms; last_error() keeps the system's number.
-enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NAME_TOO_LONG, FS_OTHER };
+// FS_BUSY: the name is in use where it cannot be replaced (a mount point).
+enum FsError { FS_OK = 0, FS_NOT_FOUND, FS_ACCESS, FS_EXISTS, FS_NO_SPACE, FS_NAME_TOO_LONG, FS_OTHER, FS_BUSY };
 
 struct FileInfo {
     bool is_dir = false;
@@ -65,6 +66,8 @@ public:
     virtual std::string host_name() = 0; // "" when unknown
 
     virtual int last_error() const = 0; // the system's error number of the last failure
+    // The system's words for it ("" where the host has none).
+    virtual std::string error_text() const { return ""; }
     virtual FsError last_error_kind() const = 0;
 
     // Writing over an existing file where it stands. A host that can open it
@@ -81,6 +84,36 @@ public:
     // behind: named before it is made, released once it is gone or renamed.
     virtual void guard_temporary(const std::string& path) { (void)path; }
     virtual void release_temporary() {}
+    // While a file is written where it stands, the signals that end the
+    // program wait, so that it is never left part new and part old; one
+    // that came meanwhile is acted on at the release. They nest.
+    virtual void hold_signals() {}
+    virtual void release_signals() {}
+
+    // Removes the file `name` in the folder `dir` only while the folder (a
+    // link at its place is not followed) and the file are the ones of these
+    // devices and inodes, then the folder when it is empty and still the
+    // same. 0, or -1 with nothing removed. The default checks by name.
+    virtual int remove_if_same(const std::string& dir, const std::string& name, uint64_t dir_device,
+                               uint64_t dir_inode, uint64_t file_device, uint64_t file_inode)
+    {
+        FileInfo d, f;
+        std::string path = dir + separators()[0] + name;
+        if (stat(dir, d, false) < 0 || stat(path, f, false) < 0)
+            return -1;
+        if (d.is_link || d.device != dir_device || d.inode != dir_inode || f.is_link || f.device != file_device ||
+            f.inode != file_inode)
+            return -1;
+        if (unlink(path) < 0)
+            return -1;
+        rmdir(dir); // fails while other locks remain
+        return 0;
+    }
+
+    // This process's id (0 where unknown), and whether the process of an id
+    // has ended (false when it runs or that cannot be told).
+    virtual long process_id() { return 0; }
+    virtual bool process_gone(long pid) { (void)pid; return false; }
 
     // The line end written in text mode.
     virtual const char* text_line_end() const { return "\n"; }

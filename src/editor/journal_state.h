@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,8 @@ struct JournalState : ChangeObserver {
     bool recover_without_asking = false;
     JournalStore* store = nullptr; // takes the place of the host's store when set (tests)
     bool replaying = false;
+    // This editor's part of its journals' names, asked of the store once (tests set it).
+    std::optional<std::string> session;
     std::chrono::steady_clock::time_point last_sync{};
     std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
     // The journal of the buffer changed last, found without a look-up.

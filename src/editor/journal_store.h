@@ -41,6 +41,13 @@ public:
     virtual std::string stamp() = 0;
     // Why the last operation failed.
     virtual std::string error() = 0;
+
+    // This editor's part of its journals' names, so that two editors on one
+    // file never share a journal: the process id ("" where there is none).
+    virtual std::string session() { return ""; }
+    // True while a running editor holds the journal open (it keeps an
+    // advisory lock on it while it is live): it is never offered then.
+    virtual bool in_use(const std::string& name) { (void)name; return false; }
 };
 
 } // namespace kavro

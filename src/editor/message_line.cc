@@ -65,7 +65,7 @@ void message_put_text(Editor& ed, std::string_view text)
             message_put_char(ed, static_cast<unsigned char>(ch[0]));
             continue;
         }
-        Glyph g = glyph_of(ch);
+        Glyph g = glyph_of(ch, ed.store.emoji_widths);
         if (g.escaped) {
             for (char c : g.escape)
                 message_put_char(ed, static_cast<unsigned char>(c));
@@ -87,7 +87,7 @@ int text_width(const Editor& ed, std::string_view text)
     int width = 0;
     for (size_t at = 0; at < text.size();) {
         size_t next = char_next(text, at, true);
-        width += next == at + 1 && static_cast<unsigned char>(text[at]) < 0x80 ? 1 : glyph_of(text.substr(at, next - at)).width;
+        width += next == at + 1 && static_cast<unsigned char>(text[at]) < 0x80 ? 1 : glyph_of(text.substr(at, next - at), ed.store.emoji_widths).width;
         at = next;
     }
     return width;
@@ -175,6 +175,8 @@ void message_write_args(Editor& ed, const char* format, const MessageArg* args, 
     }
     if (t.has_erase_eol)
         t.ops->erase_eol();
+    if (!ed.msg.repeat)
+        ++ed.msg.written;
     t.ops->flush();
     ed.msg.message_present = true;
 }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <type_traits>
 
@@ -13,6 +14,9 @@ struct Editor;
 struct MessageLine {
     bool message_present = false; // the command loop clears the line after the next key
     bool progress = false;        // the message being shown is a progress report: kept in no history
+    unsigned long written = 0;    // messages written so far: the same text again is a new message
+    bool repeat = false;          // the message being written shows again what was on show: not a new one
+    std::vector<std::string> complete_words; // what a COMPLETE_WORDS prompt offers
 };
 
 // One argument of a message: a number or a text.

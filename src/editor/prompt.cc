@@ -90,6 +90,8 @@ std::vector<std::string> candidates(Editor& ed, CompleteKind kind, const std::st
     } else if (kind == COMPLETE_COMMAND) {
         for (int i = 0; i < command_count; ++i)
             names.push_back(command_table[i].name);
+    } else if (kind == COMPLETE_WORDS) {
+        names = ed.msg.complete_words;
     } else if (FileSystem* fs = ed.host.file_system()) {
         std::string dir = directory_part(typed);
         std::vector<std::string> entries;
@@ -110,12 +112,37 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
     if (typed.empty())
         return false;
     std::vector<std::string> names = candidates(ed, kind, typed);
-    bool added = false;
+    const size_t had = typed.size();
+    // What was added is echoed at the end, in UTF-8 text as characters; a
+    // character that the names share only in part is left for the user.
+    auto done = [&](bool whole) {
+        if (ed.store.utf8 && !whole) {
+            size_t start = typed.size();
+            while (start > had && typed.size() - start < 3 && (static_cast<unsigned char>(typed[start - 1]) & 0xC0) == 0x80)
+                --start;
+            unsigned char lead = start > had ? static_cast<unsigned char>(typed[start - 1]) : 0;
+            size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (lead >= 0xC2 && typed.size() - (start - 1) < need)
+                typed.resize(start - 1);
+        }
+        if (ed.vars.discmd && typed.size() > had) {
+            std::string_view added(typed.data() + had, typed.size() - had);
+            if (ed.store.utf8) {
+                message_put_text(ed, added);
+            } else {
+                for (char c : added)
+                    ed.term.ops->put_char(static_cast<unsigned char>(c));
+                ed.term.cursor_col += static_cast<int>(added.size());
+            }
+            ed.term.ops->flush();
+        }
+        return whole;
+    };
     while (typed.size() < COMPLETE_MAX) {
         if (names.empty()) {
-            if (!added)
+            if (typed.size() == had)
                 ring_bell(ed);
-            return false;
+            return done(false);
         }
         int next = -2;
         for (const std::string& n : names) {
@@ -123,20 +150,14 @@ bool complete(Editor& ed, CompleteKind kind, std::string& typed)
             if (next == -2)
                 next = c;
             else if (c != next)
-                return false;
+                return done(false);
         }
         if (next == -1)
-            return true;
+            return done(true);
         typed.push_back(static_cast<char>(next));
-        if (ed.vars.discmd) {
-            ed.term.ops->put_char(next);
-            ++ed.term.cursor_col;
-            ed.term.ops->flush();
-        }
-        added = true;
         std::erase_if(names, [&](const std::string& n) { return n.size() < typed.size(); });
     }
-    return false;
+    return done(false);
 }
 
 void show_complete_prompt(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,
@@ -159,7 +180,10 @@ bool show_completion_list(Editor& ed, CompleteKind kind, const std::string& type
     for (const std::string& n : candidates(ed, kind, typed))
         if (append_line(ed, list, n) != Status::True)
             return false;
+    // A listing paged over the screen waits for its key with the cursor back in the prompt.
+    ed.display.prompt_col = ed.term.cursor_row >= ed.term.rows ? ed.term.cursor_col : -1;
     show_buffer_in_window(ed, list);
+    ed.display.prompt_col = -1;
     ed.up.update_display(ed, 1);
     return true;
 }
@@ -204,7 +228,8 @@ Status prompt_macro_argument(Editor& ed, std::string& answer, int size)
     if (s != Status::True)
         return s == Status::Abort ? s : Status::False; // ABORT: nested too deeply
     if (size > 0 && static_cast<int>(answer.size()) > size - 1) {
-        answer.resize(static_cast<size_t>(size - 1));
+        // Cut between characters: a UTF-8 character is kept whole or left out.
+        answer.resize(text_prefix(answer, static_cast<size_t>(size - 1), ed.store.utf8).size());
         ed.macro.argument_cut = true;
     }
     return Status::True;
@@ -283,12 +308,12 @@ Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
 }
 
 Status prompt_complete(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,
-                       int size, std::string& answer)
+                       int size, std::string& answer, const std::string& typed_first)
 {
     if (ed.macro.from_macro)
         return prompt_macro_argument(ed, answer, COMPLETE_MAX);
-    show_complete_prompt(ed, prompt, dflt, kind, "");
-    std::string typed;
+    std::string typed = typed_first;
+    show_complete_prompt(ed, prompt, dflt, kind, typed);
     for (;;) {
         KeyCode k = get_key(ed);
         if (k & (KEY_MOUSE | KEY_SPEC))
@@ -355,6 +380,15 @@ Status prompt_complete(Editor& ed, const std::string& prompt, const std::string&
             ed.term.ops->flush();
         }
     }
+}
+
+Status prompt_complete_from(Editor& ed, const std::string& prompt, const std::vector<std::string>& words,
+                            const std::string& typed_first, std::string& answer)
+{
+    ed.msg.complete_words = words;
+    Status s = prompt_complete(ed, prompt, "", COMPLETE_WORDS, COMPLETE_MAX, answer, typed_first);
+    ed.msg.complete_words.clear();
+    return s;
 }
 
 CommandFunction prompt_command_name(Editor& ed, const std::string& prompt)

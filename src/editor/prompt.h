@@ -2,6 +2,7 @@
 // Prompting on the message line, with completion for buffer, command and
 // file names. While a macro runs, answers come from the macro line instead.
 #include <string>
+#include <vector>
 
 #include "text/keycode.h"
 #include "text/status.h"
@@ -10,7 +11,8 @@ namespace kavro {
 
 struct Buffer;
 
-enum CompleteKind { COMPLETE_BUFFER = 0, COMPLETE_COMMAND = 1, COMPLETE_FILE = 2 };
+// COMPLETE_WORDS completes from MessageLine::complete_words.
+enum CompleteKind { COMPLETE_BUFFER = 0, COMPLETE_COMMAND = 1, COMPLETE_FILE = 2, COMPLETE_WORDS = 3 };
 
 // A string answer ended by RETURN: TRUE, FALSE when empty, ABORT when aborted.
 Status prompt_reply(Editor& ed, const std::string& prompt, std::string& answer, int size);
@@ -19,7 +21,10 @@ Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key);
 // A name with completion: TRUE with the answer (the default when RETURN alone
 // is typed), ABORT when aborted, FALSE when a macro line gives no answer.
 Status prompt_complete(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,
-                       int size, std::string& answer);
+                       int size, std::string& answer, const std::string& typed_first = "");
+// One of a list of words, starting from what is typed already.
+Status prompt_complete_from(Editor& ed, const std::string& prompt, const std::vector<std::string>& words,
+                            const std::string& typed_first, std::string& answer);
 // Null when aborted or the name is not a command.
 CommandFunction prompt_command_name(Editor& ed, const std::string& prompt);
 // Null when aborted, empty or (without create) not found; *status tells which.

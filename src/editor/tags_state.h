@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <cstdint>
 #include <string>
 
 namespace kavro {
+
+struct Line;
 
 constexpr int TAG_WORD_MAX = 29;   // characters of a looked-up word
 constexpr int TAG_LINE_MAX = 255;  // characters of a tags line
@@ -29,6 +32,9 @@ struct TagsState {
     bool last_tag_ok = false;
     bool tag_in_same_file = false; // the last jump landed in the file where the tag-word started
     bool start_marked = false;     // mark 0 there holds the point where the tag-word started
+    // Where a jump that did not read the tags file started (until it lands).
+    Line* start_line = nullptr;
+    int32_t start_offset = 0;
 };
 
 } // namespace kavro

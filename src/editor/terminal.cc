@@ -1,8 +1,15 @@
 #include "editor/terminal.h"
 
 #include "editor/editor.h"
+#include "editor/message_line.h"
 
 namespace kavro {
+
+Status HostServices::menu_unbind(Editor& ed, const std::string&)
+{
+    message_write(ed, "[Incorrect menu]");
+    return Status::False;
+}
 
 void move_cursor(Editor& ed, int row, int col)
 {

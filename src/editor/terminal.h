@@ -17,6 +17,7 @@ struct Buffer;
 struct Screen;
 class FileSystem;
 class JournalStore;
+class ServerProcesses;
 
 // The operation slots. Rows 0 to rows-1 are text rows of the current screen;
 // any row at or beyond rows is the message line.
@@ -133,6 +134,10 @@ public:
     virtual int typeahead() { return 0; }
     virtual void busy_tick(int /*on*/) {}
     virtual int ask_yes_no(Editor&, const std::string& question) = 0; // 1 yes, 0 no
+    // False where answers come from input written beforehand (batch mode),
+    // which cannot foresee a question such as another editor's lock: the
+    // caller takes the safe answer without asking.
+    virtual bool asks_unforeseen() const { return true; }
     virtual void error_box(Editor&, const std::string& message) = 0;
     virtual std::string time_string() { return "ERROR"; }
     virtual void set_palette(const std::string&) {}
@@ -158,6 +163,12 @@ public:
     virtual FileSystem* file_system() { return nullptr; }
     // Where journals of unsaved changes are kept; null when the host keeps none.
     virtual JournalStore* journal_store() { return nullptr; }
+    // Programs on pipes beside the editor (language servers); none where the host has no way to run them.
+    virtual ServerProcesses* server_processes() { return nullptr; }
+    // True when input is typed as it comes (a terminal, a window), false when
+    // it is a script that is all there at once: a command may then wait for
+    // a program's answer before it takes the next key.
+    virtual bool input_is_live() const { return true; }
     // Values of the settings file "KAVRO.INI", section "Kavrowrite": def when the key is not there.
     virtual std::string profile_string(const std::string& /*key*/, const std::string& def) { return def; }
     virtual long profile_int(const std::string& /*key*/, long def) { return def; }
@@ -179,12 +190,14 @@ public:
 
     // The menu bar: an item at a menu path bound to a command or to a
     // procedure's buffer, or the item at a path removed. A host without
-    // menus accepts and ignores both, so that start-up files run anywhere.
+    // menus accepts and ignores a binding, so that start-up files run
+    // anywhere; no path leads to an item there, so removing one gives
+    // "[Incorrect menu]" and FALSE.
     virtual Status menu_bind(Editor&, CommandFunction, Buffer* /*procedure*/, const std::string& /*path*/)
     {
         return Status::True;
     }
-    virtual Status menu_unbind(Editor&, const std::string& /*path*/) { return Status::True; }
+    virtual Status menu_unbind(Editor& ed, const std::string& path);
 
     // A file name chosen in the host's own dialog, for a question asked
     // from the keyboard: 1 chosen, 0 cancelled, -1 when the host has no

@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/movement.h"
+#include "text/chars.h"
 #include "text/line_edit.h"
 
 namespace kavro {
@@ -19,6 +20,34 @@ Status insert_space(Editor& ed, bool f, int n)
         return s;
     return backward_character(ed, f, n);
 }
+
+namespace {
+
+// Replacements are undone a byte at a time, which in UTF-8 text can leave
+// point inside a character (an undone case change or transpose): it goes
+// back to where the undone command began, which the boundary entry left at
+// the head holds, or else to the start of its character.
+void keep_point_on_character(Editor& ed, Buffer* b, const UndoEntry& head)
+{
+    TextWindow* w = ed.store.current_window;
+    if (!ed.store.utf8 || w->dot_line == b->header)
+        return;
+    std::string_view text = line_view(w->dot_line);
+    size_t at = static_cast<size_t>(w->dot_offset);
+    if (on_char_boundary(text, at, true))
+        return;
+    Line* lp = head.kind == UNDO_CMND && b->undo_count > 0 ? line_at_number(b, head.line) : nullptr;
+    if (lp && lp != b->header && head.offset >= 0 && head.offset <= lp->used &&
+        on_char_boundary(line_view(lp), static_cast<size_t>(head.offset), true)) {
+        w->dot_line = lp;
+        w->dot_offset = head.offset;
+    } else {
+        w->dot_offset = static_cast<int32_t>(char_prev(text, at, true));
+    }
+    w->flags |= WIN_MOVE;
+}
+
+} // namespace
 
 Status undo(Editor& ed, bool f, int n)
 {
@@ -34,6 +63,7 @@ Status undo(Editor& ed, bool f, int n)
         if (!ok(s))
             return s;
         --n;
+        keep_point_on_character(ed, b, head);
     }
     return Status::True;
 }

@@ -1,6 +1,8 @@
 // The file commands.
 #include "files/file_commands.h"
 
+#include <algorithm>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
@@ -9,6 +11,7 @@
 #include "editor/windows.h"
 #include "files/file_names.h"
 #include "files/journal.h"
+#include "files/plain_files.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -26,10 +29,50 @@ bool ask_name(Editor& ed, const char* prompt, std::string& name)
 // or written: only a yes writes over that version.
 bool may_write_over(Editor& ed, Buffer* b)
 {
+    // The file is there but its text was never read: writing loses it.
+    // Batch input cannot have foreseen the question: it is not asked there.
+    if (b->flags & BUF_UNREAD) {
+        if (ed.host.asks_unforeseen() && ed.host.ask_yes_no(ed, "The file's text was never read; write over it"))
+            return true;
+        message_write(ed, "[Not written: the file on disk is kept]");
+        return false;
+    }
     if (!changed_on_disk(ed, b) || ed.host.ask_yes_no(ed, "File changed on disk; write anyway"))
         return true;
     message_write(ed, "[Not written: the file on disk is kept]");
     return false;
+}
+
+// Only a plain file is written: a folder, a pipe with no reader or a
+// device is refused with the reason.
+bool plain_target(Editor& ed, const std::string& name)
+{
+    std::string why = unwritable_reason(ed, name);
+    if (why.empty())
+        return true;
+    message_write(ed, "[Cannot write %s: %s]", name.c_str(), why.c_str());
+    return false;
+}
+
+// A buffer read only in part (the memory or the disk failed) would cut its
+// file: only a yes writes it there.
+bool may_write_truncated(Editor& ed, Buffer* b)
+{
+    if (!(b->flags & BUF_TRUNCATED) || ed.host.ask_yes_no(ed, "Truncated file..write it out"))
+        return true;
+    message_write(ed, "[Aborted]");
+    return false;
+}
+
+// A script learns from its exit status that a write failed, until the file
+// is written after all.
+Status note_write(Editor& ed, const std::string& name, Status s)
+{
+    std::vector<std::string>& failed = ed.files.failed_writes;
+    failed.erase(std::remove(failed.begin(), failed.end(), name), failed.end());
+    if (s != Status::True)
+        failed.push_back(name);
+    return s;
 }
 
 } // namespace
@@ -96,12 +139,12 @@ Status write_file(Editor& ed, bool, int)
     if (!ask_name(ed, "Write file: ", name))
         return Status::False;
     Buffer* b = ed.current_buffer();
-    if (name == b->file_name && !may_write_over(ed, b))
+    if (!plain_target(ed, name) || (name == b->file_name && (!may_write_truncated(ed, b) || !may_write_over(ed, b))))
         return Status::False;
-    Status s = write_buffer(ed, name, "w");
+    Status s = note_write(ed, name, write_buffer(ed, name, "w"));
     if (s == Status::True) {
         b->file_name = name;
-        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
         remember_disk_state(ed, b);
         journal_saved(ed, b, name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
@@ -114,9 +157,9 @@ Status append_file(Editor& ed, bool, int)
     if (ed.loop.restricted)
         return refuse_restricted(ed);
     std::string name;
-    if (!ask_name(ed, "Append file: ", name))
+    if (!ask_name(ed, "Append file: ", name) || !plain_target(ed, name))
         return Status::False;
-    Status s = write_buffer(ed, name, "a");
+    Status s = note_write(ed, name, write_buffer(ed, name, "a"));
     if (s == Status::True) {
         Buffer* b = ed.current_buffer();
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
@@ -139,16 +182,21 @@ Status save_file(Editor& ed, bool, int)
         message_write(ed, "No file name");
         return Status::False;
     }
-    if (((b->flags & BUF_TRUNCATED) && !ed.host.ask_yes_no(ed, "Truncated file..write it out")) ||
-        ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out"))) {
+    // Restricted, only the files named on the command line are written.
+    if (ed.loop.restricted && std::find(ed.files.named_files.begin(), ed.files.named_files.end(), b->file_name) ==
+                                  ed.files.named_files.end())
+        return refuse_restricted(ed);
+    if (!may_write_truncated(ed, b))
+        return Status::False;
+    if ((b->flags & BUF_NARROWED) && !ed.host.ask_yes_no(ed, "Narrowed Buffer..write it out")) {
         message_write(ed, "[Aborted]");
         return Status::False;
     }
-    if (!may_write_over(ed, b))
+    if (!plain_target(ed, b->file_name) || !may_write_over(ed, b))
         return Status::False;
-    Status s = write_buffer(ed, b->file_name, "w");
+    Status s = note_write(ed, b->file_name, write_buffer(ed, b->file_name, "w"));
     if (s == Status::True) {
-        b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        b->flags &= static_cast<uint8_t>(~(BUF_CHANGED | BUF_UNREAD));
         remember_disk_state(ed, b);
         journal_saved(ed, b, b->file_name, !(b->flags & BUF_NARROWED));
         mark_all_mode_lines(ed);
@@ -171,7 +219,10 @@ Status change_file_name(Editor& ed, bool, int)
     if (!file_name_fits(ed, name))
         return Status::False;
     Buffer* b = ed.current_buffer();
+    if (name != b->file_name)
+        b->flags &= static_cast<uint8_t>(~BUF_UNREAD);
     b->file_name = name;
+    remember_disk_state(ed, b); // what was known of the old name says nothing of the new one
     mark_all_mode_lines(ed);
     b->modes &= ~MODE_VIEW;
     return Status::True;
@@ -179,6 +230,8 @@ Status change_file_name(Editor& ed, bool, int)
 
 Status show_files(Editor& ed, bool, int)
 {
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
     std::string spec;
     Status s = prompt_reply(ed, "Directory to show: ", spec, 127);
     if (s == Status::Abort)

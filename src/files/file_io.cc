@@ -38,6 +38,7 @@ void reset_layer(FileState& fs)
     fs.read_failed = false;
     fs.write_failed = false;
     fs.block_pos = fs.block_end = 0;
+    fs.crlf_lines = fs.lf_lines = 0;
 }
 
 FileIoStatus flush_block(Editor& ed)
@@ -74,6 +75,14 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
     return FIO_SUCCESS;
 }
 
+std::string cannot_open_message(FileSystem* sys)
+{
+    // A disk with room for bytes but none for another file is out of inodes.
+    if (sys && sys->last_error_kind() == FS_NO_SPACE)
+        return "Cannot open file for writing: the disk has no room for a new file";
+    return "Cannot open file for writing";
+}
+
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive)
 {
     FileSystem* sys = file_system(ed);
@@ -83,7 +92,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
         if (!exclusive) // the caller of an exclusive open tries again or says why
-            message_write(ed, "Cannot open file for writing");
+            message_write(ed, "%s", cannot_open_message(sys).c_str());
         return FIO_ERROR;
     }
     reset_layer(fs);
@@ -171,6 +180,8 @@ FileIoStatus read_line(Editor& ed, size_t& length)
         }
     }
     // CR LF, LF and CR CR LF all end a line the same way.
+    if (ended)
+        ++(n > 0 && fs.line_buffer[n - 1] == '\r' ? fs.crlf_lines : fs.lf_lines);
     while (n > 0 && (fs.line_buffer[n - 1] == '\r' || fs.line_buffer[n - 1] == '\n'))
         --n;
     if (!ended) {
@@ -195,7 +206,7 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
     if (fs.write_failed)
         return FIO_ERROR;
     const std::string& lterm = ed.vars.lterm;
-    const char* end = fs.binary ? lterm.c_str() : file_system(ed)->text_line_end();
+    const char* end = fs.binary ? lterm.c_str() : fs.line_end ? fs.line_end : file_system(ed)->text_line_end();
     size_t end_len = std::strlen(end);
     auto put = [&](const char* p, size_t len, bool crypt) {
         while (len > 0) {
@@ -265,6 +276,7 @@ FileIoStatus close_file(Editor& ed)
     bool write_failed = fs.write_failed;
     reset_layer(fs);
     fs.crypting = false;
+    fs.line_end = nullptr;
     return failed || write_failed ? FIO_ERROR : FIO_SUCCESS;
 }
 

@@ -18,6 +18,8 @@ class FileSystem;
 FileSystem* file_system(Editor& ed);
 
 FileIoStatus open_for_reading(Editor& ed, const std::string& name);
+// "Cannot open file for writing", with the cause where it is worth naming.
+std::string cannot_open_message(FileSystem* sys);
 // mode "w" or "a"; exclusive creates a new file only (mode 0600), and its
 // failure is not reported.
 FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* mode, bool exclusive = false);
@@ -50,6 +52,10 @@ inline FileIoStatus read_line_view(Editor& ed, const char*& text, size_t& length
             size_t n = static_cast<size_t>(static_cast<const char*>(nl) - from);
             fs.block_pos += n + 1;
             // CR LF, LF and CR CR LF all end a line the same way.
+            if (n > 0 && from[n - 1] == '\r')
+                ++fs.crlf_lines;
+            else
+                ++fs.lf_lines;
             while (n > 0 && from[n - 1] == '\r')
                 --n;
             text = from;

@@ -16,6 +16,7 @@
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/journal.h"
+#include "files/plain_files.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -49,8 +50,10 @@ template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, 
     return s;
 }
 
-// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes.
-std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
+// "[I/O ERROR, OUT OF MEMORY, Read 3 lines]" and its likes; ", CR LF"
+// (or ", LF") ends it when every line of a file read ended so, unlike the
+// platform's line end.
+std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count, const char* kept_end = "")
 {
     std::string m = "[";
     if (s == FIO_ERROR)
@@ -59,7 +62,7 @@ std::string summary(Buffer* b, FileIoStatus s, const char* verb, int count)
         m += "OUT OF MEMORY, ";
     if (s == FIO_ERROR || s == FIO_NO_MEMORY)
         b->flags |= BUF_TRUNCATED;
-    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + "]";
+    m += verb + std::to_string(count) + " line" + (count > 1 ? "s" : "") + kept_end + "]";
     return m;
 }
 
@@ -74,18 +77,29 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     Status s = clear_buffer(ed, b);
     if (s != Status::True)
         return s;
-    b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED));
+    b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
+    b->line_end = nullptr;
     run_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
         return s;
     ed.term.ops->key_close();
 
-    FileIoStatus fio = open_for_reading(ed, name);
+    // Only a name that is not there makes a new file; one that is there but
+    // holds no text to read is named with the reason.
+    bool missing = false;
+    std::string unreadable = unreadable_reason(ed, name, missing);
+    FileIoStatus fio = unreadable.empty() ? open_for_reading(ed, name) : FIO_ERROR;
+    if (fio == FIO_NOT_FOUND && !missing)
+        unreadable = last_failure_text(ed);
     int count = 0;
     TextHash hash{JOURNAL_HASH_START, 0};
-    if (fio == FIO_NOT_FOUND) {
+    if (!unreadable.empty()) {
+        b->flags |= BUF_UNREAD;
+        fio = FIO_ERROR;
+        message_write(ed, "[Cannot read %s: %s]", name.c_str(), unreadable.c_str());
+    } else if (fio == FIO_NOT_FOUND) {
         message_write(ed, "[New file]");
     } else {
         message_write(ed, "[Reading file]");
@@ -102,9 +116,17 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
                 hash.size += lp->used + 1;
             }
         });
+        // Written back with the line end it was read with.
+        const FileState& fs = ed.files;
+        b->line_end = fs.crlf_lines > 0 && fs.lf_lines == 0   ? "\r\n"
+                      : fs.lf_lines > 0 && fs.crlf_lines == 0 ? "\n"
+                                                              : nullptr;
+        FileSystem* sys = file_system(ed);
+        bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
+        const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
         b->number_line = nullptr; // lines were linked past the line primitives
-        message_write(ed, "%s", summary(b, fio, "Read ", count).c_str());
+        message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }
 
     ed.term.ops->key_open();
@@ -117,6 +139,10 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     if (view_after) {
         b->modes |= MODE_VIEW;
         mark_all_mode_lines(ed);
+    }
+    if (!ed.files.lock_note.empty()) {
+        message_write(ed, "%s", ed.files.lock_note.c_str());
+        ed.files.lock_note.clear();
     }
     bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
     journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
@@ -131,8 +157,15 @@ Status insert_file_here(Editor& ed, const std::string& name)
     TextWindow* w = ed.current_window();
     b->flags |= BUF_CHANGED;
     b->flags &= static_cast<uint8_t>(~BUF_HIDDEN);
-    if (open_for_reading(ed, name) != FIO_SUCCESS) {
-        message_write(ed, "[No such file]");
+    bool missing = false;
+    std::string unreadable = unreadable_reason(ed, name, missing);
+    if (unreadable.empty() && !missing && open_for_reading(ed, name) != FIO_SUCCESS)
+        unreadable = last_failure_text(ed);
+    if (missing || !unreadable.empty()) {
+        if (missing)
+            message_write(ed, "[No such file]");
+        else
+            message_write(ed, "[Cannot read %s: %s]", name.c_str(), unreadable.c_str());
         return Status::False;
     }
     message_write(ed, "[Inserting file]");
@@ -213,7 +246,12 @@ void make_unique_buffer_name(Editor& ed, std::string& name)
 bool file_exists(Editor& ed, const std::string& name)
 {
     FileSystem* sys = file_system(ed);
-    int fd = sys ? sys->open(name, OPEN_READ) : -1;
+    FileInfo info;
+    if (!sys || sys->stat(name, info, true) != 0)
+        return false;
+    if (info.is_special)
+        return true; // a pipe is never opened to see whether it is there
+    int fd = sys->open(name, OPEN_READ);
     if (fd < 0)
         return false;
     sys->close(fd);

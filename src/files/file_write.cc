@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "editor/file_system.h"
@@ -12,6 +13,7 @@
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
+#include "files/journal.h"
 
 namespace kavro {
 
@@ -134,20 +136,38 @@ bool copy_into_place(FileSystem& sys, const std::string& temp, const std::string
 }
 
 // A backup that is a copy of the old file, not another name for it: the
-// old file's own bytes are about to be written over.
-bool copy_to_backup(FileSystem& sys, const std::string& target, const std::string& backup)
+// old file's own bytes are about to be written over. The copy is made under
+// a new name and then takes the backup's, so that the previous backup is
+// there until a whole one replaces it.
+bool copy_to_backup(Editor& ed, FileSystem& sys, const std::string& target, const std::string& backup)
 {
     int in = sys.open(target, OPEN_READ);
     if (in < 0)
         return false;
-    int out = sys.open(backup, OPEN_CREATE_EXCL, 0600);
+    std::string copy;
+    int out = -1;
+    for (int tries = 0; tries < 1000 && out < 0; ++tries) {
+        copy = dir_part(ed, backup) + std::to_string(next_random(ed) & 0xFFFF);
+        out = sys.open(copy, OPEN_CREATE_EXCL, 0600);
+        if (out < 0 && sys.last_error_kind() != FS_EXISTS)
+            break;
+    }
     bool ok = out >= 0 && copy_bytes(sys, in, out) && sys.sync(out) == 0;
     if (out >= 0 && sys.close(out) < 0)
         ok = false;
     sys.close(in);
+    ok = ok && sys.rename(copy, backup) == 0;
     if (!ok && out >= 0)
-        sys.unlink(backup);
+        sys.unlink(copy);
     return ok;
+}
+
+// The folder refuses to let a new file take the name: a sticky folder
+// holding another user's file, or a file mounted over its name.
+bool rename_refused(FileSystem& sys)
+{
+    FsError e = sys.last_error_kind();
+    return e == FS_ACCESS || e == FS_BUSY;
 }
 
 // Gives the complete temporary file the old file's owner and permissions.
@@ -163,9 +183,9 @@ void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
 // be reserved before an old file is written over.
 int64_t written_size(Editor& ed, FileSystem& sys)
 {
-    const char* end = ed.vars.lterm.empty() ? sys.text_line_end() : ed.vars.lterm.c_str();
-    int64_t per_line = static_cast<int64_t>(std::strlen(end));
     Buffer* b = ed.current_buffer();
+    const char* end = !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
+    int64_t per_line = static_cast<int64_t>(std::strlen(end));
     int64_t size = 0;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
         size += lp->used + per_line;
@@ -214,7 +234,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             safe = false;
             note = " in place: the folder is write-protected";
         } else if (temp.empty()) {
-            message_write(ed, "Cannot open file for writing");
+            message_write(ed, "%s", cannot_open_message(sys).c_str());
             ed.term.ops->key_open();
             return Status::False;
         }
@@ -222,21 +242,31 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
 
     // Without safe save an existing file is written where it stands, but
     // only once the room for the new text is reserved: a full disk must not
-    // cost the old text.
+    // cost the old text. Meanwhile the journal holds the whole text, and the
+    // signals that end the program wait until the file is whole.
+    Buffer* b = ed.current_buffer();
+    bool own_file = name == b->file_name; // its journal is the buffer's
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-    if (in_place) {
-        if (open_for_rewriting(ed, target, size) != FIO_SUCCESS) {
-            ed.term.ops->key_open();
-            return Status::False;
-        }
-    } else if (!safe && open_for_writing(ed, name, mode) != FIO_SUCCESS) {
+    std::string journal = in_place && own_file ? journal_before_rewrite(ed, b) : "";
+    bool held = in_place || (appending && exists);
+    if (held)
+        sys->hold_signals();
+    auto give_up = [&] {
+        if (held)
+            sys->release_signals();
         ed.term.ops->key_open();
         return Status::False;
+    };
+    if (in_place) {
+        if (open_for_rewriting(ed, target, size) != FIO_SUCCESS)
+            return give_up();
+    } else if (!safe && open_for_writing(ed, name, mode) != FIO_SUCCESS) {
+        return give_up();
     }
 
     message_write(ed, "[Writing...]");
-    Buffer* b = ed.current_buffer();
+    ed.files.line_end = b->line_end; // the line end the file was read with
     int count = 0;
     FileIoStatus fio = FIO_SUCCESS;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
@@ -248,9 +278,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     }
     if (fio == FIO_SUCCESS && in_place)
         fio = end_file_at(ed, size);
-    if (fio == FIO_SUCCESS && safe) {
-        fio = sync_file(ed);
-        if (fio == FIO_SUCCESS)
+    if (fio == FIO_SUCCESS && (safe || in_place)) {
+        fio = sync_file(ed); // on the disk before its journal goes
+        if (fio == FIO_SUCCESS && safe)
             copy_owner_and_mode(*sys, open_file_handle(ed), old);
     }
     if (close_file(ed) != FIO_SUCCESS)
@@ -261,35 +291,40 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             sys->release_temporary();
         } else if (!exists) {
             sys->unlink(name); // a new file that could not be written is not left behind
+        } else if (appending) {
+            // What was appended in part is cut off again.
+            int fd = sys->open_in_place(name);
+            bool cut = fd >= 0 && sys->set_size(fd, old.size) == 0;
+            if (fd >= 0)
+                sys->close(fd);
+            message_write(ed, cut ? "Write I/O error: nothing was appended to %s"
+                                  : "Write I/O error: %s ends in part of the text",
+                          name.c_str());
+        } else {
+            // The room was there, yet the writing failed: the file may be
+            // cut short, and the buffer no longer matches it.
+            b->flags |= BUF_CHANGED;
+            mark_all_mode_lines(ed);
+            if (journal.empty())
+                message_write(ed, "Write I/O error: the file may be cut short; the buffer keeps its text");
+            else
+                message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s",
+                              journal.c_str());
         }
-        ed.term.ops->key_open();
-        return Status::False;
+        return give_up();
     }
 
     std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "") + note;
     bool failed = false;
-    if (safe && old.links > 1) {
-        // Renaming would give this one name a new file and leave the other
-        // names with the old text: the new text is copied into the file
-        // itself, and the complete temporary file is the safe copy meanwhile.
-        if (ed.vars.ssave == 2) {
-            std::string backup = backup_name(target);
-            FileInfo bi;
-            failed = (sys->stat(backup, bi, false) == 0 && sys->unlink(backup) < 0) ||
-                     !copy_to_backup(*sys, target, backup);
-        }
-        if (!failed)
-            failed = !copy_into_place(*sys, temp, target);
-        if (!failed)
-            sys->unlink(temp);
-        if (failed)
-            m += ", saved as " + temp;
-    } else if (safe) {
+    // A file with several names is written into place from the complete
+    // temporary file, so that every name sees the new text.
+    bool copy_in = safe && old.links > 1;
+    if (safe && !copy_in) {
         // The rename replaces the old file in one step, so it need not be
         // removed first; a backup is a second name for the old file.
         bool moved_away = false;
+        std::string backup = backup_name(target);
         if (ed.vars.ssave == 2) {
-            std::string backup = backup_name(target);
             FileInfo bi;
             if (sys->stat(backup, bi, false) == 0 && sys->unlink(backup) < 0) {
                 failed = true;
@@ -297,19 +332,43 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
                 failed = sys->rename(target, backup) < 0;
                 moved_away = !failed;
             }
-            if (!failed && sys->rename(temp, target) < 0) {
-                failed = true;
-                if (moved_away)
-                    sys->rename(backup, target);
-            }
-        } else {
-            failed = sys->rename(temp, target) < 0;
         }
-        if (failed)
-            m += ", saved as " + temp;
+        if (!failed)
+            failed = sys->rename(temp, target) < 0;
+        if (failed && rename_refused(*sys)) {
+            // The folder lets no new file take the name: the text goes into
+            // the file itself, from the complete copy.
+            failed = false;
+            copy_in = true;
+            note = " in place: the folder does not let a new file replace it";
+            m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "") + note;
+        }
+        if ((failed || copy_in) && moved_away)
+            sys->rename(backup, target);
     }
+    if (copy_in) {
+        // The complete temporary file stays until the file is whole (no
+        // signal removes it now), the signals that end the program wait
+        // till then, and the journal holds the whole text against a crash.
+        sys->hold_signals();
+        sys->release_temporary();
+        if (own_file)
+            journal_before_rewrite(ed, b);
+        if (ed.vars.ssave == 2)
+            failed = !copy_to_backup(ed, *sys, target, backup_name(target));
+        if (!failed)
+            failed = !copy_into_place(*sys, temp, target);
+        if (!failed)
+            sys->unlink(temp);
+    }
+    if (failed)
+        m += ", saved as " + temp;
     if (safe)
         sys->release_temporary();
+    if (copy_in)
+        sys->release_signals();
+    if (held)
+        sys->release_signals();
     m += "]";
     message_write(ed, "%s", m.c_str());
     ed.term.ops->key_open();

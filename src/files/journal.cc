@@ -15,10 +15,14 @@
 #include <cstring>
 #include <vector>
 
+#include "display/display.h"
 #include "editor/editor.h"
 #include "editor/journal_store.h"
+#include "editor/keys.h"
 #include "editor/message_line.h"
+#include "editor/prompt.h"
 #include "editor/windows.h"
+#include "files/file_commands.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -231,6 +235,28 @@ std::string name_for_key(const std::string& key)
     return key[0] == '=' ? journal_name_for_buffer(key.substr(1)) : journal_name_for_file(key);
 }
 
+constexpr char SESSION_MARK = '~'; // never in an encoded name
+
+std::string with_session(const std::string& name, const std::string& session)
+{
+    if (session.empty())
+        return name;
+    return name.substr(0, name.size() - 3) + SESSION_MARK + session + JOURNAL_SUFFIX;
+}
+
+const std::string& session_of(Editor& ed, JournalStore& store)
+{
+    if (!ed.journal.session)
+        ed.journal.session = store.session();
+    return *ed.journal.session;
+}
+
+// The name this editor journals a key under: each editor has its own.
+std::string own_name(Editor& ed, JournalStore& store, const std::string& key)
+{
+    return with_session(name_for_key(key), session_of(ed, store));
+}
+
 bool ends_with(const std::string& s, const char* suffix)
 {
     size_t n = std::strlen(suffix);
@@ -249,6 +275,29 @@ BufferJournal* find_journal(JournalState& js, const Buffer& b)
 {
     auto it = js.journals.find(&b);
     return it == js.journals.end() ? nullptr : it->second.get();
+}
+
+// True when the journal of that name is one of this editor's own.
+bool own_journal(const JournalState& js, const std::string& name)
+{
+    for (auto& [buffer, j] : js.journals)
+        if (j->name == name)
+            return true;
+    return false;
+}
+
+// The store a journal command works on; none, said so, where there is
+// none or under -r.
+JournalStore* store_for_command(Editor& ed)
+{
+    if (ed.loop.restricted) {
+        refuse_restricted(ed);
+        return nullptr;
+    }
+    JournalStore* st = journal_store(ed);
+    if (!st)
+        message_write(ed, "[No journals here]");
+    return st;
 }
 
 // Closes the journal and removes its file: the changes in it are saved or given up.
@@ -330,6 +379,18 @@ void put_deletion(BufferJournal& j)
     encode(j.pending, d, j.deletion_line);
 }
 
+// Fills in the frame's length and check, once its records are complete.
+void seal_frame(BufferJournal& j)
+{
+    size_t at = frame_at(j);
+    size_t n = j.pending.size() - at - FRAME_HEAD;
+    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
+    for (int i = 0; i < 4; ++i) {
+        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
+    }
+}
+
 void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
 {
     if (!j.broken && !j.pending.empty())
@@ -343,13 +404,7 @@ void write_pending(Editor& ed, JournalStore& store, BufferJournal& j)
             return;
         }
     }
-    size_t at = frame_at(j);
-    size_t n = j.pending.size() - at - FRAME_HEAD;
-    uint64_t check = hash_bytes(j.pending.data() + at + FRAME_HEAD, n, 0);
-    for (int i = 0; i < 4; ++i) {
-        j.pending[at + static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
-        j.pending[at + 4 + static_cast<size_t>(i)] = static_cast<char>(check >> (8 * i));
-    }
+    seal_frame(j);
     if (!store.append(j.handle, j.pending.data(), j.pending.size())) {
         fail(ed, store, j);
         return;
@@ -379,7 +434,7 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
         store.close(j.handle);
     j.handle = -1;
     j.key = key;
-    j.name = name_for_key(key);
+    j.name = own_name(ed, store, key);
     j.header_written = false;
     j.unsynced = false;
     j.hidden_above = -1;
@@ -785,15 +840,120 @@ std::string name_encoded(const std::string& s)
     return out;
 }
 
+// Replays the records onto the current buffer; the number applied, and
+// whether they all fitted.
+size_t replay(Editor& ed, const Parsed& p, bool& fits)
+{
+    size_t applied = 0;
+    fits = true;
+    ed.journal.replaying = true;
+    for (std::string_view payload : p.payloads) {
+        Reader r{payload.data(), payload.data() + payload.size()};
+        while (fits && !r.at_end())
+            if ((fits = apply(ed, r)))
+                ++applied;
+        if (!fits)
+            break;
+    }
+    ed.journal.replaying = false;
+    // The text a journal without a file starts with is no change.
+    if (applied > 0 && p.base == BASE_EMPTY && !p.payloads[0].empty() && p.payloads[0][0] == REC_LINES)
+        --applied;
+    return applied;
+}
+
+// True when the journal's name is one that an editor gives the key's journal.
+bool names_key(const std::string& name, const std::string& key)
+{
+    std::string plain = name_for_key(key);
+    std::string stem = plain.substr(0, plain.size() - 3) + SESSION_MARK;
+    return name == plain || (name.size() > stem.size() + 3 && name.compare(0, stem.size(), stem) == 0 &&
+                             ends_with(name, JOURNAL_SUFFIX) && name.find(SESSION_MARK, stem.size()) == std::string::npos);
+}
+
+// The journals of this key that wait for recovery, the newest first: none
+// of this editor's own, none that a running editor holds.
+std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
+{
+    std::vector<std::pair<std::string, std::string>> found; // when, name
+    for (const std::string& name : st.list()) {
+        if (names_key(name, key) && !st.in_use(name) && !own_journal(ed.journal, name))
+            found.emplace_back(st.modified_text(name), name);
+    }
+    std::sort(found.begin(), found.end(), std::greater<>());
+    std::vector<std::string> names;
+    for (auto& [when, name] : found)
+        names.push_back(name);
+    return names;
+}
+
+// Replays a journal into a new buffer of its own, from the file's text as
+// it is now (or the text the journal holds): the file and its buffer are
+// never touched. The journal goes once the buffer's own journal holds it.
+Status recover_aside(Editor& ed, JournalStore& st, const std::string& name)
+{
+    std::string bytes;
+    if (!st.read(name, bytes)) {
+        message_write(ed, "[Cannot read the journal %s: %s]", name.c_str(), st.error().c_str());
+        return Status::False;
+    }
+    Parsed p = parse(bytes);
+    if (!p.header_ok) {
+        message_write(ed, "[The journal %s is damaged]", name.c_str());
+        return Status::False;
+    }
+    bool of_file = p.key[0] != '=';
+    std::string bname = (of_file ? make_buffer_name(ed, p.key) : p.key.substr(1));
+    bname = bname.substr(0, MAX_BUFFER_NAME - 10) + ".recovered";
+    make_unique_buffer_name(ed, bname);
+    Buffer* b = find_buffer(ed, bname, true, 0);
+    if (!b || switch_to_buffer(ed, b) != Status::True) {
+        message_write(ed, "Cannot create buffer");
+        return Status::False;
+    }
+    bool changed_since = false;
+    if (of_file && p.base == BASE_FILE) {
+        if (insert_file_here(ed, p.key) != Status::True) {
+            message_write(ed, "[Cannot read %s, whose text the changes were made to]", p.key.c_str());
+            return Status::False;
+        }
+        int64_t size = 0;
+        changed_since = journal_text_hash(b, size) != p.base_hash || static_cast<uint64_t>(size) != p.base_size;
+    }
+    bool fits = true;
+    size_t applied = replay(ed, p, fits);
+    b->flags |= BUF_CHANGED;
+    mark_all_mode_lines(ed);
+    // The buffer's own journal starts afresh with its whole text.
+    BufferJournal& j = journal_of(ed.journal, *b);
+    drop(&st, j);
+    j.base_file.clear();
+    journal_flush(ed, true);
+    if (fits && !changed_since && !j.name.empty() && !j.broken)
+        st.remove(name);
+    if (!fits)
+        message_write(ed, "[Recovered %d of %d changes into %s: the rest do not fit the text]",
+                      static_cast<int>(applied), static_cast<int>(p.changes), bname.c_str());
+    else if (changed_since)
+        message_write(ed, "[Recovered %d changes into %s onto a file changed since: check the text]",
+                      static_cast<int>(applied), bname.c_str());
+    else
+        message_write(ed, "[Recovered %d changes into %s]", static_cast<int>(applied), bname.c_str());
+    return to_status(fits);
+}
+
 } // namespace
 
 JournalStore* journal_store(Editor& ed) { return ed.journal.store ? ed.journal.store : ed.host.journal_store(); }
 
-std::string journal_name_for_file(const std::string& full_path) { return name_encoded(full_path) + JOURNAL_SUFFIX; }
-
-std::string journal_name_for_buffer(const std::string& buffer_name)
+std::string journal_name_for_file(const std::string& full_path, const std::string& session)
 {
-    return "=" + name_encoded(buffer_name) + JOURNAL_SUFFIX;
+    return with_session(name_encoded(full_path) + JOURNAL_SUFFIX, session);
+}
+
+std::string journal_name_for_buffer(const std::string& buffer_name, const std::string& session)
+{
+    return with_session("=" + name_encoded(buffer_name) + JOURNAL_SUFFIX, session);
 }
 
 uint64_t journal_text_hash(const Buffer* b, int64_t& size) { return text_hash(b, size, {}); }
@@ -938,45 +1098,68 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
         j.base_hash = hash->hash;
         j.base_size = hash->size;
     }
-    if (!ed.journal.enabled || !journaled(*b) || (b->modes & MODE_VIEW) || !whole)
+    if (!ed.journal.enabled || !journaled(*b) || !whole)
         return;
-    if (JournalStore* st = journal_store(ed))
-        if (!st->modified_text(journal_name_for_file(name)).empty())
-            journal_offer_buffer(ed, b);
+    journal_offer_buffer(ed, b);
 }
 
 void journal_offer_buffer(Editor& ed, Buffer* b)
 {
     JournalStore* st = journal_store(ed);
-    if (!ed.journal.enabled || !st || !journaled(*b) || (b->modes & MODE_VIEW))
+    if (!ed.journal.enabled || !st || !journaled(*b))
         return;
-    std::string name = name_for_key(key_of(*b));
-    std::string when = st->modified_text(name);
-    if (when.empty())
-        return;
-    std::string bytes;
-    if (!st->read(name, bytes))
-        return;
-    Parsed p = parse(bytes);
-    if (p.header_ok && p.changes == 0) {
-        st->remove(name); // nothing unsaved in it
-        return;
-    }
-    if (!p.header_ok) { // cut off before its first whole write: nothing to replay
-        std::string kept = keep_aside(*st, name);
-        message_write(ed, "[A damaged journal was kept as %s]", (st->folder() + kept).c_str());
-        return;
-    }
-    if (!ed.journal.recover_without_asking &&
-        ed.host.ask_yes_no(ed, "Recover unsaved changes from " + when) != 1) {
-        std::string kept = keep_aside(*st, name);
-        if (kept.empty())
-            message_write(ed, "[Unsaved changes left in %s]", (st->folder() + name).c_str());
+    bool recovered = false;
+    for (const std::string& name : waiting_journals(ed, *st, key_of(*b))) {
+        std::string when = st->modified_text(name);
+        std::string bytes;
+        if (when.empty() || !st->read(name, bytes))
+            continue;
+        Parsed p = parse(bytes);
+        // One that starts from its whole text holds it even without a change
+        // since: the file may have been cut while it was written.
+        if (p.header_ok && p.changes == 0 && p.base == BASE_FILE) {
+            st->remove(name); // nothing unsaved in it
+            continue;
+        }
+        if (!p.header_ok) { // cut off before its first whole write: nothing to replay
+            std::string kept = keep_aside(*st, name);
+            message_write(ed, "[A damaged journal was kept as %s]", (st->folder() + kept).c_str());
+            continue;
+        }
+        // The changes of two editors are never put together on one text.
+        if (recovered) {
+            std::string kept = keep_aside(*st, name);
+            message_write(ed, "[Another editor's unsaved changes were kept in %s]",
+                          (st->folder() + (kept.empty() ? name : kept)).c_str());
+            continue;
+        }
+        if (!ed.journal.recover_without_asking &&
+            ed.host.ask_yes_no(ed, "Recover unsaved changes from " + when) != 1) {
+            std::string kept = keep_aside(*st, name);
+            if (kept.empty())
+                message_write(ed, "[Unsaved changes left in %s]", (st->folder() + name).c_str());
+            else
+                message_write(ed, "[Unsaved changes kept in %s]", (st->folder() + kept).c_str());
+            continue;
+        }
+        // A buffer opened read-only (another editor holds the file) keeps
+        // its text: the changes go into a buffer of their own.
+        if (b->modes & MODE_VIEW)
+            recovered = recover_aside(ed, *st, name) == Status::True;
         else
-            message_write(ed, "[Unsaved changes kept in %s]", (st->folder() + kept).c_str());
-        return;
+            recovered = journal_recover(ed, b, name) == Status::True;
     }
-    journal_recover(ed, b, name);
+    // Offered at the start for the buffer without a file: the journals of
+    // other such buffers are never asked about, so they are pointed to.
+    if (b->file_name.empty() && !recovered) {
+        int others = 0;
+        for (const std::string& name : st->list())
+            others += name[0] == '=' && ends_with(name, JOURNAL_SUFFIX) && !names_key(name, key_of(*b)) &&
+                      !own_journal(ed.journal, name) && !st->in_use(name);
+        if (others > 0)
+            message_write(ed, "[Unsaved changes of %d other buffer%s wait: M-X list-journals]", others,
+                          others > 1 ? "s" : "");
+    }
 }
 
 Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
@@ -1007,16 +1190,8 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
         if (s != Status::True)
             return s;
     }
-    ed.journal.replaying = true;
     bool fits = true;
-    for (std::string_view payload : p.payloads) {
-        Reader r{payload.data(), payload.data() + payload.size()};
-        while (fits && !r.at_end())
-            fits = apply(ed, r);
-        if (!fits)
-            break;
-    }
-    ed.journal.replaying = false;
+    replay(ed, p, fits);
     if (!fits)
         return refuse("The journal does not fit the text");
 
@@ -1031,6 +1206,13 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     j.header_written = true;
     if (j.key != p.key)
         j.name.clear(); // a journal of another name: the next change starts afresh
+    // It becomes this editor's own journal, under this editor's name.
+    std::string own = own_name(ed, *st, j.key);
+    if (!j.name.empty() && j.name != own && st->modified_text(own).empty() && st->rename(j.name, own))
+        j.name = own;
+    // Held open from now on, so that no other editor offers it meanwhile.
+    if (!j.name.empty() && !j.broken)
+        j.handle = st->open(j.name);
     message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
     return Status::True;
 }
@@ -1056,6 +1238,35 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
         j.base_hash = journal_text_hash(b, j.base_size);
 }
 
+std::string journal_before_rewrite(Editor& ed, Buffer* b)
+{
+    JournalStore* st = journal_store(ed);
+    if (!ed.journal.enabled || !st || !journaled(*b))
+        return "";
+    BufferJournal& j = journal_of(ed.journal, *b);
+    if (j.broken)
+        return "";
+    // Started afresh from an empty text, the journal holds the whole text
+    // and no longer depends on the file it is about to replace.
+    j.base_file.clear();
+    j.base_hashed = false;
+    start(ed, *st, *b, j, key_of(*b));
+    if (has_records(j)) {
+        // The live journal of the same name is replaced in one step.
+        seal_frame(j);
+        if (!st->replace(j.name, j.pending)) {
+            fail(ed, *st, j);
+            return "";
+        }
+        j.header_written = true;
+        begin_frame(j);
+    } else if (j.handle >= 0 && !st->sync(j.handle)) { // moved to a new name, and written there
+        fail(ed, *st, j);
+    }
+    j.unsynced = false;
+    return j.broken ? "" : st->folder() + j.name;
+}
+
 void journal_leave(Editor& ed)
 {
     JournalStore* st = journal_store(ed);
@@ -1072,11 +1283,9 @@ void journal_enable(Editor& ed, bool on)
 
 Status list_journals(Editor& ed, bool, int)
 {
-    JournalStore* st = journal_store(ed);
-    if (!st) {
-        message_write(ed, "[No journals here]");
+    JournalStore* st = store_for_command(ed);
+    if (!st)
         return Status::False;
-    }
     std::vector<std::string> lines = {"Journals in " + st->folder(), ""};
     for (const std::string& name : st->list()) {
         bool waiting = ends_with(name, JOURNAL_SUFFIX);
@@ -1087,10 +1296,7 @@ Status list_journals(Editor& ed, bool, int)
             continue;
         Parsed p = parse(bytes);
         std::string of = p.header_ok ? (p.key[0] == '=' ? "buffer " + p.key.substr(1) : p.key) : "(damaged)";
-        bool live = false;
-        for (auto& [buffer, j] : ed.journal.journals)
-            live |= j->name == name;
-        std::string state = live ? "this session" : waiting ? "waiting" : "kept";
+        std::string state = own_journal(ed.journal, name) ? "this session" : st->in_use(name) ? "in use" : waiting ? "waiting" : "kept";
         std::string line = st->modified_text(name) + "  " + state;
         line.resize(std::max<size_t>(line.size() + 2, 36), ' ');
         line += of + "  (" + std::to_string(p.changes) + " changes)  " + name;
@@ -1098,6 +1304,8 @@ Status list_journals(Editor& ed, bool, int)
     }
     if (lines.size() == 2)
         lines.push_back("(none)");
+    else
+        lines.push_back("M-X recover-journal on a line recovers it into a buffer of its own.");
     Buffer* list = nullptr;
     if (Status s = empty_list_buffer(ed, "[Journals]", list); !ok(s))
         return s;
@@ -1105,6 +1313,38 @@ Status list_journals(Editor& ed, bool, int)
         if (!ok(append_line(ed, list, line)))
             return Status::False;
     return show_buffer_in_window(ed, list);
+}
+
+Status recover_journal(Editor& ed, bool, int)
+{
+    JournalStore* st = store_for_command(ed);
+    if (!st)
+        return Status::False;
+    // In the list of journals, the one on point's line is offered.
+    std::string offered;
+    if (ed.current_buffer()->buffer_name == "[Journals]") {
+        std::string line = ed.current_window()->dot_line->str();
+        size_t at = line.rfind("  ");
+        if (at != std::string::npos && line.find(' ', at + 2) == std::string::npos)
+            offered = line.substr(at + 2);
+    }
+    std::string name;
+    Status s = prompt_reply(ed, offered.empty() ? "Recover journal: " : "Recover journal[" + offered + "]: ", name, 256);
+    if (s == Status::Abort)
+        return s;
+    if (name.empty())
+        name = offered;
+    if (name.empty())
+        return Status::False;
+    if (own_journal(ed.journal, name)) {
+        message_write(ed, "[That journal is this session's own]");
+        return Status::False;
+    }
+    if (st->in_use(name)) {
+        message_write(ed, "[That journal is in use by another editor]");
+        return Status::False;
+    }
+    return recover_aside(ed, *st, name);
 }
 
 } // namespace kavro

@@ -13,9 +13,10 @@
 namespace kavro {
 
 JournalStore* journal_store(Editor& ed);
-// The journal's name in the store for a file's full path or a buffer name.
-std::string journal_name_for_file(const std::string& full_path);
-std::string journal_name_for_buffer(const std::string& buffer_name);
+// The journal's name in the store for a file's full path or a buffer name,
+// as the editor of that session names it.
+std::string journal_name_for_file(const std::string& full_path, const std::string& session = "");
+std::string journal_name_for_buffer(const std::string& buffer_name, const std::string& session = "");
 
 // The idle point: writes what was gathered, one write per journal, and asks
 // the disk to keep it when the last time was a second ago or more. Returns
@@ -40,6 +41,11 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
 // The buffer was written to a file and counts as unchanged: its journal goes.
 // `whole` when the file now holds exactly the buffer's text.
 void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);
+// The buffer's file is about to be written where it stands: its journal
+// starts afresh with the whole text, on disk before this returns, so that a
+// file cut by a crash or a failure is no obstacle to recovering it. The
+// journal's path, or "" when the buffer is not journaled.
+std::string journal_before_rewrite(Editor& ed, Buffer* b);
 // Offers to recover the journal of a buffer without a file.
 void journal_offer_buffer(Editor& ed, Buffer* b);
 // Leaving after the user agreed to lose the unsaved changes: every journal goes.
@@ -58,5 +64,7 @@ uint64_t journal_text_hash(const Buffer* b, int64_t& size);
 
 // Commands.
 Status list_journals(Editor& ed, bool f, int n);
+// Replays a waiting or kept journal into a buffer of its own, never over its file.
+Status recover_journal(Editor& ed, bool f, int n);
 
 } // namespace kavro

@@ -14,6 +14,7 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/windows.h"
+#include "files/file_commands.h"
 #include "files/journal.h"
 #include "macro/eval.h"
 #include "macro/values.h"
@@ -34,7 +35,7 @@ const char* const env_names[] = {
     "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
     "dispwhite", "encoding", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
     "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "journal",  "kill",
-    "language", "lastkey",  "lastmesg", "line",      "lterm",     "lwidth",    "match",    "mmove",
+    "language", "lastkey",  "lastmesg", "line",      "lspdiags", "lspmaxsize", "lspreply", "lsptimeout", "lterm",     "lwidth",    "match",    "mmove",
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
     "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
     "progname", "ram",      "readhook", "region",    "replace",   "rval",      "scrname",  "search",
@@ -49,7 +50,7 @@ enum Env {
     EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
     EV_DISPWHITE, EV_ENCODING, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
     EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_JOURNAL, EV_KILL,
-    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
+    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LSPDIAGS, EV_LSPMAXSIZE, EV_LSPREPLY, EV_LSPTIMEOUT, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
     EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
     EV_PROGNAME, EV_RAM, EV_READHOOK, EV_REGION, EV_REPLACE, EV_RVAL, EV_SCRNAME, EV_SEARCH,
@@ -57,7 +58,7 @@ enum Env {
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 96 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 100 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -194,11 +195,15 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
     case EV_JOURNAL: return truth(ed.journal.enabled);
-    case EV_KILL: return kill_text(ed).substr(0, TOKEN_SIZE - 1);
+    case EV_KILL: return std::string(text_prefix(kill_text(ed), TOKEN_SIZE - 1, ed.store.utf8));
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;
     case EV_LINE: return current_line_text(ed);
+    case EV_LSPDIAGS: return num(ed.lsp.diagnostics);
+    case EV_LSPMAXSIZE: return std::to_string(ed.lsp.max_size);
+    case EV_LSPREPLY: return ed.lsp.reply;
+    case EV_LSPTIMEOUT: return num(ed.lsp.timeout_ms);
     case EV_LTERM: return v.lterm;
     case EV_LWIDTH: return num(w->dot_line == b->header ? 0 : w->dot_line->used);
     case EV_MATCH: return ed.search.match;
@@ -292,6 +297,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         b->file_name = value.substr(0, MAX_FILE_NAME);
         if (!b->file_name.empty())
             b->file_name = ed.host.full_path(b->file_name).substr(0, MAX_FILE_NAME);
+        remember_disk_state(ed, b);
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CMODE:
@@ -301,10 +307,14 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURCHAR:
         if (b->modes & MODE_VIEW)
             return refuse_view_mode(ed);
+        if (ed.store.utf8 && !is_code_point(n)) {
+            message_write(ed, "%%Not a character: %d", n);
+            return Status::False;
+        }
         delete_chars(ed, char_span(ed, 1), false);
         if (n == 13)
             insert_newline(ed);
-        else if (ed.store.utf8 && n >= 0x80 && n <= 0x10FFFF && !(n >= 0xD800 && n <= 0xDFFF))
+        else if (ed.store.utf8 && n >= 0x80)
             insert_text(ed, utf8_encode(n));
         else
             insert_chars(ed, 1, n & 0xFF);
@@ -369,6 +379,8 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_LASTKEY: v.lastkey = n; break;
     case EV_LASTMESG: v.lastmesg = value; break;
     case EV_LINE: return replace_current_line(ed, value);
+    case EV_LSPMAXSIZE: ed.lsp.max_size = std::max<int64_t>(0, std::strtoll(value.c_str(), nullptr, 10)); break;
+    case EV_LSPTIMEOUT: ed.lsp.timeout_ms = std::max(0, n); break;
     case EV_LTERM: v.lterm = value.substr(0, TOKEN_SIZE - 1); break;
     case EV_MMOVE: v.mmove = std::clamp(n, 0, 2); break;
     case EV_MODEFLAG:

@@ -236,6 +236,10 @@ static void report_error_at(Editor& ed, const std::string& message, Buffer* b, i
     }
     text += " in < " + b->buffer_name + "> at line " + int_to_string(number);
     message_force(ed, text);
+    // and another after it: the place is filed too, so that the history
+    // shown before the next command holds it even when later messages
+    // (the files read after a start-up file) take the line.
+    ed.term.ops->put_char('\n');
 }
 
 Status run_command_line(Editor& ed, std::string_view text)

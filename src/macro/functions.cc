@@ -14,6 +14,7 @@
 #include "macro/startup_files.h"
 #include "macro/values.h"
 #include "search/search.h"
+#include "text/chars.h"
 #include "text/column.h"
 #include "text/line_edit.h"
 
@@ -116,11 +117,6 @@ std::string evaluate_function(Editor& ed, std::string name)
     const int32_t ia = string_to_int(a), ib = string_to_int(b);
     auto num = [](int64_t v) { return int_to_string(wrap(v)); };
     auto truth = [](bool t) { return std::string(truth_string(t)); };
-    auto lower = [&](std::string s) {
-        for (char& ch : s)
-            ch = static_cast<char>(to_lower(ed.store, static_cast<unsigned char>(ch)));
-        return s;
-    };
     const std::string fn = functions[f].name;
 
     if (fn == "abbrev") return abbrev_expansion(ed, a);
@@ -140,8 +136,13 @@ std::string evaluate_function(Editor& ed, std::string name)
         execute_macro_buffer(ed, p);
         return ed.vars.rval;
     }
-    if (fn == "cat") return (a + b).substr(0, TOKEN_SIZE - 1);
-    if (fn == "chr") return (ia & 0xFF) ? std::string(1, static_cast<char>(ia & 0xFF)) : std::string();
+    if (fn == "cat") return std::string(text_prefix(a + b, TOKEN_SIZE - 1, ed.store.utf8));
+    if (fn == "chr") {
+        // In UTF-8 text a number is a code point, as $curchar has it.
+        if (ed.store.utf8 && ia >= 0x80)
+            return is_code_point(ia) ? utf8_encode(ia) : std::string();
+        return (ia & 0xFF) ? std::string(1, static_cast<char>(ia & 0xFF)) : std::string();
+    }
     if (fn == "divide" || fn == "modulo") {
         if (ib == 0) {
             message_write(ed, "%%Division by Zero is illegal");
@@ -152,22 +153,26 @@ std::string evaluate_function(Editor& ed, std::string name)
     }
     if (fn == "env") return ed.host.getenv(a).value_or("");
     if (fn == "equal") return truth(ia == ib);
+    if ((fn == "exist" || fn == "find") && ed.loop.restricted) {
+        refuse_restricted(ed);
+        return "ERROR";
+    }
     if (fn == "exist") return truth(!a.empty() && file_exists(ed, a));
     if (fn == "find") return find_file_on_path(ed, a, true);
     if (fn == "greater") return truth(ia > ib);
     if (fn == "group") {
         if (ia < 0 || ia > 9)
             return "ERROR";
-        return ed.search.group_texts[static_cast<size_t>(ia)].substr(0, RESULT_SIZE);
+        return std::string(text_prefix(ed.search.group_texts[static_cast<size_t>(ia)], RESULT_SIZE, ed.store.utf8));
     }
     if (fn == "gtc") return key_to_text(get_command_key(ed));
     if (fn == "gtk") return std::string(1, static_cast<char>(key_to_char(get_key(ed))));
-    if (fn == "indirect") return evaluate_token(ed, a).value_or("").substr(0, RESULT_SIZE);
+    if (fn == "indirect") return std::string(text_prefix(evaluate_token(ed, a).value_or(""), RESULT_SIZE, ed.store.utf8));
     if (fn == "isnum") return truth(is_number(a));
     if (fn == "left") return ib <= 0 ? std::string() : a.substr(0, static_cast<size_t>(ib));
     if (fn == "length") return num(static_cast<int64_t>(a.size()));
     if (fn == "less") return truth(ia < ib);
-    if (fn == "lower") return lower(a);
+    if (fn == "lower") return text_to_lower(ed.store, a, ed.store.utf8);
     if (fn == "mid") {
         int64_t len = static_cast<int64_t>(a.size());
         int64_t pos = ib;
@@ -218,11 +223,7 @@ std::string evaluate_function(Editor& ed, std::string name)
         return end == std::string::npos ? std::string() : a.substr(0, end + 1);
     }
     if (fn == "true") return truth(ia == 42);
-    if (fn == "upper") {
-        for (char& ch : a)
-            ch = static_cast<char>(to_upper(ed.store, static_cast<unsigned char>(ch)));
-        return a;
-    }
+    if (fn == "upper") return text_to_upper(ed.store, a, ed.store.utf8);
     // xlate
     std::string out;
     for (char ch : a) {

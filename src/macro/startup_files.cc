@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
 #include "editor/prompt.h"
 #include "files/file_commands.h"
 #include "files/file_names.h"
@@ -109,6 +110,8 @@ Status help(Editor& ed, bool, int)
 // that holds the key.
 Status help_engine(Editor& ed, bool, int)
 {
+    if (ed.loop.restricted)
+        return refuse_restricted(ed);
     std::string& file = ed.files.help_engine_file;
     std::string remembered = file;
     std::string answer;

@@ -34,7 +34,7 @@ private:
     KeyRole role(KeyCode k);
     void prompt();
     Status search_again();
-    Status extend(int c);
+    Status extend(std::string_view typed);
     void echo(int c);
 
     Editor& ed_;
@@ -113,24 +113,33 @@ Status ISearch::search_again()
     return st;
 }
 
-Status ISearch::extend(int c)
+Status ISearch::extend(std::string_view typed)
 {
     Buffer* b = ed_.current_buffer();
     TextWindow* w = ed_.current_window();
     SearchState& s = ed_.search;
     SearchPos pos{w->dot_line, w->dot_offset};
     if (dir_ == SEARCH_FORWARD) {
-        int at = peek_char(b, pos, SEARCH_FORWARD);
-        if (at < 0 || !chars_equal(ed_, at, c))
+        // The typed character (all its bytes) must follow the match, and
+        // end where a character of the text ends.
+        std::string seen;
+        for (size_t i = 0; i < typed.size(); ++i) {
+            int at = next_char(b, pos, SEARCH_FORWARD);
+            if (at < 0)
+                return search_again();
+            seen.push_back(static_cast<char>(at));
+        }
+        bool same = typed.size() == 1 ? chars_equal(ed_, static_cast<unsigned char>(seen[0]), static_cast<unsigned char>(typed[0]))
+                                      : units_equal(ed_, seen, typed);
+        if (!same || (pos.line != b->header && !on_char_boundary(line_view(pos.line), static_cast<size_t>(pos.offset), ed_.store.utf8)))
             return search_again();
-        next_char(b, pos, SEARCH_FORWARD);
         w->dot_line = pos.line;
         w->dot_offset = pos.offset;
         w->flags |= WIN_MOVE;
         w->mark_lines[11] = pos.line;
         w->mark_offsets[11] = pos.offset;
-        ++s.match_length;
-        s.match.push_back(static_cast<char>(at));
+        s.match_length += static_cast<long>(seen.size());
+        s.match += seen;
         s.group_texts[0] = s.match;
         return Status::True;
     }
@@ -188,11 +197,10 @@ Status ISearch::run(int dir)
                     column_ += text_width(ed_, bytes);
                     ed_.term.ops->flush();
                 }
-                if (!succeeding)
+                if (succeeding)
+                    succeeding = extend(bytes) == Status::True;
+                else
                     ring_bell(ed_);
-                for (char ch : bytes)
-                    if (succeeding)
-                        succeeding = extend(static_cast<unsigned char>(ch)) == Status::True;
                 continue;
             }
             if (k == ed_.loop.quote_key) {
@@ -240,8 +248,10 @@ Status ISearch::run(int dir)
                 return Status::False;
             }
             echo(c);
-            if (succeeding)
-                succeeding = extend(c) == Status::True;
+            if (succeeding) {
+                char ch = static_cast<char>(c);
+                succeeding = extend(std::string_view(&ch, 1)) == Status::True;
+            }
             else
                 ring_bell(ed_);
         }

@@ -60,6 +60,7 @@ private:
     // (and passed) in the direction, with its length in bytes; -1 at the edge.
     bool one_matches_code(const PatternElement& e, int32_t cp);
     int32_t read_code(SearchPos& pos, long& bytes);
+    int32_t read_any(SearchPos& pos, long& bytes);
     bool closure_utf8(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
 
     Editor& ed_;

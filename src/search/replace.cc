@@ -183,6 +183,11 @@ Status replace_on_line(Editor& ed, long limit, long& count, std::string& out)
         ++count;
         end = at + m;
         long next = find_literal(ed, lp->text(), end, lp->used, s.forward_table);
+        // In UTF-8 text an occurrence inside a character (an e under its accent) is none.
+        while (next >= 0 && ed.store.utf8 &&
+               !(on_char_boundary(line_view(lp), static_cast<size_t>(next), true) &&
+                 on_char_boundary(line_view(lp), static_cast<size_t>(next + m), true)))
+            next = find_literal(ed, lp->text(), next + 1, lp->used, s.forward_table);
         if (next < 0 || count >= limit)
             break;
         out.append(lp->text() + end, static_cast<size_t>(next - end));

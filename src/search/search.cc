@@ -297,6 +297,13 @@ bool advance(const Buffer* b, SearchPos& pos, long n, int dir)
     return true;
 }
 
+// In UTF-8 text a match begins and ends between characters, never between
+// a letter and its accent or inside a flag.
+bool on_boundary(const Buffer* b, const SearchPos& pos)
+{
+    return pos.line == b->header || on_char_boundary(line_view(pos.line), static_cast<size_t>(pos.offset), true);
+}
+
 struct Candidate {
     SearchPos start; // where the literal begins, in the direction of the search
     SearchPos after; // just past it
@@ -347,7 +354,9 @@ bool skip_scan(Editor& ed, const SkipTable& t, int dir, SearchPos pos, Candidate
                     at = at->next;
                     at_start = at->text() - base;
                 }
-                if (found >= at_start && found + m <= at_start + at->used) {
+                if (found >= at_start && found + m <= at_start + at->used &&
+                    (!ed.store.utf8 || (on_char_boundary(line_view(at), static_cast<size_t>(found - at_start), true) &&
+                                        on_char_boundary(line_view(at), static_cast<size_t>(found - at_start + m), true)))) {
                     long in_line = found - at_start;
                     out = {{at, static_cast<int32_t>(in_line)}, {at, static_cast<int32_t>(in_line + m)},
                            to_line + in_line};
@@ -776,7 +785,8 @@ Status scan(Editor& ed, const std::vector<PatternElement>& pattern, int dir, boo
         if (++candidates % 100 == 0)
             ed.host.busy_tick(1);
         SearchPos end = pos;
-        if (matcher.match(first, end, length, start_index + length)) {
+        if (matcher.match(first, end, length, start_index + length) &&
+            (!ed.store.utf8 || (on_boundary(b, start) && on_boundary(b, end)))) {
             SearchPos left = dir == SEARCH_FORWARD ? start : end;
             SearchPos right = dir == SEARCH_FORWARD ? end : start;
             w->mark_lines[10] = start.line;

@@ -1,5 +1,6 @@
 #include "text/chars.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "text/records.h"
@@ -217,6 +218,18 @@ size_t char_prev(std::string_view s, size_t at, bool utf8)
 
 size_t code_point_before(std::string_view s, size_t q) { return unit_before(s, q); }
 
+bool on_char_boundary_slow(std::string_view s, size_t at) { return char_next(s, char_prev(s, at, true), true) == at; }
+
+std::string_view text_prefix(std::string_view s, size_t max, bool utf8)
+{
+    if (s.size() <= max)
+        return s;
+    size_t keep = max;
+    if (!on_char_boundary(s, keep, utf8))
+        keep = char_prev(s, keep, true);
+    return s.substr(0, keep);
+}
+
 size_t char_count(std::string_view s, size_t at, size_t to, bool utf8)
 {
     if (!utf8)
@@ -241,7 +254,7 @@ int32_t prev_char_offset(const TextStore& ts, const Line* lp, int32_t offset)
     return static_cast<int32_t>(char_prev(line_view(lp), static_cast<size_t>(offset), ts.utf8));
 }
 
-Glyph glyph_of(std::string_view cluster)
+Glyph glyph_of(std::string_view cluster, EmojiWidths rule)
 {
     Glyph g;
     int32_t cp;
@@ -259,26 +272,32 @@ Glyph glyph_of(std::string_view cluster)
         return g;
     }
 #ifdef KAVRO_UNICODE
-    int width = 0;
+    int width = 0, sum = 0;
     bool regional = false;
     for (size_t at = 0; at < cluster.size();) {
         int32_t c;
         at += static_cast<size_t>(utf8_decode(cluster, at, c));
         if (c == NOT_UTF8)
             continue;
-        if (c == 0xFE0F) // emoji presentation
+        if (c == 0xFE0F && at > static_cast<size_t>(len)) // emoji presentation of the character before
             width = 2;
         if (bound_class(c) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR)
             regional = true;
         int w = utf8proc_charwidth(c);
+        sum += w;
         if (w > width)
             width = w;
     }
-    (void)len;
     if (regional)
         width = 2; // a flag, or a lone indicator shown as a letter in a box
+    if (rule == EmojiWidths::CODE_POINTS && sum > 0 && !regional) {
+        g.width = std::min(sum, 8);
+        return g;
+    }
     if (width == 0) {
-        if (is_mark(cp)) {
+        // A variation selector with nothing to select shows as its escape.
+        bool selector = (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+        if (is_mark(cp) && !selector) {
             g.lone_mark = true;
             g.width = 1;
             return g;
@@ -292,6 +311,7 @@ Glyph glyph_of(std::string_view cluster)
     g.width = width > 2 ? 2 : width;
 #else
     (void)len;
+    (void)rule;
 #endif
     return g;
 }
@@ -381,6 +401,26 @@ static std::string map_text(const TextStore& ts, std::string_view s, bool utf8, 
                 out += static_cast<char>(m);
             else
                 utf8_append(out, m);
+        }
+        at += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+std::string char_to_case(const TextStore& ts, std::string_view ch, bool utf8, bool raise)
+{
+    std::string out;
+    for (size_t at = 0; at < ch.size();) {
+        int len;
+        int32_t cp = code_at(ch, at, utf8, len);
+        if (cp == NOT_UTF8 || !(raise ? cp_is_lower(ts, cp, utf8) : cp_is_upper(ts, cp, utf8))) {
+            out.append(ch.substr(at, static_cast<size_t>(len)));
+        } else {
+            int32_t m = raise ? cp_to_upper(ts, cp, utf8) : cp_to_lower(ts, cp, utf8);
+            if (utf8)
+                utf8_append(out, m);
+            else
+                out += static_cast<char>(m);
         }
         at += static_cast<size_t>(len);
     }

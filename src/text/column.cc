@@ -34,7 +34,7 @@ int column_step(const TextCore& ed, const Line* lp, int32_t& i, int col)
     i = static_cast<int32_t>(next);
     if (c < 0x80 && next == start + 1)
         return column_after(col, c, ed.vars.hardtab, ed.vars.disphigh);
-    return col + glyph_of(text.substr(start, next - start)).width;
+    return col + glyph_of(text.substr(start, next - start), ed.store.emoji_widths).width;
 }
 
 namespace {
@@ -146,9 +146,11 @@ Entry* set_of(ColumnCache& cc, const Line* lp)
 ColumnCache& settled_cache(TextCore& ed)
 {
     ColumnCache& cc = ed.columns;
-    if (cc.utf8 != ed.store.utf8 || cc.hardtab != ed.vars.hardtab || cc.disphigh != ed.vars.disphigh) {
+    if (cc.utf8 != ed.store.utf8 || cc.hardtab != ed.vars.hardtab || cc.disphigh != ed.vars.disphigh ||
+        cc.emoji_widths != ed.store.emoji_widths) {
         cc.entries.fill(Entry{});
         cc.utf8 = ed.store.utf8;
+        cc.emoji_widths = ed.store.emoji_widths;
         cc.hardtab = ed.vars.hardtab;
         cc.disphigh = ed.vars.disphigh;
     }

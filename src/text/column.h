@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/chars.h"
 #include "text/records.h"
 #include "text/status.h"
 
@@ -35,6 +36,7 @@ struct ColumnCache {
     bool utf8 = false;
     int32_t hardtab = -1;
     bool disphigh = false;
+    EmojiWidths emoji_widths = EmojiWidths::CLUSTERS;
     uint32_t clock = 0;
 };
 

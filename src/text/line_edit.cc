@@ -832,12 +832,13 @@ Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)
         mark_buffer_changed(ed, WIN_HARD);
         return Status::True;
     }
-    Line* line = w->dot_line;
     int32_t start = w->dot_offset;
     Status s = delete_chars(ed, len, false);
     if (ok(s))
         s = insert_text(ed, text);
-    if (w->dot_line == line)
+    // The insertion may have moved the line to a larger record; the text
+    // holds no line end, so point is still on it.
+    if (ok(s))
         w->dot_offset = start;
     return s;
 }
@@ -886,7 +887,7 @@ std::string current_line_text(TextCore& ed)
     const Line* lp = ed.store.current_window->dot_line;
     if (lp == ed.store.current_buffer->header)
         return {};
-    return std::string(lp->text(), static_cast<size_t>(std::min<int32_t>(lp->used, 127)));
+    return std::string(text_prefix(line_view(lp), 127, ed.store.utf8)); // a UTF-8 character whole or not at all
 }
 
 } // namespace kavro

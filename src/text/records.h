@@ -55,6 +55,7 @@ constexpr uint8_t BUF_HIDDEN = 0x01;
 constexpr uint8_t BUF_CHANGED = 0x02;
 constexpr uint8_t BUF_TRUNCATED = 0x04;
 constexpr uint8_t BUF_NARROWED = 0x08;
+constexpr uint8_t BUF_UNREAD = 0x40; // the file exists but its text could not be read
 
 // Mode bits, in the order of mode_names and of the letters "WCSEVOMYARB".
 constexpr uint32_t MODE_WRAP = 0x001;
@@ -112,6 +113,9 @@ struct Buffer : Position {
     uint32_t modes = 0;
     std::string file_name;
     FileStamp disk_stamp; // of file_name
+    // The line end every line of its file was read with ("\r\n" or "\n"),
+    // written back without $lterm; null when the lines differed, or none had one.
+    const char* line_end = nullptr;
     std::string buffer_name;
     std::string crypt_key;
     int32_t param_count = -1;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "text/chars.h"
 #include "text/records.h"
 #include "text/status.h"
 
@@ -27,6 +28,8 @@ struct TextStore {
     // at start-up, the user may change it at any time. Only the character
     // rules read it; the bytes of the buffers never change with it.
     bool utf8 = false;
+    // How wide the terminal draws emoji sequences (the terminal host finds out).
+    EmojiWidths emoji_widths = EmojiWidths::CLUSTERS;
 
     unsigned char upper_case_table[256] = {};
     unsigned char lower_case_table[256] = {};

@@ -15,6 +15,7 @@
 #include "editor/movement.h"
 #include "macro/exec.h"
 #include "text/column.h"
+#include "text/undo.h"
 
 namespace kavro::testing {
 namespace {
@@ -38,6 +39,8 @@ struct Case {
     Expect bits8;
     Expect utf8;
 };
+
+std::string encoding_name(const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; }
 
 Cells byte_cells(const std::string& s)
 {
@@ -96,7 +99,11 @@ std::vector<Case> cases()
         {"zwj family", family, "\xf0\x9f\x91\xa9",
          {18, each_byte(family), family.substr(0, 17), family.substr(0, 16) + "\xa7\x91",
           family.substr(0, 4) + "\xc2" + family.substr(5), true, byte_cells(family)},
-         {2, {0, 18}, "", family, family, true, Cells{family, ""}}},
+         {2, {0, 18}, "", family, family, false, Cells{family, ""}}}, // a match never starts inside a cluster
+        {"lone variation selector", "\xef\xb8\x8fx", "X",
+         {4, each_byte("\xef\xb8\x8fx"), "\xef\xb8\x8f", "\xef\xb8x\x8f", "\xcf\xb8\x8fx", true,
+          byte_cells("\xef\xb8\x8fx")},
+         {7, {0, 3, 4}, "\xef\xb8\x8f", "x\xef\xb8\x8f", "\xef\xb8\x8fX", true, cells({"\\", "u", "F", "E", "0", "F", "x"})}},
         {"lone byte", "x\xe9y", "X\xe9Y",
          {3, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xc9Y", true, byte_cells("x\xe9y")},
          {6, {0, 1, 2, 3}, "x\xe9", "xy\xe9", "X\xe9y", true, cells({"x", "\\", "x", "E", "9", "y"})}},
@@ -191,7 +198,7 @@ TEST_P(Utf8TextTest, EveryStringInBothEncodings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, Utf8TextTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Utf8" : "Bits8"; });
+                         encoding_name);
 
 } // namespace
 } // namespace kavro::testing
@@ -324,6 +331,189 @@ TEST_F(TextTest, TypedUtf8CharactersInMacrosOverwriteAndFill)
     set_text(ni + hon + "|" + go);
     buffer_position(ed, false, 1);
     EXPECT_EQ(message(), "Line 1/2 Col 4/6 Char 6/10 (60%) char = 0x8A9E (35486)");
+}
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Commands that must change, wrap, search and count whole characters: each
+// runs its keys through the command loop on the same text in both
+// encodings. In 8-bit text every byte is a character, so the same keys
+// change bytes there; in UTF-8 text they change characters and never leave
+// invalid bytes or point inside a character. "-" marks an encoding where
+// the case does not apply.
+struct Repro {
+    const char* name;
+    std::string before; // '|' is point
+    std::vector<std::pair<bool, std::string>> input; // key texts (true) or typed bytes (false)
+    std::string bits8;
+    std::string utf8;
+    std::string message = ""; // the message line afterwards, in UTF-8 text, where given
+};
+
+std::string fill_words(const std::string& word, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += (i ? " " : "") + word;
+    return out;
+}
+
+std::string repeat(const std::string& s, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += s;
+    return out;
+}
+
+std::vector<Repro> repros()
+{
+    const std::string mark = "\xcc\x81"; // U+0301
+    const std::string fr = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", de = "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa";
+    const std::string rd = "\xf0\x9f\x87\xb7\xf0\x9f\x87\xa9"; // R then D: the end of one flag and the start of the next
+    const std::string word = "cafe" + mark;
+    return {
+        {"region upper", "|\xe4\xb8\xad" "a\xe6\x96\x87" "b", {{true, "M-. ^E ^X^U"}},
+         "\xc4\xb8\xad" "A\xc6\x96\x87" "B|", "\xe4\xb8\xad" "A\xe6\x96\x87" "B|"},
+        {"region upper of é", "|caf\xc3\xa9", {{true, "M-. ^E ^X^U"}}, "CAF\xc3\xa9|", "CAF\xc3\x89|"},
+        {"region lower", "|\xc3\x89" "COLE \xc3\x9c" "BER \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+         {{true, "M-. ^E ^X^L"}},
+         "\xe3\x89" "cole \xe3\x9c" "ber \xee\xa9\xee\xbc\xee\xad\xee\xb3\xee\xb1 \xd0\x9f\xf1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xf1\x82|",
+         "\xc3\xa9" "cole \xc3\xbc" "ber \xcf\x89\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82|"},
+        {"region upper of a growing letter, point after it", "|stra\xc3\x9f" "e x", {{true, "M-. ^E ^X^U"}, {false, "!"}},
+         "STRA\xc3\x9f" "E X!|", "STRA\xe1\xba\x9e" "E X!|"},
+        {"region upper of a growing letter, the mark after it", "|stra\xc3\x9f" "e x", {{true, "^E M-. ^A ^X^U ^X^X"}},
+         "STRA\xc3\x9f" "E X|", "STRA\xe1\xba\x9e" "E X|"},
+        {"&upper", "|", {{true, "M-^X"}, {false, "insert-string &upper \"\xc3\xa9\xe4\xb8\xad\""}, {true, "RET"}},
+         "\xc3\xa9\xc4\xb8\xad|", "\xc3\x89\xe4\xb8\xad|"},
+        {"&lower", "|", {{true, "M-^X"}, {false, "insert-string &lower \"\xc3\x89" "COLE\""}, {true, "RET"}},
+         "\xe3\x89" "cole|", "\xc3\xa9" "cole|"},
+        {"&chr is a code point", "|", {{true, "M-^X"}, {false, "insert-string &chr 233"}, {true, "RET"}}, "\xe9|",
+         "\xc3\xa9|"},
+        {"$curchar refuses a surrogate", "|x", {{true, "M-^X"}, {false, "set $curchar 55296"}, {true, "RET"}},
+         std::string("|\0", 2), "|x", "%Not a character: 55296"},
+        {"wrap after a two-byte character", "|",
+         {{true, "^XM wrap RET M-^X"}, {false, "set $fillcol 10"}, {true, "RET"}, {false, "aaaa bbbb c\xc3\xa9 "}},
+         "aaaa bbbb\nc\xc3\xa9 |", "aaaa bbbb\nc\xc3\xa9 |"},
+        {"undo of a case change", "|\xc3\xa9" "cole x", {{true, "M-U ^Z"}, {false, "x"}}, "x|\xc3\xa9" "cole x",
+         "x|\xc3\xa9" "cole x"},
+        {"undo of a transpose", "\xe6\x97\xa5\xe6\x9c\xac|", {{true, "^T ^Z"}, {false, "x"}},
+         "\xe6\x97\xa5\xe6\x9cx|\xac", "\xe6\x97\xa5\xe6\x9c\xacx|"}, // 8-bit: after the first byte put back
+        {"upper case of a word with ß", "|stra\xc3\x9f" "e x", {{true, "M-U"}}, "STRA\xc3|\x9f" "e x",
+         "STRA\xe1\xba\x9e" "E| x"},
+        {"upper case ending in ß", "|fu\xc3\x9f x", {{true, "M-U"}}, "FU\xc3|\x9f x", "FU\xe1\xba\x9e| x"},
+        {"upper case of U+0250", "|\xc9\x90 tail", {{true, "M-U"}}, "\xc9|\x90 tail", "\xe2\xb1\xaf| tail"},
+        {"incremental search for the first é", "|x \xc3\xa9 y \xc3\xa9", {{true, "^XS"}, {false, "\xc3\xa9"}, {true, "ESC"}},
+         "x \xc3\xa9| y \xc3\xa9", "x \xc3\xa9| y \xc3\xa9"},
+        {"incremental search for a single é", "|x \xc3\xa9 y", {{true, "^XS"}, {false, "\xc3\xa9"}, {true, "ESC"}},
+         "x \xc3\xa9| y", "x \xc3\xa9| y"},
+        {"detab after a wide character", "|\xe4\xb8\xad\t\xe6\x96\x87", {{true, "M-X detab-region RET"}},
+         "\xe4\xb8\xad     \xe6\x96\x87[eob]", "\xe4\xb8\xad      \xe6\x96\x87[eob]"},
+        {"entab after a wide character", "|\xe4\xb8\xad  \xe6\x96\x87     x", {{true, "M-X entab-region RET"}},
+         "\xe4\xb8\xad  \xe6\x96\x87     x[eob]", "\xe4\xb8\xad  \xe6\x96\x87\t   x[eob]"},
+        {"fill with accents", fill_words(word, 20) + "|", {{true, "M-X fill-paragraph RET"}},
+         fill_words(word, 10) + "\n" + fill_words(word, 10) + "|", fill_words(word, 14) + "\n" + fill_words(word, 6) + "|"},
+        {"search for a letter under an accent", "|" + word + " e", {{true, "^S e ESC"}, {false, "X"}},
+         "cafeX|" + mark + " e", word + " eX|"},
+        {"replace-all passes over a letter under an accent", "|" + word + " e " + word + " e",
+         {{true, "M-R e ESC X ESC"}}, "cafX" + mark + " X cafX" + mark + " X|", word + " X " + word + " X|"},
+        {"reverse search passes over a letter under an accent", "e " + word + "|", {{true, "^R e ESC"}, {false, "X"}},
+         "e cafX|e" + mark, "X|e " + word},
+        {"incremental search passes over a letter under an accent", "|" + word + " e", {{true, "^XS e ESC"}, {false, "X"}},
+         "cafeX|" + mark + " e", word + " eX|"},
+        {"$line keeps a character whole", "|" + std::string(126, 'a') + "\xc3\xa9",
+         {{true, "M-^X"}, {false, "set $curcol 0"}, {true, "RET M-^X"}, {false, "insert-string $line"}, {true, "RET"}},
+         std::string(126, 'a') + "\xc3|" + std::string(126, 'a') + "\xc3\xa9",
+         std::string(126, 'a') + "|" + std::string(126, 'a') + "\xc3\xa9"},
+        {"search across two flags", "|" + fr + de + " " + rd, {{true, "^S"}, {false, rd}, {true, "ESC"}, {false, "X"}},
+         fr + "\xf0\x9f\x87\xa9X|\xf0\x9f\x87\xaa " + rd, fr + de + " " + rd + "X|"},
+        {"MAGIC . takes an emoji with its skin tone", "|a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "b",
+         {{true, "^XM magic RET ^S a.b ESC"}, {false, "X"}}, "X|a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "b",
+         "a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd" "bX|"},
+        {"MAGIC . takes a letter with its accent", "|" + word + " cafe", {{true, "^XM magic RET ^S caf. ESC"}, {false, "X"}},
+         "cafeX|" + mark + " cafe", word + "X| cafe"},
+        {"a macro's message is cut between characters", "x|",
+         {{true, "M-^X"}, {false, "set %a \"" + repeat("\xc3\xa9", 40) + "\""}, {true, "RET M-^X"},
+          {false, "write-message &cat %a %a"}, {true, "RET"}}, "x|", "x|", repeat("\xc3\xa9", 63)},
+        {"count-words counts characters", "|" + word + " x", {{true, "M-. ^E M-^C"}}, word + " x|", word + " x|",
+         "Words 2 Chars 6 Lines 1 Avg chars/word 3.00"},
+    };
+}
+
+class Utf8ReproTest : public TextTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Utf8ReproTest, CommandsChangeWholeCharacters)
+{
+    const bool utf8 = GetParam();
+    for (const Repro& c : repros()) {
+        const std::string& want = utf8 ? c.utf8 : c.bits8;
+        if (want == "-")
+            continue;
+        SCOPED_TRACE(std::string(c.name) + (utf8 ? " in UTF-8" : " in 8-bit"));
+        ed.store.utf8 = utf8;
+        ed.current_buffer()->modes = 0;
+        ed.vars.fillcol = 72;
+        set_text(c.before);
+        undo_clear(ed, ed.current_buffer());
+        int bells = term.bells;
+        for (size_t i = 0; i + 1 < c.input.size(); ++i)
+            c.input[i].first ? term.keys(c.input[i].second) : term.type(c.input[i].second);
+        c.input.back().first ? run(c.input.back().second) : type(c.input.back().second);
+        EXPECT_EQ(picture(), want);
+        EXPECT_EQ(term.bells, bells);
+        if (utf8 && !c.message.empty()) {
+            EXPECT_EQ(message(), c.message);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Utf8ReproTest, ::testing::Values(false, true),
+                         encoding_name);
+
+} // namespace
+} // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// Under the rule of a terminal that adds up code points, columns and fill
+// measure an emoji sequence as that terminal draws it.
+TEST_F(TextTest, EmojiWidthsRuleSetsColumns)
+{
+    const std::string thumb = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", heart = "\xe2\x9d\xa4\xef\xb8\x8f";
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9";
+    struct Case {
+        std::string text;
+        int clusters, code_points;
+    } cases[] = {
+        {"a" + thumb + "b" + heart + "c", 7, 8},
+        {family, 2, 4},
+        {"cafe\xcc\x81", 4, 4},
+        {"\xe6\x97\xa5", 2, 2},
+    };
+    ed.store.utf8 = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (EmojiWidths rule : {EmojiWidths::CLUSTERS, EmojiWidths::CODE_POINTS}) {
+            ed.store.emoji_widths = rule;
+            set_text(c.text + "|");
+            EXPECT_EQ(column_of_point(ed), rule == EmojiWidths::CLUSTERS ? c.clusters : c.code_points);
+        }
+    }
+    // Two words with a thumb fit in 10 columns as clusters (4 + 1 + 4), not as code points (6 + 1 + 6).
+    const std::string w = "ab" + thumb;
+    ed.vars.fillcol = 10;
+    for (EmojiWidths rule : {EmojiWidths::CLUSTERS, EmojiWidths::CODE_POINTS}) {
+        ed.store.emoji_widths = rule;
+        set_text(w + " " + w + " " + w + "|");
+        fill_paragraph(ed, false, 1);
+        EXPECT_EQ(text(), rule == EmojiWidths::CLUSTERS ? w + " " + w + "\n" + w : w + "\n" + w + "\n" + w);
+    }
+    ed.store.emoji_widths = EmojiWidths::CLUSTERS;
 }
 
 } // namespace

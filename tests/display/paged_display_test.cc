@@ -97,7 +97,7 @@ TEST_F(PagedTest, WithoutPopwaitPagesFollowEachOtherAndNoKeyIsRead)
     Buffer* b = numbered(50);
     term.keys("SPC");
     show_buffer_paged(ed, b);
-    ASSERT_EQ(pages.size(), 1u) << "the same message twice is reported once";
+    ASSERT_EQ(pages.size(), 2u) << "the message written for each page is reported for each";
     EXPECT_EQ(term.row_text(0), "line 45");
     EXPECT_EQ(term.row_text(6), std::string(42, '-'));
     EXPECT_EQ(term.pending_input(), 3u - 2u);

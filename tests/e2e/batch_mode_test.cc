@@ -3,7 +3,13 @@
 
 #include <filesystem>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "e2e/pty_harness.h"
+#include "support/ended_process.h"
 
 namespace kavro::e2e {
 namespace {
@@ -123,6 +129,74 @@ TEST(BatchMode, ScriptedEdits)
     }
 }
 
+// A lock left by an ended editor of this user on this machine is taken
+// over without a question; a live one is never answered by a typed key,
+// which input written beforehand cannot mean as an answer: the file is
+// opened read-only and the keys edit nothing.
+TEST(BatchMode, TypedKeysNeverAnswerALockQuestion)
+{
+    pid_t ended = testing::ended_process_id();
+    ASSERT_GT(ended, 0);
+    const passwd* pw = ::getpwuid(::geteuid());
+    char host[256] = {};
+    ASSERT_TRUE(pw && ::gethostname(host, sizeof host - 1) == 0);
+    struct Case {
+        const char* name;
+        pid_t holder;
+        std::string after;
+        std::string err_has;
+        bool lock_left;
+    } cases[] = {
+        {"a stale lock", ended, "yXone\n", "[Took over the lock of process " + std::to_string(ended) + ", which has ended]\n",
+         false},
+        {"a live lock", ::getpid(), "one\n", ": opened read-only]\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("notes.txt", "one\n");
+        std::filesystem::create_directory(dir.file("_xlk"));
+        std::string lock = std::to_string(c.holder) + "\n" + pw->pw_name + "\n" + host + "\nFri Jan  1 10:00:00 2027\n";
+        dir.write("_xlk/notes.txt", lock);
+        BatchRun r = run_kavro({"--batch", "notes.txt"}, "yX\x18\x13\x18\x03", dir);
+        EXPECT_EQ(dir.read("notes.txt"), c.after);
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("overide"), std::string::npos) << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir.file("_xlk/notes.txt")), c.lock_left);
+        if (c.lock_left) {
+            EXPECT_EQ(dir.read("_xlk/notes.txt"), lock);
+        }
+    }
+}
+
+// A name that holds no text (a loop of links, a pipe, a folder) is named
+// with the reason, never edited as a new file, and the keys that follow
+// neither hang on a pipe nor write over the name.
+TEST(BatchMode, WhatHoldsNoTextIsNeverTakenForANewFile)
+{
+    struct Case {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"loop", "Too many levels of symbolic links"},
+        {"pipe", "not a plain file"},
+        {"folder", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+        ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+        std::filesystem::create_directory(dir.file("folder"));
+        BatchRun r = run_kavro({"--batch", c.name}, "X\x18\x13\x18\x03y", dir);
+        EXPECT_NE(r.err.find(c.reason + "]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[New file]"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("loop")));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+    }
+}
+
 // What a script relies on: its typed names are taken as typed, a failure
 // shows in the exit status, every message comes once, and leaving from a
 // start-up file leaves no lock behind.
@@ -173,6 +247,24 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
          0,
          "",
          {{"_xlk", ""}}},
+        {"a failed write-file of an unchanged buffer",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x18\x17no/such/folder/x.txt\r",
+         1,
+         "Cannot open file for writing",
+         {{"a.txt", "one\n"}}},
+        {"a failed append-file of an unchanged buffer",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x18\x01no/such/folder/x.txt\r\x18\x03",
+         1,
+         "Cannot open file for writing",
+         {{"a.txt", "one\n"}}},
+        {"an argument above 254", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15" "256\x18\x03", 254, "", {}},
+        {"a negative argument", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15-1\x18\x03", 254, "", {}},
+        {"the highest argument of its own", {"--batch", "a.txt"}, {{"a.txt", "one\n"}}, "\x15" "254\x18\x03", 254,
+         "", {}},
         {"a NUL byte is the key ^@",
          {"--batch", "a.txt"},
          {{"a.txt", "one\n"}},
@@ -180,6 +272,20 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
          0,
          "[Key not bound]",
          {{"a.txt", "abcdone\n"}}},
+        {"--terminal-keys: keys with modifiers, a click at a cell and a paste",
+         {"--batch", "--terminal-keys", "a.txt"},
+         {{"a.txt", "one\ntwo\n"}},
+         "\x1b[B\x1b[4~!\x1b[1;5H\x1b[<0;2;1M\x1b[<0;2;1mX\x1b[200~p\x1b\x18q\x1b[201~\x18\x13",
+         0,
+         "[Wrote 2 lines]",
+         {{"a.txt", "oXp\x1b\x18qne\ntwo!\n"}}},
+        {"without --terminal-keys, ESC [ is M-[",
+         {"--batch", "a.txt"},
+         {{"a.txt", "one\n"}},
+         "\x1b[B\x18\x13",
+         0,
+         "[Key not bound]",
+         {{"a.txt", "Bone\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,10 +307,28 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
                 else
                     EXPECT_EQ(dir.read(name), bytes) << name;
             }
-            if (std::string(c.name).starts_with("a NUL"))
+            if (std::string(c.name).starts_with("a NUL") || std::string(c.name).find("--terminal-keys") != std::string::npos)
                 break; // the file has changed
         }
     }
+}
+
+// A script that reports one line per item gets every line, the same text
+// again included; a message only shown again (after the start) is not new.
+TEST(BatchMode, EveryMessageWrittenReachesStandardError)
+{
+    TempDir dir;
+    dir.write("a.txt", "one\n");
+    dir.write("x.cmd", "write-message \"same\"\nwrite-message \"same\"\nwrite-message \"other\"\n"
+                       "write-message \"same\"\n");
+    BatchRun r = run_kavro({"--batch", "@x.cmd", "a.txt"}, "\x1bxwrite-message last\r", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("same\nsame\nother\nsame\n"), std::string::npos) << r.err;
+    size_t read = r.err.find("[Read 1 line]\n");
+    ASSERT_NE(read, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[Read 1 line]\n", read + 1), std::string::npos) << r.err;
+    size_t typed = r.err.rfind("\nlast\n");
+    EXPECT_GT(typed, read) << "the message written from the keys comes too:\n" << r.err;
 }
 
 TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
@@ -221,6 +345,16 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     EXPECT_EQ(rows[0], "one");
     EXPECT_EQ(rows[1], "2two");
     EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
+
+    // With --terminal-keys the wheel scrolls the window under the pointer, three lines a turn.
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    dir.write("long.txt", text);
+    BatchRun wheel = run_kavro({"--batch", "--terminal-keys", "--size", "40x6", "--dump-screen", "long.txt"},
+                               "\x1b[<65;5;2M\x1b[<65;5;2M\x1b[<64;5;2M", dir);
+    EXPECT_EQ(wheel.status, 0) << wheel.err;
+    EXPECT_EQ(wheel.out.substr(0, wheel.out.find('\n')), "line 4") << wheel.out;
 }
 
 TEST(BatchMode, HostOptionsAndRefusals)
@@ -229,8 +363,10 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun help = run_kavro({"--help"}, "", dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+    EXPECT_NE(help.out.find("--terminal-keys"), std::string::npos);
     EXPECT_NE(help.out.find("-gN"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:\n  0 "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("a negative argument or one above 254"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("a NUL byte on standard input is the key ^@"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("$encoding shows it and changes"), std::string::npos) << help.out;
     EXPECT_EQ(run_kavro({"--version"}, "", dir).status, 0);
@@ -238,6 +374,10 @@ TEST(BatchMode, HostOptionsAndRefusals)
     BatchRun bad = run_kavro({"--batch", "--size", "5x5"}, "", dir);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("kavro: bad size '5x5'"), std::string::npos) << bad.err;
+
+    BatchRun keys_alone = run_kavro({"--terminal-keys", "notes.txt"}, "", dir);
+    EXPECT_EQ(keys_alone.status, 2);
+    EXPECT_NE(keys_alone.err.find("--terminal-keys need --batch"), std::string::npos) << keys_alone.err;
 
     BatchRun no_tty = run_kavro({"notes.txt"}, "abc", dir);
     EXPECT_EQ(no_tty.status, 2);

@@ -10,8 +10,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kavro-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/kavro share/kavro/kavro.rc share/kavro/kavro.hlp share/man/man1/kavro.1; do
+for f in bin/kavro share/kavro/kavro.rc share/kavro/kavro.hlp share/man/man1/kavro.1.gz \
+         share/doc/kavrowrite/copyright share/doc/kavrowrite/changelog.gz; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+# Compressed whole, with no time in the gzip header (bytes 4 to 7).
+for f in share/man/man1/kavro.1.gz share/doc/kavrowrite/changelog.gz; do
+  gzip -t "$work/prefix/$f"
+  [ "$(od -An -tu4 -j4 -N4 "$work/prefix/$f" | tr -d ' ')" = 0 ] || { echo "timestamped: $f"; exit 1; }
 done
 mv "$work/prefix" "$work/moved"
 

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kavro::e2e {
@@ -92,6 +93,12 @@ public:
     }
     int cursor_row() const { return row_; }
     int cursor_col() const { return col_; }
+    // How the model draws an emoji with a skin tone and one with U+FE0F:
+    // MIXED 2 and 1 cells, CODE_POINTS 4 and 1 (wcwidth added up), CLUSTERS 2 and 2.
+    enum class Emoji { MIXED, CODE_POINTS, CLUSTERS };
+    Emoji emoji = Emoji::MIXED;
+    // What the terminal answers (cursor position reports), for the program.
+    std::string take_replies() { return std::exchange(replies_, std::string()); }
 
 private:
     // The cells a character takes, as a terminal of today draws it: 2 for
@@ -111,6 +118,16 @@ private:
     void put_code(long cp, const std::string& bytes)
     {
         int width = cell_width(cp);
+        if (emoji == Emoji::CODE_POINTS && cp >= 0x1f3fb && cp <= 0x1f3ff)
+            width = 2;
+        if (emoji == Emoji::CLUSTERS && cp == 0xfe0f && last_col_ >= 0 && last_col_ + 1 < cols_ &&
+            cells_[static_cast<size_t>(row_)][static_cast<size_t>(last_col_ + 1)] != "") {
+            cells_[static_cast<size_t>(row_)][static_cast<size_t>(last_col_)] += bytes; // the emoji form takes 2 cells
+            cells_[static_cast<size_t>(row_)][static_cast<size_t>(last_col_ + 1)] = "";
+            if (col_ < cols_ - 1)
+                ++col_;
+            return;
+        }
         if (width == 0) { // joins the character before
             if (last_col_ >= 0)
                 cells_[static_cast<size_t>(row_)][static_cast<size_t>(last_col_)] += bytes;
@@ -196,6 +213,10 @@ private:
             cells.resize(static_cast<size_t>(cols_), " ");
             break;
         }
+        case 'n':
+            if (arg(0, 0) == 6)
+                replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+            break;
         case 'K':
             if (p.empty() || p[0] == 0) {
                 std::fill(line.begin() + col_, line.end(), ' ');
@@ -292,6 +313,7 @@ private:
     int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
     std::vector<std::string> grid_;
     std::vector<std::vector<std::string>> cells_;
+    std::string replies_;
 };
 
 inline std::string kavro_binary() { return std::string(KAVRO_BINARY_DIR) + "/kavro"; }
@@ -473,6 +495,7 @@ private:
                 return;
             output_.append(buf, static_cast<size_t>(n));
             screen.feed(std::string_view(buf, static_cast<size_t>(n)));
+            send(screen.take_replies());
         }
     }
     void reap()

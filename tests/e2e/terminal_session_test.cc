@@ -84,6 +84,37 @@ TEST_F(TerminalSession, SignalsRestoreTheTerminalAndEndWithTheSignal)
     }
 }
 
+// TERM or HUP in the middle of a safe save gives the save up: its partial
+// new file goes, the old file stays, and the terminal is told. (A save that
+// ends first leaves the new text and nothing else.)
+TEST_F(TerminalSession, ASignalDuringASafeSaveLeavesNoPartialFile)
+{
+    std::string old_text;
+    for (int i = 0; i < 400000; ++i)
+        old_text += "line " + std::to_string(i) + " of a file large enough to take a while to save\n";
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        dir.write("big.txt", old_text);
+        auto s = start({"--no-journal", "big.txt"});
+        ASSERT_TRUE(s->wait_text("line 0 of a file")) << s->screen.text();
+        s->send("x\x18\x13");
+        ASSERT_TRUE(s->wait_text("[Writing file...")) << s->screen.text();
+        ::kill(s->pid(), sig);
+        int status = s->wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.is_regular_file())
+                names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"big.txt"}) << "no partial temporary file is left";
+        bool interrupted = s->output().find("kavro: the save was interrupted; the file is as it was before it") !=
+                           std::string::npos;
+        EXPECT_TRUE(dir.read("big.txt") == (interrupted ? old_text : "x" + old_text)) << interrupted;
+        EXPECT_TRUE(same_modes(s->before, s->after));
+    }
+}
+
 TEST_F(TerminalSession, TheScreenFollowsAResize)
 {
     dir.write("notes.txt", "text\n");
@@ -202,6 +233,27 @@ TEST_F(TerminalSession, APasteIsInsertedAndNotObeyed)
     s->send("\x18\x03");
     EXPECT_TRUE(WIFEXITED(s->wait_exit()));
     EXPECT_EQ(dir.read("notes.txt"), "one\x18\x03two\nthr\xe9\xfc\n");
+}
+
+// A fault in the user's start-up file names its file and line, and stays
+// in sight until a key, although the file named after it is read later.
+TEST_F(TerminalSession, AFaultInTheStartUpFileSaysWhereUntilAKey)
+{
+    std::filesystem::create_directories(dir.file(".config/kavro"));
+    dir.write(".config/kavro/kavro.rc", "set $fillcol 70\nbind-to-key fill-paragrph M-q\n");
+    dir.write("notes.txt", "text\n");
+    auto s = start({"notes.txt"});
+    ASSERT_TRUE(s->wait_text("[Press any key]")) << s->screen.text();
+    EXPECT_NE(s->screen.text().find("[No such function]"), std::string::npos) << s->screen.text();
+    EXPECT_NE(s->screen.text().find("%Macro Failed in < kavro.rc> at line 2"), std::string::npos) << s->screen.text();
+    s->send("q");
+    ASSERT_TRUE(s->wait_text("text")) << s->screen.text();
+    s->send("x");
+    ASSERT_TRUE(s->wait_text("xtext")) << s->screen.text();
+    EXPECT_EQ(s->screen.text().find("Macro Failed"), std::string::npos) << s->screen.text();
+    s->send("\x18\x03y");
+    int status = s->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
 }
 
 } // namespace

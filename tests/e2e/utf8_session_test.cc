@@ -49,5 +49,42 @@ TEST_F(Utf8Session, In8BitTextACharacterWithoutAnEightBitFormIsRefused)
     EXPECT_EQ(dir.read("notes.txt"), "\xefx\n"); // ï in Latin-1, and no '?'
 }
 
+// Before the first paint the editor asks the terminal how it draws emoji
+// sequences and then places every later character where the terminal does;
+// the EmojiWidths setting is taken instead of asking.
+TEST_F(Utf8Session, EmojiWidthsFollowWhatTheTerminalDraws)
+{
+    const std::string thumb = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", heart = "\xe2\x9d\xa4\xef\xb8\x8f";
+    dir.write("e.txt", "a" + thumb + "b" + heart + "c\n");
+    struct Case {
+        const char* what;
+        ScreenModel::Emoji model;
+        const char* setting; // in KAVRO.INI, or none
+        int end_col;         // where the editor puts the cursor after the line
+    } cases[] = {
+        {"a terminal that adds up code points", ScreenModel::Emoji::CODE_POINTS, nullptr, 8},
+        {"a terminal that knows clusters", ScreenModel::Emoji::CLUSTERS, nullptr, 7},
+        {"the setting over the probe", ScreenModel::Emoji::CLUSTERS, "codepoints", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir.file(".config/kavro"));
+        dir.write(".config/kavro/KAVRO.INI", c.setting ? std::string("[Kavrowrite]\nEmojiWidths=") + c.setting + "\n" : "");
+        auto s = start({"e.txt"});
+        s->screen.emoji = c.model;
+        ASSERT_TRUE(s->wait_text("e.txt")) << s->screen.text();
+        s->send("\x05"); // ^E
+        ASSERT_TRUE(s->wait_for([&](const ScreenModel& m) { return m.cursor_row() == 0 && m.cursor_col() == c.end_col; }))
+            << s->screen.cursor_col();
+        if (!c.setting) { // where the probe was followed, the terminal put the last letter just before the cursor
+            std::vector<std::string> cells = s->screen.utf8_cells(0);
+            ASSERT_EQ(cells.size(), static_cast<size_t>(c.end_col));
+            EXPECT_EQ(cells.back(), "c");
+        }
+        s->send("\x18\x03");
+        EXPECT_TRUE(WIFEXITED(s->wait_exit()));
+    }
+}
+
 } // namespace
 } // namespace kavro::e2e

@@ -50,7 +50,22 @@ const char* const all_command_names[] = {
 };
 
 // Commands the editor has beyond those 183.
-const char* const added_command_names[] = {"list-journals"};
+const char* const added_command_names[] = {
+    "list-journals",
+    "lsp-complete",
+    "lsp-define-server",
+    "lsp-definition",
+    "lsp-diagnostics",
+    "lsp-format",
+    "lsp-hover",
+    "lsp-next-diagnostic",
+    "lsp-previous-diagnostic",
+    "lsp-references",
+    "lsp-rename",
+    "lsp-request",
+    "lsp-status",
+    "recover-journal",
+};
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)
 {

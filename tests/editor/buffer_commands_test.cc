@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "text/line_edit.h"
 
 namespace kavro::testing {
 namespace {
@@ -88,6 +89,34 @@ TEST_F(BufferCommands, PopBufferShowsWithoutSwitching)
     term.keys("other RET");
     EXPECT_EQ(pop_buffer(ed, false, 1), Status::True);
     EXPECT_EQ(current(), "main");
+}
+
+TEST_F(BufferCommands, PopBufferEndsTheBufferWithTheRuleOfItsPages)
+{
+    const std::string rule(42, '-');
+    ed.vars.popwait = false;
+    term.keys("pp RET");
+    EXPECT_EQ(pop_buffer(ed, false, 1), Status::True);
+    EXPECT_EQ(text("pp"), rule) << "a new buffer holds only the rule";
+    run("^XB notes RET hello ^XB main RET");
+    for (int pop = 0; pop < 2; ++pop) { // popped again, it keeps one rule and shows one
+        term.keys("notes RET");
+        EXPECT_EQ(pop_buffer(ed, false, 1), Status::True);
+        EXPECT_EQ(text("notes"), "hello\n" + rule);
+        EXPECT_EQ(term.row_text(0), "hello");
+        EXPECT_EQ(term.row_text(1), rule);
+        EXPECT_EQ(term.row_text(2), "");
+    }
+    EXPECT_EQ(current(), "main");
+
+    // The text of a file's buffer is left as it is, so that saving it never writes the rule.
+    Buffer* file = find_buffer(ed, "f.txt", true, 0);
+    file->file_name = "f.txt";
+    append_line(ed, file, "text");
+    term.keys("f.txt RET");
+    EXPECT_EQ(pop_buffer(ed, false, 1), Status::True);
+    EXPECT_EQ(text("f.txt"), "text");
+    EXPECT_EQ(term.row_text(1), rule);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/display.h"
 #include "editor/bindings.h"
 #include "editor/message_line.h"
 #include "support/fixture.h"
@@ -140,6 +141,24 @@ TEST_F(PromptTest, BufferNamesCompleteAndListCandidates)
     term.on_exhausted = nullptr;
 }
 
+TEST_F(PromptTest, AListingPagedOverTheScreenWaitsWithTheCursorInThePrompt)
+{
+    find_buffer(ed, "alpha", true, 0);
+    find_buffer(ed, "alps", true, 0);
+    update_display(ed, 1);
+    term.keys("a ?");
+    std::string shown;
+    term.on_exhausted = [&] {
+        shown = term.screen_text_with_cursor();
+        term.keys("l p s RET"); // the first key ends the listing and is typed into the prompt
+        return term.get_char();
+    };
+    EXPECT_EQ(prompt_buffer(ed, "Use buffer", "main", false), find_buffer(ed, "alps", false, 0));
+    term.on_exhausted = nullptr;
+    EXPECT_EQ(shown, "alpha\nalps\n" + std::string(42, '-') + std::string(20, '\n') + "==== () == main " +
+                         std::string(64, '=') + "\nUse buffer[main]: a|");
+}
+
 TEST_F(PromptTest, CommandNamesCompleteFromTheTable)
 {
     term.keys("f o r w a r d - c h TAB");
@@ -195,6 +214,49 @@ TEST_F(PromptTest, FileNamesCompleteFromTheDirectory)
     EXPECT_EQ(prompt_file_name(ed, "Find file", name), Status::True);
     EXPECT_EQ(name, d + "alp\t");
     ed.kbd.mode = KBD_STOP;
+    std::filesystem::remove_all(dir);
+}
+
+// In UTF-8 text a completed name shows as its characters, and a character
+// that two names share only its first bytes of is not completed.
+TEST_F(PromptTest, CompletionEchoesUtf8NamesAsCharacters)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("kavro_utf8_names_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(dir);
+    const std::string zhong = "\xe4\xb8\xad", ae = "\xc3\xa6", e_acute = "\xc3\xa9", e_grave = "\xc3\xa8";
+    std::ofstream(dir / (zhong + ae + ".txt")) << "x";
+    std::ofstream(dir / ("x" + e_acute + "1")) << "x";
+    std::ofstream(dir / ("x" + e_grave + "2")) << "x";
+    std::ofstream(dir / ("y" + zhong + "1")) << "x";
+    std::ofstream(dir / ("y\xe4\xb8\xae" "2")) << "x"; // 丮: two of its three bytes are those of 中
+    std::string d = dir.string() + "/";
+    ed.store.utf8 = true;
+    struct Case {
+        std::string typed, shown, name;
+    } cases[] = {
+        {d + zhong, "Find file: " + d + zhong + ae + ".txt", d + zhong + ae + ".txt"},
+        {d + "x", "Find file: " + d + "x", d + "x"},
+        {d + "y", "Find file: " + d + "y", d + "y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string name;
+        term.type(c.typed);
+        term.keys("TAB");
+        term.on_exhausted = [&] {
+            EXPECT_EQ(message(), c.shown);
+            bool whole = false; // the completed æ sits in one cell, not as two bytes
+            for (int col = 0; col < term.width(); ++col)
+                whole = whole || term.cell(term.height() - 1, col).text() == ae;
+            EXPECT_EQ(whole, c.shown.find(ae) != std::string::npos);
+            term.keys("RET");
+            return term.get_char();
+        };
+        EXPECT_EQ(prompt_file_name(ed, "Find file: ", name), Status::True);
+        EXPECT_EQ(name, c.name);
+        term.on_exhausted = nullptr;
+    }
     std::filesystem::remove_all(dir);
 }
 

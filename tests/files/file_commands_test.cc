@@ -144,6 +144,69 @@ TEST_F(FileCommands, SaveFileWritesOnlyWhatChanged)
     EXPECT_EQ(ed.vars.lastmesg, "No file name");
 }
 
+// A buffer read only in part would cut its own file: write-file asks
+// there as save-file does, and nowhere else.
+TEST_F(FileCommands, ATruncatedBufferIsWrittenToItsOwnFileOnlyOnAYes)
+{
+    struct Case {
+        const char* what;
+        Status (*command)(Editor&, bool, int);
+        bool own_name; // the name typed is the buffer's own
+        bool yes;
+        bool asked;
+        const char* after; // the buffer's file afterwards
+    } cases[] = {
+        {"save-file, no", save_file, true, false, true, "whole\nfile\n"},
+        {"write-file onto its file, no", write_file, true, false, true, "whole\nfile\n"},
+        {"write-file onto its file, yes", write_file, true, true, true, "whole\n"},
+        {"write-file elsewhere", write_file, false, false, false, "whole\nfile\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path("f"), "whole\nfile\n");
+        // As after "[OUT OF MEMORY, Read 1 line]".
+        cur()->flags &= static_cast<uint8_t>(~BUF_CHANGED);
+        ASSERT_EQ(clear_buffer(ed, cur()), Status::True);
+        append_line(ed, cur(), "whole");
+        cur()->file_name = path("f");
+        remember_disk_state(ed, cur());
+        cur()->flags |= BUF_CHANGED | BUF_TRUNCATED;
+        term.questions.clear();
+        if (c.asked)
+            term.answer(c.yes);
+        if (c.command == write_file)
+            term.type((c.own_name ? path("f") : path("elsewhere")) + "\r");
+        EXPECT_EQ(c.command(ed, false, 1), to_status(!c.asked || c.yes));
+        EXPECT_EQ(term.questions, c.asked ? std::vector<std::string>{"Truncated file..write it out"}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(path("f")), c.after);
+    }
+}
+
+// A new file name starts what is known of the file on disk afresh: a save
+// asks about no change to a file that never existed, nor one the old name had.
+TEST_F(FileCommands, ANewFileNameIsSavedWithoutAskingAboutTheOldOne)
+{
+    for (bool by_variable : {false, true}) {
+        SCOPED_TRACE(by_variable ? "$cfname" : "change-file-name");
+        std::filesystem::remove(path("new.txt"));
+        write_bytes(path("old.txt"), "old\n");
+        ASSERT_EQ(read_into_buffer(ed, path("old.txt"), false), Status::True);
+        ASSERT_EQ(replace_current_line(ed, "mine"), Status::True);
+        if (by_variable) {
+            ASSERT_EQ(run_command_line(ed, "set $cfname \"" + path("new.txt") + "\""), Status::True);
+        } else {
+            term.type(path("new.txt") + "\r");
+            ASSERT_EQ(change_file_name(ed, false, 1), Status::True);
+        }
+        term.questions.clear();
+        EXPECT_EQ(save_file(ed, false, 1), Status::True) << ed.vars.lastmesg;
+        EXPECT_EQ(term.questions, std::vector<std::string>{});
+        EXPECT_EQ(read_bytes(path("new.txt")), "mine\n");
+        EXPECT_EQ(read_bytes(path("old.txt")), "old\n");
+    }
+}
+
 TEST_F(FileCommands, WriteAndAppendFile)
 {
     append_line(ed, cur(), "l");
@@ -326,6 +389,7 @@ TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
     write_bytes(path("mine.txt"), "mine\n");
     ASSERT_EQ(find_file_buffer(ed, path("mine.txt"), false), Status::True);
     ed.loop.restricted = true;
+    ed.files.named_files = {path("mine.txt")};
     const std::string lines[] = {
         "set $cfname \"" + path("elsewhere.txt") + "\"",
         "execute-file \"" + path("x.cmd") + "\"",
@@ -344,6 +408,38 @@ TEST_F(FileCommands, RestrictedModeNamesNoOtherFile)
     EXPECT_EQ(save_file(ed, false, 1), Status::True);
     EXPECT_EQ(read_bytes(path("mine.txt")), "changed\n");
     EXPECT_EQ(dir_names(), (std::vector<std::string>{"mine.txt", "x.cmd"}));
+}
+
+// Restricted, nothing reads, lists or writes a file the user did not name:
+// not the help engine, not a listing, not a function that probes names, and
+// a buffer of another file (the help file) is never saved, even out of VIEW.
+TEST_F(FileCommands, RestrictedModeReadsListsAndWritesNoOtherFile)
+{
+    write_bytes(path("mine.txt"), "mine\n");
+    write_bytes(path("other.hlp"), "help\n");
+    ASSERT_EQ(find_file_buffer(ed, path("other.hlp"), false), Status::True);
+    ed.loop.restricted = true;
+    ed.files.named_files = {path("mine.txt")};
+    const std::string lines[] = {
+        "help-engine \"" + path("mine.txt") + "\" \"mine\"",
+        "show-files \"" + dir + "\"",
+        "set %x &exist \"" + path("mine.txt") + "\"",
+        "set %x &find \"" + path("mine.txt") + "\"",
+        "list-journals",
+        "recover-journal \"x.kj\"",
+        "save-file",
+    };
+    replace_current_line(ed, "overwritten");
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        ed.vars.lastmesg.clear();
+        run_command_line(ed, line);
+        EXPECT_EQ(ed.vars.lastmesg, "[That command is RESTRICTED]");
+        EXPECT_EQ(cur()->buffer_name, "other.hlp");
+    }
+    EXPECT_EQ(find_buffer(ed, "File List", false, 0), nullptr);
+    EXPECT_EQ(find_buffer(ed, "mine.txt", false, 0), nullptr);
+    EXPECT_EQ(read_bytes(path("other.hlp")), "help\n");
 }
 
 // A file name too long for a macro argument is refused, never cut to a

@@ -41,6 +41,47 @@ TEST_F(FileLayer, RoundTripsAreByteExact)
     }
 }
 
+// Without $lterm a file whose every line ends in CR LF is written back so,
+// in place or through a new file, and the read message says it; any other
+// file gets the platform's line end.
+TEST_F(FileLayer, AFileKeepsTheLineEndItWasReadWith)
+{
+    std::string longer(3 << 20, 'z'); // longer than a read-ahead block
+    struct Case {
+        const char* what;
+        std::string in;
+        const char* message;
+        std::string out;
+    } cases[] = {
+        {"CR LF", "one\r\n\r\ntwo\r\n", "[Read 3 lines, CR LF]", "one\r\n\r\ntwo\r\n"},
+        {"CR LF, the last line without one", "one\r\ntwo", "[Read 2 lines, CR LF]", "one\r\ntwo\r\n"},
+        {"CR LF after a line longer than a block", longer + "\r\nend\r\n", "[Read 2 lines, CR LF]",
+         longer + "\r\nend\r\n"},
+        {"mixed", "one\r\ntwo\n", "[Read 2 lines]", "one\ntwo\n"},
+        {"LF", "one\ntwo\n", "[Read 2 lines]", "one\ntwo\n"},
+        {"one line without a line end", "one", "[Read 1 line]", "one\n"},
+    };
+    for (const Case& c : cases) {
+        for (int ssave : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + ", $ssave " + std::to_string(ssave));
+            ed.vars.ssave = ssave;
+            write_bytes(path("f"), c.in);
+            ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+            EXPECT_EQ(ed.vars.lastmesg, c.message);
+            ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+            EXPECT_TRUE(read_bytes(path("f")) == c.out) << "written " << read_bytes(path("f")).size() << " bytes";
+            ASSERT_EQ(write_buffer(ed, path("copy"), "w"), Status::True);
+            EXPECT_TRUE(read_bytes(path("copy")) == c.out) << "another file gets the same line end";
+        }
+    }
+    // $lterm, when set, is written whatever the file had.
+    write_bytes(path("f"), "one\r\n");
+    ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+    ed.vars.lterm = "\n";
+    ASSERT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "one\n");
+}
+
 TEST_F(FileLayer, LineEndsAreRemovedWhateverTheirForm)
 {
     write_bytes(path("f"), "crlf\r\nlf\ncrcrlf\r\r\n\nlast\r");

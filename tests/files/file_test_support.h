@@ -38,7 +38,10 @@ public:
     int fail_write_at = 0;        // the nth write from now fails with "no space" (0: never)
     bool disk_full = false;       // no room: reserving and every write fail with "no space"
     bool fail_create = false;     // creating a new file is refused, as in a read-only directory
+    bool no_inodes = false;       // no new file fits on the disk
+    bool no_fallocate = false;    // the file system cannot allocate ahead (ext2): zeros are written
     bool fail_rename = false;
+    std::string refuse_rename_to; // the folder refuses a rename onto this name (sticky, or a file mounted there)
     bool fail_sync = false;
     bool fail_close = false;
     int writes = 0;
@@ -48,6 +51,8 @@ public:
         forced_ = 0;
         if (fail_create && mode == OPEN_CREATE_EXCL)
             return fault(EACCES);
+        if (no_inodes && mode != OPEN_READ && (mode == OPEN_CREATE_EXCL || ::access(path.c_str(), F_OK) != 0))
+            return fault(ENOSPC);
         return PosixFileSystem::open(path, mode, perms);
     }
     long write(int fd, const char* buf, size_t n) override
@@ -65,6 +70,8 @@ public:
     int rename(const std::string& from, const std::string& to) override
     {
         forced_ = 0;
+        if (to == refuse_rename_to)
+            return fault(EPERM);
         return fail_rename ? fault(EIO) : PosixFileSystem::rename(from, to);
     }
     int sync(int fd) override
@@ -83,7 +90,17 @@ public:
     {
         if (!forced_)
             return PosixFileSystem::last_error_kind();
-        return forced_ == EACCES ? FS_ACCESS : forced_ == ENOSPC ? FS_NO_SPACE : FS_OTHER;
+        return forced_ == EACCES || forced_ == EPERM ? FS_ACCESS : forced_ == ENOSPC ? FS_NO_SPACE : FS_OTHER;
+    }
+
+protected:
+    int allocate(int fd, int64_t size) override
+    {
+        if (no_fallocate) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return PosixFileSystem::allocate(fd, size);
     }
 
 private:

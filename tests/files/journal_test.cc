@@ -114,6 +114,46 @@ TEST_F(JournalTest, AFileChangedSinceIsNotReplayedOnAndTheJournalIsKept)
     EXPECT_EQ(same_size.text(), "abd");
 }
 
+// A file written where it stands and cut short by a failure or a crash is
+// no obstacle: the journal holds the whole text from just before.
+TEST_F(JournalTest, AFileCutWhileWrittenInPlaceIsRecoveredFromTheJournal)
+{
+    struct Case {
+        const char* what;
+        const char* keys;  // before the write
+        const char* write; // the write that fails
+        const char* text;  // what comes back
+    } cases[] = {
+        {"save-file of a changed buffer", "new SPC", "^X^S", "new abc"},
+        {"write-file of an unchanged buffer onto its file", "", "^X^W", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.files.clear();
+        store.times.clear();
+        write_bytes(path("f.txt"), "abc\n");
+        {
+            FaultFileSystem faults;
+            JournalSession s(store);
+            s.ed.files.file_system = &faults;
+            s.ed.vars.ssave = 0;
+            s.start({path("f.txt")});
+            s.run(c.keys);
+            faults.fail_write_at = 1;
+            s.term.keys(c.write);
+            s.type(std::string(c.write) == "^X^W" ? path("f.txt") + "\r" : "");
+            EXPECT_NE(s.ed.vars.lastmesg.find("may be cut short; its text is kept in /state/"), std::string::npos)
+                << s.ed.vars.lastmesg;
+            EXPECT_TRUE(s.buffer()->flags & BUF_CHANGED);
+            EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+        }
+        EXPECT_EQ(store.names(), std::vector<std::string>{journal_name()});
+        write_bytes(path("f.txt"), "a"); // as a crash in the middle would leave it
+        Restart after(*this);
+        EXPECT_EQ(after.text(), c.text) << after.message();
+    }
+}
+
 TEST_F(JournalTest, RecoveredChangesGoOnInTheSameJournalAndASaveEndsIt)
 {
     std::string text = edit_and_crash("abc\n", "one SPC");
@@ -231,6 +271,142 @@ TEST_F(JournalTest, ListJournalsShowsWaitingAndKeptOnes)
     EXPECT_NE(listing.find("Journals in /state/kavro/"), std::string::npos) << listing;
     EXPECT_NE(listing.find("2026-12-01 10:00:00  kept"), std::string::npos) << listing;
     EXPECT_NE(listing.find(path("f.txt") + "  (1 changes)  " + kept_name()), std::string::npos) << listing;
+}
+
+// Two editors on one file each journal their own changes: neither is
+// offered the other's live journal (so no answer can move it aside), and
+// once both have ended one editor's text comes back whole, never a mix, and
+// the other's is kept for recover-journal.
+TEST_F(JournalTest, TwoEditorsOnOneFileNeverShareOrMixTheirJournals)
+{
+    store.track_use = true;
+    write_bytes(path("f.txt"), "original\n");
+    std::string a_text, b_text;
+    {
+        JournalSession a(store), b(store);
+        a.ed.journal.session = "1";
+        b.ed.journal.session = "2";
+        a.start({path("f.txt")});
+        a.type("AAA ");
+        b.term.answer(true); // edit anyway
+        b.start({path("f.txt")});
+        ASSERT_EQ(b.term.questions.size(), 1u) << "A's live journal is not offered";
+        EXPECT_NE(b.term.questions[0].find("overide"), std::string::npos) << b.term.questions[0];
+        b.type("BBB ");
+        a.type("CCC ");
+        b.type("DDD ");
+        a_text = a.text();
+        b_text = b.text();
+        EXPECT_EQ(store.names(), (std::vector<std::string>{journal_name_for_file(path("f.txt"), "1"),
+                                                           journal_name_for_file(path("f.txt"), "2")}));
+    }
+    EXPECT_EQ(a_text, "AAA CCC original");
+    EXPECT_EQ(b_text, "BBB DDD original");
+    Restart after(*this);
+    EXPECT_EQ(after.term.questions.size(), 1u);
+    EXPECT_EQ(after.text(), b_text) << "the newest journal, whole";
+    std::string a_kept = journal_name_for_file(path("f.txt"), "1");
+    a_kept = a_kept.substr(0, a_kept.size() - 3) + "." + store.now + ".kept";
+    EXPECT_TRUE(store.files.count(a_kept)) << "the other editor's changes are kept";
+    {
+        // The recovered journal is the recovering editor's own now, held from the start.
+        JournalSession c(store);
+        c.ed.journal.session = "3";
+        c.term.answer(true);
+        c.start({path("f.txt")});
+        EXPECT_EQ(c.term.questions.size(), 1u) << "only the lock is asked about";
+    }
+    after.run("M-x recover-journal RET " + a_kept + " RET");
+    EXPECT_EQ(after.buffer()->buffer_name, "f.txt.recovered");
+    EXPECT_EQ(after.text(), a_text);
+    EXPECT_EQ(after.text("f.txt"), b_text);
+    EXPECT_FALSE(after.buffer()->file_name.size()) << "never over the file";
+}
+
+// A save ends the saver's journal alone: the other editor's changes stay,
+// and though they no longer fit the saved file for recovery in place, they
+// come back beside it.
+TEST_F(JournalTest, ASaveRemovesOnlyTheSaversJournal)
+{
+    store.track_use = true;
+    write_bytes(path("f.txt"), "original\n");
+    {
+        JournalSession a(store), b(store);
+        a.ed.journal.session = "1";
+        b.ed.journal.session = "2";
+        a.start({path("f.txt")});
+        b.term.answer(true);
+        b.start({path("f.txt")});
+        a.type("AAA ");
+        b.type("BBB ");
+        a.run("^X^S");
+        EXPECT_EQ(read_bytes(path("f.txt")), "AAA original\n");
+        EXPECT_EQ(store.names(), std::vector<std::string>{journal_name_for_file(path("f.txt"), "2")});
+        b.type("more ");
+    }
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "AAA original");
+    ASSERT_EQ(store.names().size(), 1u);
+    std::string kept = store.names()[0];
+    EXPECT_EQ(kept.rfind(".kept"), kept.size() - 5) << kept;
+    after.run("M-x recover-journal RET " + kept + " RET");
+    EXPECT_EQ(after.text(), "BBB more AAA original");
+    EXPECT_EQ(after.message(), "[Recovered 9 changes into f.txt.recovered onto a file changed since: check the text]");
+}
+
+// Journals that the questions never offer come back from the list: one
+// kept aside by an n answer, and one of a buffer without a file.
+TEST_F(JournalTest, RecoverJournalFromTheListBringsBackWhatIsNeverOffered)
+{
+    std::string text = edit_and_crash("abc\n", "new SPC");
+    {
+        Restart after(*this, false);
+        EXPECT_EQ(after.text(), "abc");
+        after.ed.vars.popflag = false; // the list in a window
+        after.run("M-x list-journals RET ^XO ^N ^N M-x recover-journal RET RET");
+        EXPECT_EQ(after.buffer()->buffer_name, "f.txt.recovered");
+        EXPECT_EQ(after.text(), text);
+        EXPECT_EQ(after.text("f.txt"), "abc");
+        EXPECT_EQ(read_bytes(path("f.txt")), "abc\n");
+    }
+    store.files.clear();
+    store.times.clear();
+    {
+        JournalSession s(store);
+        s.start({});
+        s.run("^XB scratch RET");
+        s.type("notes");
+    }
+    Restart after(*this, true, false, {});
+    EXPECT_TRUE(after.term.questions.empty());
+    EXPECT_EQ(after.message(), "[Unsaved changes of 1 other buffer wait: M-X list-journals]");
+    after.run("M-x list-journals RET");
+    EXPECT_NE(after.text("[Journals]").find("waiting        buffer scratch  (5 changes)  =scratch.kj"), std::string::npos) << after.text("[Journals]");
+    after.run("M-x recover-journal RET =scratch.kj RET");
+    EXPECT_EQ(after.buffer()->buffer_name, "scratch.recovered");
+    EXPECT_EQ(after.text(), "notes");
+    EXPECT_EQ(after.message(), "[Recovered 5 changes into scratch.recovered]");
+}
+
+// Declining another editor's lock opens the file read-only; its waiting
+// journal is offered all the same, and recovered into a buffer of its own.
+TEST_F(JournalTest, RecoveryIsOfferedWhateverTheLockAnswer)
+{
+    std::string text = edit_and_crash("abc\n", "new SPC");
+    std::filesystem::create_directory(path("_xlk"));
+    write_bytes(path("_xlk/f.txt"), "0\nj\npc7\nTue Dec 22 09:00:00 2026\n");
+    JournalSession s(store);
+    s.term.answer(false); // the lock: view only
+    s.term.answer(true);  // recover
+    s.start({path("f.txt")});
+    ASSERT_EQ(s.term.questions.size(), 2u);
+    EXPECT_EQ(s.term.questions[1], "Recover unsaved changes from 2026-12-24 12:00:00");
+    Buffer* file = find_buffer(s.ed, "f.txt", false, 0);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->modes & MODE_VIEW);
+    EXPECT_EQ(s.text("f.txt"), "abc");
+    EXPECT_EQ(s.text("f.txt.recovered"), text);
+    EXPECT_EQ(read_bytes(path("_xlk/f.txt")).substr(0, 4), "0\nj\n") << "the other editor's lock stays";
 }
 
 } // namespace

@@ -23,7 +23,12 @@ struct JournalSession {
         ed.journal.store = &store;
         ed.journal.enabled = true;
     }
-    ~JournalSession() { release_all_locks(ed); }
+    // Ends as a killed editor ends as far as its journals go: they are closed and stay.
+    ~JournalSession()
+    {
+        release_all_locks(ed);
+        journal_close(ed);
+    }
     void start(const std::vector<std::string>& args)
     {
         std::vector<const char*> argv{"kavro"};

@@ -78,7 +78,8 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     faults.fail_write_at = 1;
     write_bytes(path("f"), "old\n");
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
-    EXPECT_EQ(ed.vars.lastmesg, "Write I/O error");
+    EXPECT_EQ(ed.vars.lastmesg, "Write I/O error: the file may be cut short; the buffer keeps its text");
+    EXPECT_TRUE(cur()->flags & BUF_CHANGED) << "the buffer no longer matches its file";
     faults.fail_write_at = 0;
     // A full disk refuses the room before the old text is written over.
     write_bytes(path("f"), "the old text, longer than the new\n");

@@ -125,13 +125,39 @@ TEST_F(JournalStoreTest, AFolderOfAnotherUserIsRefused)
     EXPECT_NE(store.error().find("not the user's own"), std::string::npos) << store.error();
 }
 
+// A journal is live while its editor holds it open; another user's journal
+// planted in the folder is never read, so never replayed.
+TEST_F(JournalStoreTest, AJournalIsInUseWhileOpenAndAnotherUsersIsNeverRead)
+{
+    int h = store.open("a~1.kj");
+    ASSERT_GE(h, 0) << store.error();
+    ASSERT_TRUE(store.append(h, "KAVROJ1\n", 8));
+    EXPECT_TRUE(store.in_use("a~1.kj"));
+    store.close(h);
+    EXPECT_FALSE(store.in_use("a~1.kj")) << "the lock goes with the editor that held it";
+    EXPECT_FALSE(store.in_use("none.kj"));
+    std::string bytes;
+    EXPECT_TRUE(store.read("a~1.kj", bytes));
+    ASSERT_EQ(::mkfifo((folder() + "pipe.kj").c_str(), 0600), 0);
+    EXPECT_FALSE(store.read("pipe.kj", bytes)) << "a pipe is no journal, and reading it does not wait";
+    EXPECT_FALSE(store.in_use("pipe.kj"));
+
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "only root can give a journal to another user";
+    write_bytes(folder() + "planted.kj", "KAVROJ1\n");
+    ASSERT_EQ(::chown((folder() + "planted.kj").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_FALSE(store.read("planted.kj", bytes));
+    EXPECT_NE(store.error().find("not the user's own journal"), std::string::npos) << store.error();
+}
+
 // The editor with the real folder: a link planted at the journal's own
 // path is moved aside, never written through, and editing goes on.
 TEST_F(JournalStoreTest, AnEditorMovesALinkAtItsJournalAside)
 {
     write_bytes(path("victim"), "precious\n");
     write_bytes(path("f.txt"), "abc\n");
-    std::string name = journal_name_for_file(path("f.txt"));
+    std::string name = journal_name_for_file(path("f.txt"), std::to_string(::getpid()));
     fs::create_directories(folder());
     ::chmod(folder().c_str(), 0700);
     fs::create_symlink(path("victim"), folder() + name);

@@ -6,8 +6,12 @@
 
 #include <cstdlib>
 
+#include "app/default_bindings.h"
 #include "e2e/pty_harness.h"
+#include "editor/bindings.h"
 #include "editor/editor.h"
+#include "editor/keys.h"
+#include "host/batch/batch_host.h"
 
 namespace kavro {
 namespace {
@@ -111,6 +115,69 @@ TEST_F(TtyTerminalTest, MouseReportsBecomeMouseKeys)
     EXPECT_EQ(read_bytes(21), "\0\x30\x02\x01" "a" "\0\x10\x03\x01" "m" "\0\x10\x03\x01" "b" "\0\x10\xff\0" "e" "x"s);
 }
 
+// Batch mode with --terminal-keys reads the bytes of a terminal as this host
+// does: each key and mouse action reaches the same binding at the same cell.
+TEST_F(TtyTerminalTest, BatchTerminalKeysGiveTheSameCommands)
+{
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    BatchTerminal batch(80, 24, in[0]);
+    batch.terminal_keys = true;
+    Editor batch_ed(batch, batch);
+    batch.attach_batch(batch_ed);
+    batch_ed.store.utf8 = false;
+    load_default_bindings(*ed);
+    load_default_bindings(batch_ed);
+    struct Row {
+        const char* bytes;
+        const char* command; // the default binding it reaches
+    } rows[] = {
+        {"\x1b[A", "previous-line"},
+        {"\x1bOB", "next-line"},                 // SS3 form
+        {"\x1b[1;5C", "next-word"},              // Ctrl+Right
+        {"\x1b[1;5H", "beginning-of-file"},      // Ctrl+Home
+        {"\x1b[4~", "end-of-line"},
+        {"\x1b[6;5~", "next-paragraph"},         // Ctrl+PgDn
+        {"\x1b[2;2~", "insert-clip"},            // Shift+Ins
+        {"\x1b[3;2~", "cut-region"},             // Shift+Del
+        {"\x1b[2;5~", "clip-region"},            // Ctrl+Ins
+        {"\x1bOP", "help"},                      // F1
+        {"\x1b[12~", "find-file"},               // F2
+        {"\x1b[1;3S", "exit-kavro"},             // Alt+F4
+        {"\x1b\x1b[1;5S", "quick-exit"},          // ESC before Ctrl+F4: Alt+Ctrl+F4
+        {"\x1b[[A", "help"},                     // the console's F1
+        {"\x1b[21~", "yank"},                    // F10
+        {"\x1bx", "execute-named-command"},      // ESC then x is M-X
+        {"\x1b[<0;5;3M", "mouse-move-down"},     // left press at column 4, row 2
+        {"\x1b[<32;9;4M", "mouse-move"},         // dragged
+        {"\x1b[<0;9;4m", "mouse-move-up"},       // released
+        {"\x1b[<2;7;7M", "mouse-region-down"},   // right press
+        {"\x1b[<2;7;7m", "mouse-region-up"},
+        {"\x1b[<6;2;2M", "mouse-move-down"},     // Shift+right press
+        {"\x1b[<6;2;2m", "copy-region"},
+        {"\x1b[<16;1;1M", "mouse-move-down"},    // Ctrl+left press
+        {"\x1b[<16;1;1m", "goto-matching-fence"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.bytes + 1);
+        std::string bytes = r.bytes;
+        type(bytes);
+        ASSERT_EQ(::write(in[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        KeyCode from_tty = get_command_key(*ed);
+        KeyCode from_batch = get_command_key(batch_ed);
+        EXPECT_EQ(from_batch, from_tty);
+        EXPECT_EQ(binding_name(*ed, find_binding(*ed, from_tty)), r.command);
+        EXPECT_EQ(binding_name(batch_ed, find_binding(batch_ed, from_batch)), r.command);
+        EXPECT_EQ(batch_ed.vars.xpos, ed->vars.xpos);
+        EXPECT_EQ(batch_ed.vars.ypos, ed->vars.ypos);
+        EXPECT_EQ(tty->typeahead(), 0);
+    }
+    EXPECT_EQ(ed->vars.xpos, 0);
+    EXPECT_EQ(ed->vars.ypos, 0);
+    ::close(in[1]);
+    ::close(in[0]);
+}
+
 TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
 {
     // ^C, ^Z, ^\, ^S and ^Q are keys; no echo, no lines, no CR translation.
@@ -119,6 +186,12 @@ TEST_F(TtyTerminalTest, RawWhileRunningAndTheUsersModesAfterwards)
     EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL | INLCR), 0u);
     tty->stop();
     EXPECT_TRUE(e2e::same_modes(modes_now(), users_modes));
+}
+
+TEST_F(TtyTerminalTest, NoMenuPathLeadsToAnItem)
+{
+    EXPECT_EQ(tty->menu_unbind(*ed, ">&Nosuchmenu"), Status::False);
+    EXPECT_NE(output().find("[Incorrect menu]"), std::string::npos) << output();
 }
 
 TEST_F(TtyTerminalTest, OsIsTheSystemName)

@@ -194,6 +194,17 @@ TEST_F(MacroTest, VariableCommands)
     EXPECT_EQ(var("e"), "ERROR");
 }
 
+// A host without menus takes bindings to menus and ignores them (start-up
+// files run anywhere), but no path names a menu there to remove.
+TEST_F(MacroTest, MenuCommandsOnAHostWithoutMenus)
+{
+    EXPECT_EQ(run_command_line(ed, "bind-to-menu save-file \">&Tools>&Store\""), Status::True);
+    EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Nosuchmenu\""), Status::False);
+    EXPECT_EQ(message(), "[Incorrect menu]");
+    EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Tools>&Store\""), Status::False);
+    EXPECT_EQ(message(), "[Incorrect menu]");
+}
+
 TEST_F(MacroTest, BufferTokensReadLineByLine)
 {
     Buffer* data = macro_buffer("one\ntwo", "data");

@@ -77,8 +77,9 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
         const char* command;
     } added[] = {
         {"M-^?", "delete-previous-word"}, {"^_", "undo"}, {"M-%", "query-replace-string"},
-        {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "tag-word"},
-        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"},
+        {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "lsp-definition"},
+        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"}, {"M-^I", "lsp-complete"},
+        {"M-I", "lsp-hover"},             {"M-J", "lsp-next-diagnostic"}, {"M-^J", "lsp-previous-diagnostic"},
     };
     for (const Added& a : added)
         EXPECT_EQ(bound(a.key), a.command) << a.key;

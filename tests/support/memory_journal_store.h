@@ -17,6 +17,10 @@ public:
     bool fail_open = false;
     int appends = 0;
     int syncs = 0;
+    // Journals are in use while a handle on them is open, as a running
+    // editor holds its own (off: none is ever in use).
+    bool track_use = false;
+    std::map<std::string, int> held;
     std::string now = "20261224-120000";
     std::string time_text = "2026-12-24 12:00:00";
 
@@ -30,6 +34,7 @@ public:
         files[name];
         times[name] = time_text;
         handles_.push_back(name);
+        ++held[name];
         return static_cast<int>(handles_.size()) - 1;
     }
     bool append(int handle, const char* data, size_t n) override
@@ -52,7 +57,14 @@ public:
         ++syncs;
         return true;
     }
-    void close(int) override {}
+    void close(int handle) override
+    {
+        std::string& name = handles_.at(static_cast<size_t>(handle));
+        if (!name.empty() && --held[name] == 0)
+            held.erase(name);
+        name.clear();
+    }
+    bool in_use(const std::string& name) override { return track_use && held.count(name) > 0; }
     bool read(const std::string& name, std::string& bytes) override
     {
         auto it = files.find(name);
@@ -79,6 +91,10 @@ public:
             return false;
         files[to] = it->second;
         times[to] = times[from];
+        if (held.count(from)) { // the lock is on the file, whatever its name
+            held[to] = held[from];
+            held.erase(from);
+        }
         files.erase(from);
         times.erase(from);
         return true;

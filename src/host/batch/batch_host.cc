@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "host/posix/block_pages.h"
 #include "host/posix/exit_now.h"
 #include "host/posix/posix_journal_store.h"
@@ -45,30 +46,73 @@ void BatchTerminal::attach_batch(Editor& ed)
     ed_ = &ed;
     // Text is UTF-8 where the locale is.
     ed.store.utf8 = locale_is_utf8() && unicode_available();
+    decoder_.set_utf8(locale_is_utf8());
 }
 
-bool BatchTerminal::refill()
+bool BatchTerminal::read_input(std::string& bytes)
 {
-    if (input_ended_)
-        return false;
     char buf[4096];
     for (;;) {
         ssize_t n = ::read(in_fd_, buf, sizeof buf);
         if (n > 0) {
-            // A NUL byte is the key ^@, in the three-code form of the terminal host.
-            std::string bytes;
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buf[i] == '\0')
-                    bytes.append(2, '\0');
-                bytes += buf[i];
-            }
-            raw(bytes);
+            bytes.assign(buf, static_cast<size_t>(n));
             return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
+        return false;
+    }
+}
+
+bool BatchTerminal::refill()
+{
+    if (terminal_keys)
+        return refill_decoded();
+    if (input_ended_)
+        return false;
+    std::string bytes;
+    if (!read_input(bytes)) {
         input_ended_ = true;
         return false;
+    }
+    // A NUL byte is the key ^@, in the three-code form of the terminal host.
+    std::string keys;
+    for (char c : bytes) {
+        if (c == '\0')
+            keys.append(2, '\0');
+        keys += c;
+    }
+    raw(keys);
+    return true;
+}
+
+// Events are taken one at a time, each once the keys before it have been
+// read, as they would come from a terminal while the editor waits: a paste
+// at a command goes into the buffer, the wheel scrolls when nothing waits.
+bool BatchTerminal::refill_decoded()
+{
+    for (;;) {
+        while (!events_.empty()) {
+            InputEvent e = std::move(events_.front());
+            events_.pop_front();
+            std::string keys;
+            shapes_.take(ed_, e, keys, false);
+            if (!keys.empty()) {
+                raw(keys);
+                return true;
+            }
+        }
+        if (input_ended_)
+            return false;
+        std::string bytes;
+        bool more = read_input(bytes);
+        if (more)
+            decoder_.feed(bytes);
+        else
+            input_ended_ = true;
+        // At the end of the input an unfinished sequence is the keys it stands for.
+        for (InputEvent& e : decode_for_editor(ed_, decoder_, !more))
+            events_.push_back(std::move(e));
     }
 }
 
@@ -94,8 +138,11 @@ int BatchTerminal::leave_at_end_of_input()
 int BatchTerminal::get_char()
 {
     // Before each key the display is brought up to date, as an interactive host does before it waits.
-    if (ed_ && ed_->display.update_pending)
-        update_display(*ed_, 1);
+    if (ed_) {
+        lsp_idle(*ed_); // what language servers sent, and the changes for them
+        if (ed_->display.update_pending)
+            update_display(*ed_, 1);
+    }
     if (input_exhausted()) {
         if (ed_)
             journal_idle(*ed_); // about to wait for more input
@@ -143,6 +190,7 @@ int run_batch(const HostOptions& options)
 {
     BatchTerminal term(options.cols, options.rows, STDIN_FILENO);
     term.keep_last_screen = options.dump_screen;
+    term.terminal_keys = options.terminal_keys;
     term.settings = IniFile::load(settings_file_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     PosixJournalStore journal(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     PosixBlockPages pages;
@@ -160,6 +208,9 @@ int run_batch(const HostOptions& options)
     int status = editor_main(ed, static_cast<int>(argv.size()) - 1, argv.data());
     // A script must see that its start-up file failed.
     if (ed.loop.startup_failed && status == 0)
+        status = 1;
+    // So must a write that failed, even of a buffer that was unchanged.
+    if (!ed.files.failed_writes.empty() && status == 0)
         status = 1;
     if (options.dump_screen)
         for (const std::string& row : term.last_screen())

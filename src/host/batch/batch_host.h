@@ -1,13 +1,17 @@
 #pragma once
 // Batch mode: the editor without a terminal. The headless terminal stands
-// in, keys come from standard input as raw bytes, messages go to standard
-// error as lines, and the end of input leaves the editor.
+// in, keys come from standard input as raw bytes (or, with terminal_keys,
+// as a terminal sends them), messages go to standard error as lines, and
+// the end of input leaves the editor.
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless_terminal.h"
 #include "host/posix/ini.h"
 #include "host/tty/host_options.h"
+#include "host/tty/input_shapes.h"
+#include "host/tty/key_decoder.h"
 
 namespace kavro {
 
@@ -19,6 +23,7 @@ public:
     int get_char() override;
     void flush() override;
     int ask_yes_no(Editor& ed, const std::string& question) override;
+    bool asks_unforeseen() const override { return false; }
     void error_box(Editor& ed, const std::string& message) override;
     std::string time_string() override;
     std::vector<std::string> fixed_search_dirs() override;
@@ -34,9 +39,15 @@ public:
     // kept while keep_last_screen is set.
     const std::vector<std::string>& last_screen() const { return last_screen_; }
     bool keep_last_screen = true;
+    // Standard input is decoded as the terminal host decodes a terminal's
+    // input (special keys, mouse reports, bracketed paste), all of it there
+    // at once: an ESC before '[' or 'O' always begins a sequence.
+    bool terminal_keys = false;
 
 private:
     bool refill(); // more bytes from the input; false at its end
+    bool refill_decoded();
+    bool read_input(std::string& bytes); // false at the end of the input
     int leave_at_end_of_input();
     bool answer(const std::string& text);
 
@@ -45,6 +56,9 @@ private:
     bool input_ended_ = false;
     bool reported_unsaved_ = false;
     std::vector<std::string> last_screen_;
+    KeyDecoder decoder_;
+    InputShapes shapes_;
+    std::deque<InputEvent> events_; // decoded, not yet taken
 };
 
 // Runs the editor in batch mode; returns the process exit status.

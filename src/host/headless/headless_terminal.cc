@@ -308,9 +308,13 @@ void HeadlessTerminal::flush()
     ++counters.flushes;
     if (on_message) {
         std::string m = message_line();
-        if (m != last_message_) {
+        // A message written again is reported again; the line only redrawn is not.
+        unsigned long written = ed_ ? ed_->msg.written : 0;
+        bool rewritten = written != written_seen_;
+        written_seen_ = written;
+        if (m != last_message_ || rewritten) {
             last_message_ = m;
-            if (!m.empty() && (m != last_reported_ || key_since_report_)) {
+            if (!m.empty() && (m != last_reported_ || key_since_report_ || rewritten)) {
                 last_reported_ = m;
                 key_since_report_ = false;
                 on_message(m);

@@ -14,6 +14,7 @@
 #include "editor/terminal.h"
 #include "host/posix/name_expansion.h"
 #include "host/posix/process.h"
+#include "host/posix/server_processes.h"
 #include "text/keycode.h"
 
 namespace kavro {
@@ -125,6 +126,9 @@ public:
     std::string default_shell() override;
     std::string default_shell_option() override { return posix_shell_option(); }
     int launch_program(Editor& ed, const ProgramLaunch& p) override;
+    // Language servers run for real; input is a script, so a command may wait for a server's answer.
+    ServerProcesses* server_processes() override { return &servers_; }
+    bool input_is_live() const override { return false; }
     bool make_temp_file(std::string& name) override;
     bool clipboard_put(Editor&, const std::string& text) override;
     bool clipboard_get(Editor&, std::string& text) override;
@@ -153,6 +157,7 @@ private:
     std::vector<Cell> grid_;
     std::unique_ptr<FileSystem> files_;
     ProcessRunner programs_;
+    PosixServerProcesses servers_;
     std::deque<unsigned char> input_;
     std::deque<bool> answers_;
     int row_ = 0, col_ = 0;
@@ -164,6 +169,7 @@ private:
     // since: a message shown again before the next key is not a new one.
     std::string last_reported_;
     bool key_since_report_ = false;
+    unsigned long written_seen_ = 0; // the editor's count of messages written, at the last flush
 };
 
 // The bytes a host sends for a key (the input shapes of the terminal interface).

@@ -5,12 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace kavro {
 
@@ -21,6 +23,8 @@ int PosixFileSystem::fail()
     error_ = errno;
     return -1;
 }
+
+std::string PosixFileSystem::error_text() const { return error_ ? std::strerror(error_) : ""; }
 
 FsError PosixFileSystem::last_error_kind() const
 {
@@ -35,6 +39,7 @@ FsError PosixFileSystem::last_error_kind() const
     case ENOSPC:
     case EDQUOT: return FS_NO_SPACE;
     case ENAMETOOLONG: return FS_NAME_TOO_LONG;
+    case EBUSY: return FS_BUSY;
     default: return FS_OTHER;
     }
 }
@@ -104,20 +109,51 @@ bool regular_file(int fd)
 
 } // namespace
 
-int PosixFileSystem::reserve(int fd, int64_t size)
+int PosixFileSystem::allocate(int fd, int64_t size)
 {
 #ifdef __linux__
-    if (size <= 0 || !regular_file(fd))
-        return 0;
     int r;
     do
         r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     while (r < 0 && errno == EINTR);
-    if (r < 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        return fail();
+    return r;
 #else
     (void)fd, (void)size;
+    errno = EOPNOTSUPP;
+    return -1;
 #endif
+}
+
+// Where the file system cannot allocate (ext2, some network file systems),
+// zeros written past the end take the room the longer text needs; a refusal
+// cuts them off again, and the old text is as it was.
+int PosixFileSystem::reserve(int fd, int64_t size)
+{
+    if (size <= 0 || !regular_file(fd))
+        return 0;
+    if (allocate(fd, size) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return fail();
+    struct stat st;
+    if (::fstat(fd, &st) < 0)
+        return fail();
+    static const char zeros[1 << 16] = {};
+    for (off_t at = st.st_size; at < size;) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(sizeof zeros, size - at));
+        ssize_t w = ::pwrite(fd, zeros, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            fail();
+            while (::ftruncate(fd, st.st_size) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        at += w;
+    }
     return 0;
 }
 
@@ -128,7 +164,8 @@ int PosixFileSystem::set_size(int fd, int64_t size)
     return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? fail() : 0;
 }
 
-int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 ? fail() : 0; }
+// A pipe or a device has nothing to keep (EINVAL).
+int PosixFileSystem::sync(int fd) { return ::fsync(fd) < 0 && errno != EINVAL ? fail() : 0; }
 int PosixFileSystem::set_owner(int fd, uint32_t uid, uint32_t gid)
 {
     return ::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) < 0 ? fail() : 0;
@@ -172,6 +209,58 @@ int PosixFileSystem::stat(const std::string& path, FileInfo& info, bool follow_l
     return 0;
 }
 
+// The folder is opened without following a link, beside its parent held
+// open, and every step goes from those descriptors: a folder swapped for a
+// link (or a file swapped for another) meanwhile is found, and nothing is
+// removed then.
+int PosixFileSystem::remove_if_same(const std::string& dir, const std::string& name, uint64_t dir_device,
+                                    uint64_t dir_inode, uint64_t file_device, uint64_t file_inode)
+{
+    std::string folder = dir;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    size_t slash = folder.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    int up = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0)
+        return fail();
+    int fd = ::openat(up, last.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fail();
+        ::close(up);
+        return -1;
+    }
+    struct stat d {}, f {};
+    bool same = ::fstat(fd, &d) == 0 && static_cast<uint64_t>(d.st_dev) == dir_device &&
+                static_cast<uint64_t>(d.st_ino) == dir_inode &&
+                ::fstatat(fd, name.c_str(), &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode) &&
+                static_cast<uint64_t>(f.st_dev) == file_device && static_cast<uint64_t>(f.st_ino) == file_inode;
+    int r = -1;
+    if (!same) {
+        error_ = ESTALE;
+    } else if (::unlinkat(fd, name.c_str(), 0) < 0) {
+        fail();
+    } else {
+        r = 0;
+        // The folder goes when empty, and only while its name is still this folder.
+        struct stat again {};
+        if (::fstatat(up, last.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == d.st_dev &&
+            again.st_ino == d.st_ino)
+            ::unlinkat(up, last.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+    ::close(up);
+    return r;
+}
+
+long PosixFileSystem::process_id() { return static_cast<long>(::getpid()); }
+
+bool PosixFileSystem::process_gone(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) < 0 && errno == ESRCH;
+}
+
 bool PosixFileSystem::may_write(const std::string& path)
 {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
@@ -182,6 +271,8 @@ bool PosixFileSystem::may_write(const std::string& path)
 
 void PosixFileSystem::guard_temporary(const std::string& path) { guard_temporary_file(path.c_str()); }
 void PosixFileSystem::release_temporary() { release_temporary_file(); }
+void PosixFileSystem::hold_signals() { hold_end_signals(); }
+void PosixFileSystem::release_signals() { release_end_signals(); }
 
 int PosixFileSystem::readlink(const std::string& path, std::string& target)
 {

@@ -30,10 +30,22 @@ public:
     std::string user_name() override;
     std::string host_name() override;
     bool may_write(const std::string& path) override;
+    int remove_if_same(const std::string& dir, const std::string& name, uint64_t dir_device, uint64_t dir_inode,
+                       uint64_t file_device, uint64_t file_inode) override;
+    long process_id() override;
+    bool process_gone(long pid) override;
     void guard_temporary(const std::string& path) override;
     void release_temporary() override;
+    void hold_signals() override;
+    void release_signals() override;
     int last_error() const override { return error_; }
+    std::string error_text() const override;
     FsError last_error_kind() const override;
+
+protected:
+    // Reserves the blocks for `size` bytes without changing the file: 0, or
+    // -1 with errno (EOPNOTSUPP where the file system cannot).
+    virtual int allocate(int fd, int64_t size);
 
 private:
     int fail(); // keeps errno and returns -1

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ int PosixJournalStore::open(const std::string& name)
     }
     if ((st.st_mode & 07777) != 0600)
         ::fchmod(fd, 0600);
+    // Held while this editor lives: another editor sees the journal in use.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;
 }
 
@@ -145,22 +148,37 @@ bool PosixJournalStore::sync(int handle) { return ::fdatasync(handle) == 0 || fa
 
 void PosixJournalStore::close(int handle) { ::close(handle); }
 
+int PosixJournalStore::open_to_read(const std::string& name)
+{
+    if (!plain_name(name))
+        return -1;
+    int dir = open_folder(false);
+    if (dir < 0)
+        return -1;
+    // Not held up by a pipe planted there.
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        failed(folder_ + name);
+    ::close(dir);
+    return fd;
+}
+
 bool PosixJournalStore::read(const std::string& name, std::string& bytes)
 {
     bytes.clear();
-    if (!plain_name(name))
-        return false;
-    int dir = open_folder(false);
-    if (dir < 0)
-        return false;
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
+    int fd = open_to_read(name);
     if (fd < 0)
-        return failed(folder_ + name);
+        return false;
     struct stat st {};
     if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
+    }
+    // A journal another user put in the folder is never replayed.
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return failed(folder_ + name + " is not the user's own journal");
     }
     char buf[65536];
     for (;;) {
@@ -260,6 +278,19 @@ std::string PosixJournalStore::modified_text(const std::string& name)
     if (!found)
         return "";
     return local_time(st.st_mtime, "%Y-%m-%d %H:%M:%S");
+}
+
+std::string PosixJournalStore::session() { return std::to_string(::getpid()); }
+
+bool PosixJournalStore::in_use(const std::string& name)
+{
+    int fd = open_to_read(name);
+    if (fd < 0)
+        return false;
+    // The lock of a live editor is held; that of one that ended went with it.
+    bool held = ::flock(fd, LOCK_SH | LOCK_NB) < 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::string PosixJournalStore::stamp() { return local_time(std::time(nullptr), "%Y%m%d-%H%M%S"); }

@@ -28,11 +28,15 @@ public:
     std::string modified_text(const std::string& name) override;
     std::string stamp() override;
     std::string error() override { return error_; }
+    std::string session() override;
+    bool in_use(const std::string& name) override;
 
 private:
     // The folder, made when missing, as an open directory; -1 when it
     // cannot be made or is not the user's own plain folder.
     int open_folder(bool create);
+    // A journal opened for reading, never through a link; -1 when it cannot be.
+    int open_to_read(const std::string& name);
     bool failed(const std::string& what); // keeps errno's text; false
     std::string folder_; // ends in '/'; empty when there is no home
     std::string error_;

@@ -75,12 +75,46 @@ void release_temporary_file()
     guard.installed = false;
 }
 
-void remove_guarded_temporary_now()
+bool remove_guarded_temporary_now()
 {
-    if (guard.armed) {
-        guard.armed = 0;
-        ::unlink(guard.path);
+    if (!guard.armed)
+        return false;
+    guard.armed = 0;
+    ::unlink(guard.path);
+    return true;
+}
+
+namespace {
+
+int holds = 0;
+
+sigset_t end_signal_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : guarded_signals)
+        sigaddset(&set, sig);
+    return set;
+}
+
+} // namespace
+
+void hold_end_signals()
+{
+    if (holds++ == 0) {
+        sigset_t set = end_signal_set();
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
     }
 }
+
+void release_end_signals()
+{
+    if (holds > 0 && --holds == 0) {
+        sigset_t set = end_signal_set();
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+bool end_signals_held() { return holds > 0; }
 
 } // namespace kavro

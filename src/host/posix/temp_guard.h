@@ -9,7 +9,15 @@ namespace kavro {
 // remove_guarded_temporary_now() first.
 void guard_temporary_file(const char* path);
 void release_temporary_file();
-// Removes the guarded file, if any; safe inside a signal handler.
-void remove_guarded_temporary_now();
+// Removes the guarded file, if any; safe inside a signal handler. True
+// when there was one to remove.
+bool remove_guarded_temporary_now();
+
+// SIGTERM, SIGHUP and SIGINT wait while a file is rewritten where it
+// stands (blocked, the holds counted); a host that acts on such a signal
+// later does not while end_signals_held().
+void hold_end_signals();
+void release_end_signals();
+bool end_signals_held();
 
 } // namespace kavro

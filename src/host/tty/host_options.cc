@@ -35,6 +35,8 @@ HostOptions parse_host_options(int argc, const char* const* argv)
             o.batch = true;
         } else if (a == "--dump-screen") {
             o.dump_screen = true;
+        } else if (a == "--terminal-keys") {
+            o.terminal_keys = true;
         } else if (a == "-R" || a == "--recover") {
             o.recover = true;
         } else if (a == "--journal") {
@@ -70,8 +72,8 @@ HostOptions parse_host_options(int argc, const char* const* argv)
     }
     for (; i < argc; ++i)
         o.editor_args.emplace_back(argv[i]);
-    if (!o.batch && !o.help && !o.version && (o.dump_screen || o.size_given))
-        o.error = "--size and --dump-screen need --batch";
+    if (!o.batch && !o.help && !o.version && (o.dump_screen || o.size_given || o.terminal_keys))
+        o.error = "--size, --dump-screen and --terminal-keys need --batch";
     return o;
 }
 
@@ -86,6 +88,9 @@ std::string usage_text()
            "                     messages go to standard error, one per line\n"
            "  --size COLSxROWS   the screen size in batch mode (default 80x24)\n"
            "  --dump-screen      print the last screen to standard output at exit (batch mode)\n"
+           "  --terminal-keys    read standard input as a terminal's keys (batch mode): CSI and\n"
+           "                     SS3 keys with modifiers, SGR mouse reports, bracketed paste;\n"
+           "                     ESC then [ or O always begins a sequence\n"
            "  --journal          keep a journal of unsaved changes (the default on a terminal)\n"
            "  --no-journal       keep no journal\n"
            "  -R, --recover      recover unsaved changes from waiting journals without asking\n"
@@ -101,11 +106,12 @@ std::string usage_text()
            "  -pN                go to character position N of that line\n"
            "  -iNAME VALUE       set the variable NAME to VALUE\n"
            "  -kKEY              files named after it are encrypted with KEY\n"
-           "  -r                 restricted: no file or program commands\n"
+           "  -r                 restricted: only the files named are read and written\n"
            "  -sTEXT             search for TEXT\n"
            "  @FILE              run FILE as the start-up file instead of \"kavro.rc\"\n"
            "\n"
-           "In batch mode a NUL byte on standard input is the key ^@.\n"
+           "In batch mode a NUL byte on standard input is the key ^@, and every other byte\n"
+           "is the key it codes unless --terminal-keys is given.\n"
            "\n"
            "Text is UTF-8 when the locale's character set is (LC_ALL, LC_CTYPE, LANG, the\n"
            "first one set), 8-bit otherwise. The variable $encoding shows it and changes\n"
@@ -113,14 +119,17 @@ std::string usage_text()
            "\n"
            "Exit status:\n"
            "  0                  the editor was left normally\n"
-           "  N                  exit-kavro was given the argument N (^U N ^X^C)\n"
+           "  N                  exit-kavro was given the argument N (^U N ^X^C) from 0 to 254\n"
+           "  254                exit-kavro was given a negative argument or one above 254\n"
            "  1                  a start-up file or @FILE failed, input ended with modified\n"
-           "                     buffers not saved, or a file lock could not be released\n"
+           "                     buffers not saved, a file lock could not be released, or\n"
+           "                     (batch mode) writing a file failed and it was not written since\n"
            "  2                  bad host options, or no terminal without --batch\n"
            "  255                a severe error was answered with y (end the program)\n"
            "\n"
            "Unsaved changes are journaled in $XDG_STATE_HOME/kavro/ (or ~/.local/state/kavro/);\n"
-           "list-journals (M-x) shows the journals that wait there.\n";
+           "list-journals (M-x) shows the journals that wait there, and recover-journal\n"
+           "replays one into a buffer of its own.\n";
 
 }
 

@@ -9,6 +9,7 @@ namespace kavro {
 struct HostOptions {
     bool batch = false;
     bool dump_screen = false;
+    bool terminal_keys = false; // --terminal-keys: batch input decoded as a terminal's
     bool help = false;
     bool version = false;
     bool size_given = false;

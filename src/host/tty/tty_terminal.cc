@@ -20,9 +20,12 @@
 #include "text/undo.h"
 #include "files/file_lock.h"
 #include "files/journal.h"
+#include "lsp/client.h"
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/temp_guard.h"
 #include "host/tty/tty_signals.h"
+#include "host/tty/width_probe.h"
 
 namespace kavro {
 
@@ -114,8 +117,22 @@ bool TtyTerminal::start(std::string& error)
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
     write_all(tty_enter_sequence());
+    if (utf8)
+        find_emoji_widths();
     out_.forget();
     return true;
+}
+
+void TtyTerminal::find_emoji_widths()
+{
+    std::string setting = settings_.get_string(SETTINGS_SECTION, "EmojiWidths", "probe");
+    if (std::optional<EmojiWidths> chosen = emoji_widths_setting(setting)) {
+        emoji_widths_ = *chosen;
+        return;
+    }
+    flush();
+    if (std::optional<EmojiWidths> found = probe_emoji_widths(in_fd_, out_fd_, 1000, probe_typed_))
+        emoji_widths_ = *found;
 }
 
 void TtyTerminal::stop()
@@ -151,6 +168,12 @@ void TtyTerminal::attach(Editor& ed)
     ed.vars.os = system_name();
     // Text is UTF-8 where the terminal is.
     ed.store.utf8 = terminal_utf8_ && unicode_available();
+    ed.store.emoji_widths = emoji_widths_;
+    if (!probe_typed_.empty()) { // keys typed while the terminal was asked
+        decoder_.feed(probe_typed_);
+        probe_typed_.clear();
+        decode_input(false);
+    }
 }
 
 void TtyTerminal::open(Editor& ed)
@@ -308,14 +331,24 @@ void TtyTerminal::flush()
 
 void TtyTerminal::end_on_signal()
 {
+    // A file being written where it stands is finished first.
+    if (end_signals_held())
+        return;
     int sig = take_exit_signal();
     if (!sig)
         return;
+    // A safe save under way is given up: its partial new file goes, and the
+    // old file is as it was.
+    bool save_interrupted = remove_guarded_temporary_now();
     if (ed_) {
         journal_flush(*ed_, true); // the unsaved changes stay recoverable
         release_all_locks(*ed_);
     }
     stop();
+    if (save_interrupted) {
+        const char said[] = "kavro: the save was interrupted; the file is as it was before it\n";
+        (void)!::write(STDERR_FILENO, said, sizeof said - 1);
+    }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     std::_Exit(128 + sig);
@@ -405,112 +438,14 @@ void TtyTerminal::update_mouse_mode()
     mouse_mode_ = want;
 }
 
-// A mouse report becomes the five-byte mouse shape: 0, KEY_MOUSE with the
-// shift and control bits, column, row, the event's letter.
-void TtyTerminal::take_mouse(const MouseReport& m)
-{
-    if (!ed_ || !ed_->vars.msflag)
-        return;
-    if (m.wheel) {
-        take_wheel(m);
-        return;
-    }
-    char c;
-    if (m.motion) {
-        if (ed_->vars.mmove == 0 || (ed_->vars.mmove == 1 && (!button_held_ || ed_->display.paging)))
-            return;
-        if (m.col == last_mouse_col_ && m.row == last_mouse_row_)
-            return;
-        c = 'm';
-    } else if (m.press) {
-        if (m.button > 2)
-            return;
-        c = "ace"[m.button];
-        button_held_ = true;
-    } else {
-        if (!button_held_)
-            return;
-        button_held_ = false;
-        c = "bdf"[m.button > 2 ? 0 : m.button];
-    }
-    last_mouse_col_ = m.col;
-    last_mouse_row_ = m.row;
-    unsigned char f = 0x10 | (m.shift ? 0x20 : 0) | (m.ctrl ? 0x01 : 0);
-    for (int b : {0, int{f}, std::min(m.col, 255), std::min(m.row, 255), int{c}})
-        queue_.push_back(static_cast<unsigned char>(b));
-}
-
-// The wheel scrolls the window under the pointer while the editor waits for
-// a command; in a prompt, after a prefix or while a listing is paged it does
-// nothing. Up and down only; a sideways wheel is ignored.
-void TtyTerminal::take_wheel(const MouseReport& m)
-{
-    Editor& ed = *ed_;
-    if (m.button > 1 || ed.loop.busy_level >= 0 || ed.loop.pending_prefix != 0 || ed.kbd.mode == KBD_PLAY ||
-        ed.display.paging || !queue_.empty() || !ed.current_screen())
-        return;
-    int lines = m.button == 0 ? -WHEEL_LINES : WHEEL_LINES;
-    if (mouse_wheel(ed, m.row, m.col, lines) == Status::True)
-        update_display(ed, 0);
-}
-
-void TtyTerminal::decode_input(bool timed_out)
-{
-    decoder_.set_text_utf8(ed_ && ed_->store.utf8);
-    take_events(decoder_.decode(timed_out));
-    std::vector<long> refused = decoder_.take_refused();
-    if (!refused.empty() && ed_) {
-        // 8-bit text cannot hold it: say so rather than put in something else.
-        message_write(*ed_, "[No 8-bit form for U+%x: set $encoding to UTF-8]", refused.front());
-        ring_bell(*ed_);
-    }
-}
+void TtyTerminal::decode_input(bool timed_out) { take_events(decode_for_editor(ed_, decoder_, timed_out)); }
 
 void TtyTerminal::take_events(std::vector<InputEvent> events)
 {
     for (InputEvent& e : events) {
-        if (e.mouse)
-            take_mouse(e.report);
-        else if (e.paste)
-            insert_paste(std::move(e.bytes));
-        else
-            queue_.insert(queue_.end(), e.bytes.begin(), e.bytes.end());
-    }
-}
-
-// A paste is text, never commands. While the editor waits for a command it
-// goes straight into the buffer; elsewhere (a prompt, after a prefix) it is
-// typed with every control character quoted.
-void TtyTerminal::insert_paste(std::string text)
-{
-    std::string lines;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        lines += text[i] == '\n' ? '\r' : text[i];
-    }
-    if (lines.empty() || !ed_)
-        return;
-    Editor& ed = *ed_;
-    if (ed.loop.busy_level < 0 && ed.loop.pending_prefix == 0 && ed.kbd.mode != KBD_PLAY && queue_.empty() &&
-        ed.current_buffer()) {
-        if (ed.msg.message_present)
-            clear_message_line(ed);
-        undo_record(ed, UNDO_CMND, 1, 0); // the paste undoes as one command
-        insert_string(ed, lines);
-        ed.loop.last_command_flags = 0;
-        update_display(ed, 0);
-        return;
-    }
-    std::string quote = key_bytes(ed.loop.quote_key);
-    for (char ch : lines) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f)
-            queue_.insert(queue_.end(), quote.begin(), quote.end());
-        if (c == 0)
-            queue_.insert(queue_.end(), 3, 0);
-        else
-            queue_.push_back(c);
+        std::string keys;
+        shapes_.take(ed_, e, keys, !queue_.empty());
+        queue_.insert(queue_.end(), keys.begin(), keys.end());
     }
 }
 
@@ -529,7 +464,11 @@ bool TtyTerminal::wait_input(int timeout_ms)
         // is written while nothing is typed, and comes back to be kept on
         // disk a second after its last time.
         int journal_wait = ed_ ? journal_idle(*ed_) : -1;
-        if (ed_ && ed_->display.update_pending) { // the journal had something to say
+        // Language servers: what they sent is taken, and the changes typed go out.
+        int server_wait = ed_ ? lsp_idle(*ed_) : -1;
+        if (server_wait >= 0 && (journal_wait < 0 || server_wait < journal_wait))
+            journal_wait = server_wait;
+        if (ed_ && ed_->display.update_pending) { // the journal or a server had something to say
             update_display(*ed_, 1);
             flush();
         }
@@ -545,8 +484,12 @@ bool TtyTerminal::wait_input(int timeout_ms)
         bool partial = decoder_.incomplete();
         if (partial && (wait < 0 || wait > esc_delay_ms_))
             wait = esc_delay_ms_;
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
-        int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+        std::vector<pollfd> fds = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
+        if (fds[1].fd < 0)
+            fds.pop_back();
+        size_t watched = fds.size();
+        servers_.add_poll_fds(fds); // a server's output wakes the wait too
+        int r = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), wait);
         if (r < 0) {
             if (errno != EINTR)
                 input_lost_ = true;
@@ -557,7 +500,13 @@ bool TtyTerminal::wait_input(int timeout_ms)
                 decode_input(true); // the ESC delay passed: take what came as it is
             continue;
         }
-        if (fds[1].fd >= 0 && fds[1].revents)
+        if (fds.size() > watched)
+            for (size_t i = watched; i < fds.size(); ++i)
+                if (fds[i].revents) {
+                    lsp_poll(*ed_, 0);
+                    break;
+                }
+        if (watched > 1 && fds[1].revents)
             drain_tty_signal_fd();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             read_input();

@@ -14,10 +14,13 @@
 #include "host/posix/name_expansion.h"
 #include "host/posix/posix_journal_store.h"
 #include "host/posix/process.h"
+#include "host/posix/server_processes.h"
 #include "host/posix/system_clipboard.h"
 #include "host/tty/host_info.h"
+#include "host/tty/input_shapes.h"
 #include "host/tty/key_decoder.h"
 #include "host/tty/term_output.h"
+#include "text/chars.h"
 
 namespace kavro {
 
@@ -72,6 +75,7 @@ public:
     }
     FileSystem* file_system() override { return files_.get(); }
     JournalStore* journal_store() override { return &journal_; }
+    ServerProcesses* server_processes() override { return &servers_; }
     std::string profile_string(const std::string& key, const std::string& def) override
     {
         return settings_.get_string(SETTINGS_SECTION, key, def);
@@ -91,10 +95,7 @@ private:
     bool wait_input(int timeout_ms);
     void read_input();
     void take_events(std::vector<InputEvent> events);
-    void take_mouse(const MouseReport& m);
-    void take_wheel(const MouseReport& m);
     void update_mouse_mode();
-    void insert_paste(std::string text);
     void decode_input(bool timed_out);
     void handle_signals();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
@@ -102,6 +103,8 @@ private:
     void end_on_signal();
     void apply_resize();
     void enter_screen();
+    // The EmojiWidths setting, or else what the terminal shows (width_probe.h).
+    void find_emoji_widths();
     // Reads one whole key for a question; the low byte is the character.
     int read_answer_key();
     bool ask(Editor& ed, const std::string& text);
@@ -115,6 +118,8 @@ private:
     Editor* ed_ = nullptr;
     bool started_ = false;
     bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
+    EmojiWidths emoji_widths_ = EmojiWidths::CLUSTERS;
+    std::string probe_typed_; // keys that came with the probe's answers
     termios saved_{};
     int esc_delay_ms_ = 50;
     bool input_lost_ = false;
@@ -122,7 +127,9 @@ private:
     IniFile settings_;
     std::unique_ptr<FileSystem> files_;
     PosixJournalStore journal_;
+    PosixServerProcesses servers_;
     KeyDecoder decoder_;
+    InputShapes shapes_;
     std::deque<unsigned char> queue_; // decoded bytes for get_char
     TermOutput out_;
     bool on_message_line_ = false;
@@ -135,8 +142,6 @@ private:
     bool osc_palette_ = false;
     bool color_display_ = true; // the Colors setting: 1 or 2 is a display without colours
     int mouse_mode_ = 0;        // the terminal's mouse reporting: 0 off, 1000, 1002 or 1003
-    bool button_held_ = false;
-    int last_mouse_col_ = 0, last_mouse_row_ = 0;
     ProcessRunner programs_;
     std::optional<std::string> clipboard_; // the in-editor clipboard
     const ClipboardPrograms* clipboard_programs();

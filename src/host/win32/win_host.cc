@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "lsp/client.h"
 #include "host/win32/win_file_system.h"
 
 namespace kavro {
@@ -228,17 +229,35 @@ void WinHost::run_message_loop(WaitFor what)
 
 bool WinHost::wait_message(MSG& m)
 {
-    while (watched_process_) {
+    for (;;) {
         if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
             return m.message != WM_QUIT;
-        DWORD r = MsgWaitForMultipleObjects(1, &watched_process_, FALSE, INFINITE, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) {
+        // The idle point: what language servers sent is taken and the
+        // changes typed go out; while a server runs, it comes back now and
+        // then to look for more.
+        DWORD wait = INFINITE;
+        if (ed_) {
+            int want = lsp_idle(*ed_);
+            if (ed_->display.update_pending) {
+                caret_hide();
+                update_display(*ed_, 1);
+                caret_show();
+            }
+            if (want >= 0)
+                wait = static_cast<DWORD>(want);
+            else if (servers_.any())
+                wait = 50;
+        }
+        if (!watched_process_ && wait == INFINITE)
+            return GetMessageA(&m, nullptr, 0, 0) > 0;
+        DWORD n = watched_process_ ? 1 : 0;
+        DWORD r = MsgWaitForMultipleObjectsEx(n, &watched_process_, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (n && (r == WAIT_OBJECT_0 || r == WAIT_FAILED)) {
             CloseHandle(watched_process_);
             watched_process_ = nullptr;
             reclaim_frame();
         }
     }
-    return GetMessageA(&m, nullptr, 0, 0) > 0;
 }
 
 namespace {

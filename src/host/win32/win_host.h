@@ -13,6 +13,7 @@
 #include "editor/terminal.h"
 #include "editor/file_system.h"
 #include "host/win32/win_keys.h"
+#include "host/win32/win_server_processes.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -117,6 +118,7 @@ public:
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     bool file_readable(const std::string& name) override;
     FileSystem* file_system() override { return files_.get(); }
+    ServerProcesses* server_processes() override { return &servers_; }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     Status run_menu_command(Editor& ed, bool f, int n) override;
     Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
@@ -300,6 +302,7 @@ private:
     int dirty_row_ = -1, dirty_min_ = 1000, dirty_max_ = -1;
     std::string message_text_ = std::string(128, ' ');
     std::deque<std::string> history_; // at most 7 filed message lines
+    bool message_filed_ = false;      // message_text_ is in the history already
     std::array<COLORREF, 16> palette_{};
 
     // Caret.
@@ -325,6 +328,7 @@ private:
     bool waiting_marked_ = false;
     unsigned waiting_count_ = 0; // counts the waits, for the waiting property
     HANDLE watched_process_ = nullptr;
+    WinServerProcesses servers_;
     HWND reclaim_from_ = nullptr; // the window of another program still standing
     int reclaim_ticks_ = 0;
 };

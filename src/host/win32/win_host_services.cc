@@ -48,8 +48,9 @@ void WinHost::set_palette(const std::string& text)
 void WinHost::file_message_line()
 {
     size_t end = message_text_.find_last_not_of(' ');
-    if (end == std::string::npos)
-        return;
+    if (end == std::string::npos || message_filed_)
+        return; // the line on show is filed once
+    message_filed_ = true;
     history_.push_back(message_text_.substr(0, end + 1));
     while (history_.size() > HISTORY_LINES)
         history_.pop_front();

@@ -154,6 +154,8 @@ void WinHost::put_char(int c)
         ++out_col_;
         return;
     }
+    if (c != '\n')
+        message_filed_ = false;
     if (c == '\b') {
         if (out_col_ > 0) {
             --out_col_;
@@ -197,6 +199,7 @@ void WinHost::erase_eol()
     if (out_window_ == frame_) {
         for (int i = std::max(0, out_col_); i < MESSAGE_COLS; ++i)
             message_text_[static_cast<size_t>(i)] = ' ';
+        message_filed_ = false;
         dirty_max_ = MESSAGE_COLS - 1;
     } else if (out_screen_) {
         dirty_max_ = std::max(dirty_max_, out_screen_->cols);

@@ -299,8 +299,19 @@ else
 fi
 rm -f "$ini"
 
+# A language server on pipes: the scripted one of the client tests gets the
+# file, reports its "bad" as an error before it answers a request, and the
+# count of errors goes into the text.
+if [ -f "$win_build/fake_lsp_server.exe" ]; then
+  cp "$win_build/fake_lsp_server.exe" .
+  printf 'bad\r\n' > lsp.c
+  printf 'lsp-define-server "fake" "fake_lsp_server.exe normal" "*.c" ""\nfind-file "lsp.c"\nlsp-request "fake/text" "{}"\ninsert-string $lspdiags\nsave-file\nexit-kavro\n' > lsp.cmd
+  run_editor @lsp.cmd
+  check "language server" 0 $? lsp.c '1bad\r\n'
+fi
+
 # No file left behind: no lock folder, no temporary files.
-leftovers=$(ls -A | grep -v -x -e '.*\.txt' -e '.*\.cmd' -e sleeper.exe)
+leftovers=$(ls -A | grep -v -x -e '.*\.txt' -e '.*\.cmd' -e '.*\.c' -e sleeper.exe -e fake_lsp_server.exe)
 if [ -n "$leftovers" ]; then
   fail "leftovers: $leftovers"
 fi
