@@ -58,11 +58,13 @@ Status undo(Editor& ed, bool f, int n)
     if (n < 1)
         return Status::False;
     Buffer* b = ed.store.current_buffer;
+    UndoEntry head;
     while (n > 0 && b->undo_count > 0) {
         Status s = undo_group(ed);
         if (!ok(s))
             return s;
         --n;
+        undo_newest(b, head); // the boundary the group ended at
         keep_point_on_character(ed, b, head);
     }
     return Status::True;
