@@ -26,6 +26,7 @@ struct WriteUnwind {
     FileSystem& sys;
     const std::string& temp;
     std::string fresh; // a new file the write makes
+    bool held = false;  // the signals that end the program wait
     int exceptions = std::uncaught_exceptions();
     ~WriteUnwind()
     {
@@ -42,6 +43,8 @@ struct WriteUnwind {
             else if (!fresh.empty())
                 sys.unlink(fresh);
             sys.release_temporary();
+            if (held)
+                sys.release_signals();
             ed.term.ops->key_open();
         } catch (...) {
         }
@@ -252,6 +255,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
+    unwind.held = held;
     auto give_up = [&] {
         if (held)
             sys->release_signals();
@@ -273,8 +277,13 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         fio = write_line(ed, lp->text(), static_cast<size_t>(lp->used));
         if (fio != FIO_SUCCESS)
             break;
-        if (++count % 1000 == 0)
-            message_progress(ed, "[Writing file... (%d lines)]", count);
+        if (++count % 1000 == 0) {
+            try {
+                message_progress(ed, "[Writing file... (%d lines)]", count);
+            } catch (const std::bad_alloc&) {
+                // no progress shown: the file being written matters more
+            }
+        }
     }
     if (fio == FIO_SUCCESS && in_place)
         fio = end_file_at(ed, size);
