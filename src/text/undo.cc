@@ -979,6 +979,7 @@ Status undo_group(TextCore& ed)
     UndoHistory* kept = b->undo_history;
     const int32_t kept_count = b->undo_count;
     const uint32_t kept_epoch = b->undo_epoch;
+    const uint64_t changes = ed.undo.changes;
     b->undo_history = nullptr;
     b->undo_count = 0;
     const bool saved = ed.undo.undo_in_progress;
@@ -1042,6 +1043,8 @@ Status undo_group(TextCore& ed)
     if (s == Status::True)
         for (int32_t i = 0; i < played; ++i)
             drop_newest(b);
+    else
+        ed.undo.changes = changes; // put back as it was: no change to speak of
     return s;
 }
 
