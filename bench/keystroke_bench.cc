@@ -230,10 +230,79 @@ std::string long_file()
     return line + "\nsecond line\nthird line\n";
 }
 
+// Typing in kavro with $linenums on or off, near the end of a file (the
+// last line but one) or on its first line: the gutter must cost the rows
+// shown, not the lines above them.
+double kavro_typing(const std::string& file, bool numbers, bool at_end, const std::string& shown)
+{
+    TempDir home;
+    home.write("kavro.rc", std::string("set $linenums ") + (numbers ? "TRUE" : "FALSE") + "\n");
+    PtySession s({file}, 24, 80, home.path(), test_environment(home.path()));
+    size_t looked = 0;
+    bool answered = false;
+    if (!s.wait_for([&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            if (!answered && m.contains("File in use by")) { // the lock of a session ended before
+                s.send("y");
+                answered = true;
+            }
+            return m.contains(shown);
+        }, 60000)) {
+        if (std::getenv("KAVRO_BENCH_SHOW"))
+            std::fprintf(stderr, "kavro did not show %s:\n%s\n", file.c_str(), s.screen.text().c_str());
+        return -1;
+    }
+    settle(s, looked);
+    if (at_end) {
+        s.send("\x1b>\x1b[A");
+        settle(s, looked);
+    }
+    std::vector<double> typing;
+    for (int i = 0; i < TYPED; ++i)
+        typing.push_back(answer_ms(s, looked, "y"));
+    s.send("\x18\x03y"); // leaving gives the lock back
+    s.wait_exit(10000);
+    return median(typing);
+}
+
+std::string many_lines(int n)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(n) * 52);
+    char line[96];
+    for (int i = 1; i <= n; ++i) {
+        std::snprintf(line, sizeof line, "line %07d: the quick brown fox jumps over the dog\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// Line numbers: typing on the first line of a screenful and near the end
+// of 2 million lines (100 MB), with the gutter and without.
+void line_number_figures(const TempDir& dir)
+{
+    dir.write("many.txt", many_lines(2000000));
+    std::printf("kavro typing (ms)  %14s %18s\n", "screenful, top", "2 M lines, end");
+    for (bool numbers : {false, true}) {
+        double small = kavro_typing(dir.file("screen.txt"), numbers, false, "line 01:");
+        double big = kavro_typing(dir.file("many.txt"), numbers, true, "line 0000001:");
+        std::printf("  $linenums %-6s %14.2f %18.2f\n", numbers ? "TRUE" : "FALSE", small, big);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
+// keystroke_bench [runs]: every figure; keystroke_bench --line-numbers: only
+// those of the gutter.
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--line-numbers") {
+        TempDir dir;
+        dir.write("screen.txt", screenful());
+        line_number_figures(dir);
+        return 0;
+    }
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // name, program, arguments, before typing, before moving, before appending
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", "", ""}};
@@ -277,6 +346,7 @@ int main(int argc, char** argv)
                     first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
         std::fflush(stdout);
     }
+    line_number_figures(dir);
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
         auto best = [&](auto value) {

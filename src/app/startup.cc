@@ -138,6 +138,12 @@ void finish_start(Editor& ed, CommandLine& cl)
     } else if (main_buffer) {
         main_buffer->modes |= ed.store.global_modes;
         journal_offer_buffer(ed, main_buffer);
+        // The first redraw clears the screen: it comes now, so that it does
+        // not erase what start-up says on the message line.
+        std::string last = ed.vars.lastmesg;
+        update_display(ed, 1);
+        if (!last.empty())
+            message_write(ed, "%s", last.c_str());
     }
 
     if (cl.goto_given || cl.position_given) {

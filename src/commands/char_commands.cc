@@ -332,7 +332,7 @@ static Status prompt_string(Editor& ed, const char* prompt, std::string& text)
         message_write(ed, prompt);
     else
         move_cursor(ed, ed.term.rows, 0);
-    return read_string(ed, text, 129, ed.vars.sterm);
+    return read_terminated_string(ed, text, 129, ed.vars.sterm);
 }
 
 static Status repeat_string(Editor& ed, bool f, int n, bool overwrite)

@@ -65,4 +65,13 @@ Status quick_exit(Editor& ed, bool f, int n)
     return Status::True;
 }
 
+Status suspend_kavro(Editor& ed, bool, int)
+{
+    journal_flush(ed, true); // a stopped editor may never be continued
+    if (ed.host.suspend(ed))
+        return Status::True;
+    message_write(ed, "[Can not suspend here]");
+    return Status::False;
+}
+
 } // namespace kavro

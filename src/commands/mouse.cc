@@ -148,7 +148,7 @@ Line* line_at_row(Editor& ed, TextWindow* w, int r)
 
 int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c)
 {
-    int target = c + w->first_column;
+    int target = c - (ed.vars.linenums ? w->gutter : 0) + w->first_column; // the gutter is no text
     int col = 0;
     for (int32_t i = 0; i < lp->used;) {
         int32_t at = i;

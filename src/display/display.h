@@ -64,6 +64,13 @@ void build_mode_line(Editor& ed, TextWindow& w);
 void write_row(Editor& ed, int row);
 void clear_screen_images(Editor& ed);
 void apply_region_highlight(Editor& ed, TextWindow& w);
+// The gutter of line numbers: its width and the top line's number are
+// brought up to date before a window's rows are built (true when the width
+// changed, so that every row must be built again); the width is 0 while
+// $linenums is off.
+bool gutter_prepare(Editor& ed, TextWindow& w);
+int32_t gutter_width(const Editor& ed, const TextWindow& w);
+void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp);
 // Text rows of a window: its rows, plus the mode line's row when mode lines are off.
 int window_height_of(const Editor& ed, const TextWindow& w);
 

@@ -1,4 +1,6 @@
 // The region highlight: the text between the marks $hilight and $hilight + 1.
+#include <algorithm>
+
 #include "display/display.h"
 #include "editor/editor.h"
 
@@ -112,8 +114,10 @@ void apply_region_highlight(Editor& ed, TextWindow& w)
             if (r == marks[1].row)
                 end = marks[1].col;
             int32_t shift = w.first_column + ((v->flags & VL_EXTENDED) ? ed.display.line_shift : 0);
-            v->hl_start = start - shift;
-            v->hl_end = end - shift;
+            int32_t gutter = gutter_width(ed, w);
+            shift -= gutter;
+            v->hl_start = std::max(start - shift, gutter);
+            v->hl_end = std::max(end - shift, gutter);
         } else {
             v->hl_start = 999;
             v->hl_end = 0;

@@ -161,11 +161,21 @@ int32_t first_shown_offset(Editor& ed, const TextWindow& w, const Line* lp, int3
     return offset_at_column(ed, lp, col, start_col);
 }
 
+void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter);
+
 // Where point shows, and the sideways scroll that keeps it on the screen.
 void place_point(Editor& ed, TextWindow& w)
 {
+    int32_t g = gutter_width(ed, w);
+    place_point_in_text(ed, w, g);
+    ed.display.point_col += g;
+}
+
+// The same in the columns right of the gutter.
+void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter)
+{
     DisplayState& d = ed.display;
-    int cols = ed.term.cols;
+    int cols = ed.term.cols - gutter;
     int hjump = ed.vars.hjump > 0 ? ed.vars.hjump : 1;
     int r = row_of_line(ed, w, w.dot_line);
     d.point_row = w.top_row + (r < 0 ? 0 : r);
@@ -197,7 +207,7 @@ void place_point(Editor& ed, TextWindow& w)
     build_window_row(ed, w, d.point_row, w.dot_line, d.line_shift, true);
     VideoLine* v = virtual_row(ed, d.point_row);
     v->flags |= VL_CHANGED | VL_EXTENDED;
-    set_cell(v, cols, 0, '$');
+    set_cell(v, ed.term.cols, gutter, '$');
 }
 
 // Rows shifted for a point line that point has left are shown unshifted again.
@@ -242,6 +252,8 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
         if (!w->flags || !w->buffer || !w->dot_line)
             continue;
         reframe_window(ed, *w);
+        if (gutter_prepare(ed, *w))
+            w->flags |= WIN_HARD;
         uint8_t f = w->flags;
         if ((f & ~WIN_MODE) == WIN_EDIT)
             rebuild_point_row(ed, *w);
@@ -303,12 +315,14 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         v->hl_end = 0;
     }
     int32_t offset = w.first_column + shift;
-    d.vt_offset = offset;
+    const int32_t gutter = gutter_width(ed, w);
+    d.vt_offset = offset - gutter; // so that vt_col + vt_offset is the text's column
+    d.vt_left = gutter;
     if (lp && lp != w.buffer->header) {
         // What lies left of the window is passed over by its columns.
         int32_t start_col = 0;
         int32_t from = offset > 0 ? first_shown_offset(ed, w, lp, offset, start_col) : 0;
-        vt_move(ed, row, start_col - offset);
+        vt_move(ed, row, start_col - offset + gutter);
         int cols = ed.term.cols;
         if (!ed.store.utf8) {
             for (int32_t i = from; i < lp->used; ++i) {
@@ -328,12 +342,14 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
             }
         }
     } else {
-        vt_move(ed, row, -offset);
+        vt_move(ed, row, gutter - offset);
     }
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
     vt_erase_eol(ed);
     d.vt_offset = 0;
+    d.vt_left = 0;
+    draw_gutter(ed, w, row, lp);
 }
 
 void update_display(Editor& ed, int force)

@@ -24,7 +24,7 @@ void vt_store(Editor& ed, int c)
     VideoLine* v = virtual_row(ed, d.vt_row);
     if (d.vt_col >= cols) {
         set_cell(v, cols, cols - 1, '$');
-    } else if (d.vt_col >= 0) {
+    } else if (d.vt_col >= d.vt_left) {
         set_cell(v, cols, d.vt_col, static_cast<char>(c));
     }
     ++d.vt_col;
@@ -80,17 +80,17 @@ void vt_put_cluster(Editor& ed, std::string_view cluster)
         return;
     }
     int cols = ed.term.cols;
-    if (d.vt_col >= cols || (d.vt_col < 0 && d.vt_col + g.width <= 0)) {
+    if (d.vt_col >= cols || (d.vt_col < d.vt_left && d.vt_col + g.width <= d.vt_left)) {
         for (int i = 0; i < g.width; ++i)
             vt_store(ed, ' '); // counted, not shown ('$' past the right edge)
         return;
     }
     VideoLine* v = virtual_row(ed, d.vt_row);
-    if (d.vt_col < 0 || d.vt_col + g.width > cols) {
+    if (d.vt_col < d.vt_left || d.vt_col + g.width > cols) {
         // Half of a wide character at an edge: the continuation mark at the
         // right edge, a blank at the left.
-        if (d.vt_col < 0) {
-            d.vt_col = 0;
+        if (d.vt_col < d.vt_left) {
+            d.vt_col = d.vt_left;
             vt_store(ed, ' ');
         } else {
             set_cell(v, cols, cols - 1, '$');
@@ -191,7 +191,7 @@ void vt_erase_eol(Editor& ed)
     DisplayState& d = ed.display;
     VideoLine* v = virtual_row(ed, d.vt_row);
     int cols = ed.term.cols;
-    for (int c = d.vt_col < 0 ? 0 : d.vt_col; c < cols; ++c)
+    for (int c = d.vt_col < d.vt_left ? d.vt_left : d.vt_col; c < cols; ++c)
         set_cell(v, cols, c, ' ');
     d.vt_col = ed.term.cols;
 }

@@ -47,6 +47,7 @@ struct DisplayState {
     int32_t vt_row = 0;
     int32_t vt_col = 0;
     int32_t vt_offset = 0;
+    int32_t vt_left = 0; // text is not written left of this column (the gutter's)
     int32_t point_row = 0;
     int32_t point_col = 0;
     int32_t line_shift = 0;

@@ -246,15 +246,25 @@ Status prompt_reply(Editor& ed, const std::string& prompt, std::string& answer, 
     return read_string(ed, answer, size, char_to_key('\r'));
 }
 
-Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
+namespace {
+
+constexpr KeyCode ENTER_KEY = KEY_CTRL | 'M';
+constexpr KeyCode ESC_KEY = KEY_CTRL | '[';
+
+Status read_string_ended(Editor& ed, std::string& answer, int size, KeyCode end_key, bool terminated)
 {
     answer.clear();
     bool quoted = false;
+    const bool enter_ends = terminated && end_key == ENTER_KEY;
     for (;;) {
         KeyCode k = get_key(ed);
         int c = key_to_char(k);
+        if (quoted && enter_ends && k == (KEY_CTRL | 'J')) {
+            k = ENTER_KEY; // a line end, which Enter no longer types
+            c = '\r';
+        }
         if (!quoted) {
-            if (k == end_key) {
+            if (k == end_key || (enter_ends && k == ESC_KEY)) {
                 clear_message_line(ed);
                 return answer.empty() ? Status::False : Status::True;
             }
@@ -305,6 +315,23 @@ Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
         }
         ed.term.ops->flush();
     }
+}
+
+} // namespace
+
+Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
+{
+    return read_string_ended(ed, answer, size, end_key, false);
+}
+
+Status read_terminated_string(Editor& ed, std::string& answer, int size, KeyCode end_key)
+{
+    return read_string_ended(ed, answer, size, end_key, true);
+}
+
+bool ends_terminated_string(KeyCode k, KeyCode end_key)
+{
+    return k == end_key || (end_key == ENTER_KEY && k == ESC_KEY);
 }
 
 Status prompt_complete(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,

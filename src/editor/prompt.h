@@ -18,6 +18,12 @@ enum CompleteKind { COMPLETE_BUFFER = 0, COMPLETE_COMMAND = 1, COMPLETE_FILE = 2
 Status prompt_reply(Editor& ed, const std::string& prompt, std::string& answer, int size);
 // The line editor behind prompt_reply: at most size - 1 characters.
 Status read_string(Editor& ed, std::string& answer, int size, KeyCode end_key);
+// The same for a string ended by $sterm (a search, a replacement, a string
+// to insert). With Enter as $sterm, ESC ends the string too and ^Q ^J types
+// a line end into it.
+Status read_terminated_string(Editor& ed, std::string& answer, int size, KeyCode end_key);
+// Whether k ends a string whose end key is end_key, by that rule.
+bool ends_terminated_string(KeyCode k, KeyCode end_key);
 // A name with completion: TRUE with the answer (the default when RETURN alone
 // is typed), ABORT when aborted, FALSE when a macro line gives no answer.
 Status prompt_complete(Editor& ed, const std::string& prompt, const std::string& dflt, CompleteKind kind,

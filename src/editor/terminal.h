@@ -187,6 +187,9 @@ public:
     // false when there is no clipboard or no text on it.
     virtual bool clipboard_put(Editor&, const std::string& /*text*/) { return false; }
     virtual bool clipboard_get(Editor&, std::string& /*text*/) { return false; }
+    // Gives the terminal back to the shell until the editor is continued,
+    // then redraws; false when the host cannot.
+    virtual bool suspend(Editor&) { return false; }
 
     // The menu bar: an item at a menu path bound to a command or to a
     // procedure's buffer, or the item at a path removed. A host without

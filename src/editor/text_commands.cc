@@ -47,9 +47,9 @@ void keep_point_on_character(Editor& ed, Buffer* b, const UndoEntry& head)
     w->flags |= WIN_MOVE;
 }
 
-} // namespace
-
-Status undo(Editor& ed, bool f, int n)
+// Plays n groups of the undo history back (of the redo history when
+// redoing), each up to the boundary that begins the one before it.
+Status play_groups(Editor& ed, bool f, int n, bool redoing)
 {
     if (!ed.vars.undoflag)
         return Status::False;
@@ -58,17 +58,38 @@ Status undo(Editor& ed, bool f, int n)
     if (n < 1)
         return Status::False;
     Buffer* b = ed.store.current_buffer;
+    auto newest = [&](UndoEntry& e) { return redoing ? redo_newest(b, e) : undo_newest(b, e); };
     UndoEntry head;
-    while (n > 0 && b->undo_count > 0) {
-        Status s = undo_group(ed);
-        if (!ok(s))
-            return s;
+    while (n > 0 && (redoing ? b->redo_count : b->undo_count) > 0) {
+        if (redoing) {
+            do {
+                Status s = redo_one(ed);
+                if (!ok(s))
+                    return s;
+            } while (newest(head) && head.kind != UNDO_CMND);
+        } else {
+            // A group goes back whole or not at all (see undo_group).
+            Status s = undo_group(ed);
+            if (!ok(s))
+                return s;
+            newest(head); // the boundary the group ended at
+        }
         --n;
-        undo_newest(b, head); // the boundary the group ended at
-        keep_point_on_character(ed, b, head);
+        if (redoing) {
+            keep_point_on_character(ed, b, UndoEntry{}); // redone a byte at a time, too
+        } else {
+            keep_point_on_character(ed, b, head);
+            undo_end_group(ed);
+        }
     }
     return Status::True;
 }
+
+} // namespace
+
+Status undo(Editor& ed, bool f, int n) { return play_groups(ed, f, n, false); }
+
+Status redo(Editor& ed, bool f, int n) { return play_groups(ed, f, n, true); }
 
 Status delete_undos(Editor& ed, bool, int)
 {

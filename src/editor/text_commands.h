@@ -13,6 +13,7 @@ Status replace_current_line(Editor& ed, std::string_view text);
 Status insert_space(Editor& ed, bool f, int n);
 
 Status undo(Editor& ed, bool f, int n);
+Status redo(Editor& ed, bool f, int n);
 Status delete_undos(Editor& ed, bool f, int n);
 Status list_undos(Editor& ed, bool f, int n);
 

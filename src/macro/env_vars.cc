@@ -35,7 +35,7 @@ const char* const env_names[] = {
     "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
     "dispwhite", "encoding", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
     "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "journal",  "kill",
-    "language", "lastkey",  "lastmesg", "line",      "lspdiags", "lspmaxsize", "lspreply", "lsptimeout", "lterm",     "lwidth",    "match",    "mmove",
+    "language", "lastkey",  "lastmesg", "line",      "linenums", "lspdiags", "lspmaxsize", "lspreply", "lsptimeout", "lterm",     "lwidth",    "match",    "mmove",
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
     "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
     "progname", "ram",      "readhook", "region",    "replace",   "rval",      "scrname",  "search",
@@ -50,7 +50,7 @@ enum Env {
     EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
     EV_DISPWHITE, EV_ENCODING, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
     EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_JOURNAL, EV_KILL,
-    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LSPDIAGS, EV_LSPMAXSIZE, EV_LSPREPLY, EV_LSPTIMEOUT, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
+    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LINENUMS, EV_LSPDIAGS, EV_LSPMAXSIZE, EV_LSPREPLY, EV_LSPTIMEOUT, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
     EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
     EV_PROGNAME, EV_RAM, EV_READHOOK, EV_REGION, EV_REPLACE, EV_RVAL, EV_SCRNAME, EV_SEARCH,
@@ -58,7 +58,7 @@ enum Env {
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 100 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 101 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -200,6 +200,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;
     case EV_LINE: return current_line_text(ed);
+    case EV_LINENUMS: return truth(v.linenums);
     case EV_LSPDIAGS: return num(ed.lsp.diagnostics);
     case EV_LSPMAXSIZE: return std::to_string(ed.lsp.max_size);
     case EV_LSPREPLY: return ed.lsp.reply;
@@ -379,6 +380,10 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_LASTKEY: v.lastkey = n; break;
     case EV_LASTMESG: v.lastmesg = value; break;
     case EV_LINE: return replace_current_line(ed, value);
+    case EV_LINENUMS:
+        v.linenums = t;
+        flag_all_windows(ed, WIN_HARD);
+        break;
     case EV_LSPMAXSIZE: ed.lsp.max_size = std::max<int64_t>(0, std::strtoll(value.c_str(), nullptr, 10)); break;
     case EV_LSPTIMEOUT: ed.lsp.timeout_ms = std::max(0, n); break;
     case EV_LTERM: v.lterm = value.substr(0, TOKEN_SIZE - 1); break;

@@ -62,8 +62,8 @@ KeyCode ISearch::read_key()
         return ed_.vars.isterm;
     }
     KeyCode k = get_key(ed_);
-    if (k == ed_.vars.isterm)
-        return k;
+    if (ends_terminated_string(k, ed_.vars.isterm))
+        return ed_.vars.isterm;
     const KeyBinding* b = find_binding(ed_, k);
     if (b && b->kind == BIND_COMMAND && (b->command == meta_prefix || b->command == ctlx_prefix)) {
         KeyCode prefix = b->command == meta_prefix ? KEY_META : KEY_CTLX;
@@ -206,6 +206,8 @@ Status ISearch::run(int dir)
             if (k == ed_.loop.quote_key) {
                 k = read_key();
                 c = key_to_char(k) & 0xFF;
+                if (c == '\n' && ed_.vars.isterm == (KEY_CTRL | 'M'))
+                    c = '\r'; // a line end, which Enter no longer types
             } else if (!((k > 0 && k <= 255) || c == '\t' || c == '\r')) {
                 KeyRole r = role(k);
                 if (r == ROLE_FORWARD || r == ROLE_REVERSE) {

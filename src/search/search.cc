@@ -676,7 +676,7 @@ Status read_pattern(Editor& ed, const std::string& prompt, bool is_search)
             s = Status::False;
     } else {
         prompt_with_terminator(ed, prompt, store, ed.vars.sterm);
-        s = read_string(ed, reply, MAX_PATTERN + 1, ed.vars.sterm);
+        s = read_terminated_string(ed, reply, MAX_PATTERN + 1, ed.vars.sterm);
     }
     if (s == Status::True) {
         ed.loop.last_command_flags &= ~CF_HUNT;

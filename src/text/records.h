@@ -123,6 +123,8 @@ struct Buffer : Position {
     UndoHistory* undo_history = nullptr; // null while empty
     int32_t undo_count = 0;
     uint32_t undo_epoch = 0; // counts the times the history was emptied
+    UndoHistory* redo_history = nullptr; // what the undos just before took away
+    int32_t redo_count = 0;
     int32_t last_use = 0;
     // Cached line number of one line, kept valid by the line primitives so
     // that the line number of point costs no walk from the top.
@@ -151,6 +153,9 @@ struct TextWindow : Position {
     uint8_t flags = 0;
     int32_t fore_color = 7;
     int32_t back_color = 0;
+    int32_t gutter = 0;     // columns of line numbers at its left, as last drawn
+    int32_t top_number = 0;           // the number of number_top, kept as lines come and go; 0 unknown
+    const Line* number_top = nullptr; // the top line as last numbered
 };
 
 struct VideoLine;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 
 #include "text/line_edit.h"
 #include "text/text_core.h"
+#include "text/window_numbers.h"
 
 namespace kavro {
 
@@ -16,6 +18,25 @@ namespace {
 bool recording(const TextCore& ed)
 {
     return ed.vars.undoflag && !ed.undo.undo_in_progress && ed.store.current_buffer != ed.undo.given_up;
+}
+
+// While an undo replays an entry, the two histories of the buffer trade
+// places, so that what the replay changes is recorded, by the rules of any
+// change, as the redo history; a redo replays from there and records into
+// the undo history.
+void swap_histories(Buffer* b)
+{
+    std::swap(b->undo_history, b->redo_history);
+    std::swap(b->undo_count, b->redo_count);
+}
+
+void drop_redo(Buffer* b);
+
+// A change of the text other than a replay ends what can be redone.
+void end_redo(const TextCore& ed, Buffer* b, int kind)
+{
+    if (ed.undo.replay == UndoState::NONE && kind != UNDO_CMND && kind != UNDO_CPOS && b->redo_history)
+        drop_redo(b);
 }
 
 } // namespace
@@ -419,14 +440,17 @@ Status reinsert(TextCore& ed, int32_t count, unsigned char c)
 
 void tell(TextCore& ed, const TextChange& change)
 {
-    if (ed.undo.observer && ed.store.current_buffer)
+    if (!ed.store.current_buffer)
+        return;
+    window_numbers_change(ed, *ed.store.current_buffer, change);
+    if (ed.undo.observer)
         ed.undo.observer->changed(ed, *ed.store.current_buffer, change);
 }
 
 // The change an entry of undo_record_at stands for, as the observer sees it.
 void tell_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
 {
-    if (!ed.undo.observer)
+    if (!ed.undo.observer && kind != UNDO_DELC)
         return;
     TextChange change;
     change.line = line;
@@ -447,6 +471,7 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return false;
+    end_redo(ed, b, kind);
     // An insertion where the newest entry deleted: one record for both.
     if (kind == UNDO_ISTR && !history_empty(b) && make_newest_substitution(b, line, offset, count)) {
         ++b->undo_count;
@@ -464,6 +489,7 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
                     give_up_history(ed, b);
                 else
                     give_up_history(ed, b); // the insertion has no entry
+                ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
                 return false;
             }
             ++b->undo_count;
@@ -484,10 +510,18 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
     }
     if (!push_record(&ed, b, r, kind == UNDO_DSTR ? text : std::string_view(r.data))) {
         give_up_history(ed, b); // the change goes ahead without its entry
+        ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
         return false;
     }
     ++b->undo_count;
     return true;
+}
+
+void drop_redo(Buffer* b)
+{
+    delete b->redo_history;
+    b->redo_history = nullptr;
+    b->redo_count = 0;
 }
 
 } // namespace
@@ -540,6 +574,7 @@ try {
     }
     if (!recording(ed))
         return;
+    end_redo(ed, b, kind);
     // Only a boundary and an insertion look at the newest entry.
     UndoEntry head;
     bool has_head = (kind == UNDO_CMND || kind == UNDO_INSC) && !history_empty(b);
@@ -577,6 +612,7 @@ try {
     Buffer* b = ed.store.current_buffer;
     if (!recording(ed) || !b)
         return;
+    end_redo(ed, b, UNDO_INSC);
     UndoEntry e;
     if (undo_newest(b, e) && e.kind == UNDO_INSC && e.end_line == line && e.end_offset == offset) {
         Record old = newest_record(b);
@@ -631,12 +667,16 @@ try {
 
 void undo_note_cleared(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->cleared(ed, *b);
 }
 
 void undo_note_renumbered(TextCore& ed, Buffer* b)
 {
+    if (b)
+        window_numbers_forget(ed, *b);
     if (ed.undo.observer && b)
         ed.undo.observer->renumbered(ed, *b);
 }
@@ -690,7 +730,9 @@ std::vector<UndoEntry> undo_entries(const Buffer* b)
     return out;
 }
 
-void undo_shift_lines(Buffer* b, int32_t by)
+namespace {
+
+void shift_history(Buffer* b, int32_t by)
 {
     if (history_empty(b) || by == 0)
         return;
@@ -717,18 +759,33 @@ void undo_shift_lines(Buffer* b, int32_t by)
     }
 }
 
+} // namespace
+
+void undo_shift_lines(Buffer* b, int32_t by)
+{
+    shift_history(b, by);
+    swap_histories(b);
+    shift_history(b, by);
+    swap_histories(b);
+}
+
 void undo_clear(TextCore&, Buffer* b)
 {
     delete b->undo_history;
     b->undo_history = nullptr;
     b->undo_count = 0;
     ++b->undo_epoch;
+    drop_redo(b);
 }
 
 bool undo_drop_oldest(Buffer* b)
 {
-    if (history_empty(b))
-        return false;
+    if (history_empty(b)) {
+        if (!b->redo_history)
+            return false;
+        drop_redo(b); // what can be redone goes before the last of the history
+        return true;
+    }
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     UndoChunk& c = chunks.front();
     size_t len = length_after(c.data + c.begin);
@@ -759,8 +816,8 @@ bool undo_drop_oldest(Buffer* b)
 
 namespace {
 
-// Plays an entry back in reverse at its place in the current buffer.
-Status replay(TextCore& ed, const UndoEntry& e)
+// Plays an entry back: its change undone, point where it was.
+Status replay_entry(TextCore& ed, const UndoEntry& e)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
@@ -836,7 +893,7 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
     bool done = true;
     while (serial(b) > g.serial) {
         UndoEntry e;
-        if (!pop_newest(ed, b, e) || !ok(replay(ed, e))) {
+        if (!pop_newest(ed, b, e) || !ok(replay_entry(ed, e))) {
             done = false;
             break;
         }
@@ -873,6 +930,15 @@ void undo_give_up(TextCore& ed, Buffer* b) { give_up_history(ed, b); }
 
 bool undo_give_up_oldest_group(TextCore& ed)
 {
+    // What can be redone goes first.
+    Buffer* redo = nullptr;
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if (b->redo_history && (!redo || b->last_use < redo->last_use))
+            redo = b;
+    if (redo) {
+        drop_redo(redo);
+        return true;
+    }
     Buffer* best = nullptr;
     for (Buffer* b = ed.store.buffer_list; b; b = b->next)
         if (has_spare_group(b) && (!best || b->last_use < best->last_use))
@@ -945,6 +1011,8 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
                 gave_up = true;
             }
         }
+        if (b && buffer_in_list(ed, b))
+            drop_redo(b); // a redo cut short took entries from it
     }
     // In hand again for the next command, when memory allows.
     if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
@@ -984,6 +1052,10 @@ Status undo_group(TextCore& ed)
     b->undo_count = 0;
     const bool saved = ed.undo.undo_in_progress;
     ed.undo.undo_in_progress = false;
+    // What the playback changes is what a redo puts back.
+    const UndoState::Replay saved_replay = ed.undo.replay;
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
     int32_t played = 0;
     Status s = Status::True;
     bool first = true;
@@ -1000,7 +1072,7 @@ Status undo_group(TextCore& ed)
                         break;
                     }
                     first = false;
-                    s = replay(ed, halves[i]);
+                    s = replay_entry(ed, halves[i]);
                     if (s != Status::True)
                         break;
                     ++played;
@@ -1014,6 +1086,7 @@ Status undo_group(TextCore& ed)
     }
     if (s == Status::Abort)
         s = Status::True;
+    ed.undo.replay = saved_replay;
     // Only the playback's own record can have been given up.
     const bool record_lost = ed.undo.given_up == b;
     if (record_lost)
@@ -1025,15 +1098,36 @@ Status undo_group(TextCore& ed)
         try {
             UndoEntry e;
             while (restored && pop_newest(ed, b, e))
-                restored = ok(replay(ed, e));
+                restored = ok(replay_entry(ed, e));
         } catch (const std::bad_alloc&) {
             restored = false;
         }
     }
-    delete b->undo_history;
+    UndoHistory* played_back = b->undo_history;
+    const int32_t played_count = b->undo_count;
     b->undo_history = kept;
     b->undo_count = kept_count;
     b->undo_epoch = kept_epoch; // giving up the playback's record left the history as it was
+    if (s == Status::True && played_back && !record_lost && !ed.undo.redo_lost) {
+        // The playback's record goes on the redo history, chunk by chunk.
+        if (!b->redo_history)
+            b->redo_history = std::exchange(played_back, nullptr);
+        else
+            try {
+                while (!played_back->chunks.empty()) {
+                    b->redo_history->chunks.push_back(played_back->chunks.front());
+                    played_back->chunks.pop_front();
+                }
+                b->redo_history->commands += played_back->commands;
+            } catch (const std::bad_alloc&) {
+                drop_redo(b);
+            }
+        if (b->redo_history)
+            b->redo_count += played_count;
+    } else if (s == Status::True) {
+        drop_redo(b); // a redo history with a hole would redo elsewhere
+    }
+    delete played_back;
     ed.undo.undo_in_progress = saved;
     if (s != Status::True && !restored) {
         undo_clear(ed, b);
@@ -1057,10 +1151,57 @@ Status undo_one(TextCore& ed)
     UndoEntry e;
     if (!pop_newest(ed, b, e))
         return Status::True;
-    ed.undo.undo_in_progress = true;
-    Status s = replay(ed, e);
-    ed.undo.undo_in_progress = false;
+    // What the replay changes is recorded as the redo history.
+    swap_histories(b);
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
+    Status s = replay_entry(ed, e);
+    ed.undo.replay = UndoState::NONE;
+    swap_histories(b);
+    if (ed.undo.redo_lost)
+        drop_redo(b); // a redo history with a hole would redo elsewhere
     return s;
+}
+
+Status redo_one(TextCore& ed)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    UndoEntry e;
+    swap_histories(b);
+    bool had = pop_newest(ed, b, e);
+    swap_histories(b);
+    if (!had)
+        return Status::True;
+    ed.undo.replay = UndoState::REDO;
+    Status s = replay_entry(ed, e);
+    ed.undo.replay = UndoState::NONE;
+    return s;
+}
+
+bool redo_newest(const Buffer* b, UndoEntry& e)
+{
+    if (!b->redo_history || b->redo_history->chunks.empty())
+        return false;
+    Buffer view; // the redo history seen as a history of its own
+    view.undo_history = b->redo_history;
+    bool had = undo_newest(&view, e);
+    view.undo_history = nullptr;
+    return had;
+}
+
+void undo_end_group(TextCore& ed)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (!b || !ed.vars.undoflag)
+        return;
+    swap_histories(b);
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ed.undo.replay = UndoState::NONE;
+    swap_histories(b);
 }
 
 std::string undo_entry_text(const UndoEntry& e)
@@ -1092,6 +1233,16 @@ std::vector<std::string> undo_list_lines(const Buffer* b)
     int32_t counter = b->undo_count;
     for (const UndoEntry& e : undo_entries(b))
         lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+    if (b->redo_count > 0) {
+        lines.push_back("");
+        lines.push_back("           Redo, next first");
+        Buffer view;
+        view.undo_history = b->redo_history;
+        counter = b->redo_count;
+        for (const UndoEntry& e : undo_entries(&view))
+            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+        view.undo_history = nullptr;
+    }
     return lines;
 }
 

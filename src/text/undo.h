@@ -71,6 +71,9 @@ public:
 
 struct UndoState {
     bool undo_in_progress = false; // nothing is recorded while set
+    enum Replay { NONE, UNDO, REDO };
+    Replay replay = NONE;  // what undo_one or redo_one is replaying
+    bool redo_lost = false; // an undo's replay could not be recorded for redo
     ChangeObserver* observer = nullptr;
     // Memory ran out for good (no undo history was left to give up, or
     // std::bad_alloc) since the innermost command began.
@@ -177,6 +180,13 @@ Status undo_one(TextCore& ed);
 // buffer, whole or not at all: when memory runs out on the way, the text
 // and the history are as they were, and the result is FALSE.
 Status undo_group(TextCore& ed);
+// Redoes the newest entry of the current buffer's redo history: the
+// change the undo that recorded it took away.
+Status redo_one(TextCore& ed);
+// The newest entry of the redo history; false when it is empty.
+bool redo_newest(const Buffer* b, UndoEntry& e);
+// Ends one group of an undo: a boundary at point in the redo history.
+void undo_end_group(TextCore& ed);
 // The list-undos line of one entry (without the counter column).
 std::string undo_entry_text(const UndoEntry& e);
 // The list-undos listing of a buffer's history: two heading lines, then one

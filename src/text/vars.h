@@ -35,6 +35,7 @@ struct Vars {
     KeyCode isterm = KEY_CTRL | '[';
     int32_t lastkey = 0;
     std::string lastmesg;
+    bool linenums = false; // a gutter of line numbers at the left of each window
     std::string lterm;
     int32_t mmove = 1;
     bool modeflag = true;

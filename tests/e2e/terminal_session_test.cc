@@ -215,7 +215,7 @@ TEST_F(TerminalSession, AClickPlacesPoint)
     ASSERT_TRUE(s->wait_text("three")) << s->screen.text();
     // Mouse reporting is on once the editor waits for a key.
     ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return s->output().find("\x1b[?1006h") != std::string::npos; }));
-    s->send("\x1b[<0;3;3M\x1b[<0;3;3mZ"); // left click on row 2, column 2
+    s->send("\x1b[<0;6;3M\x1b[<0;6;3mZ"); // left click on row 2, column 2 of the text (after the gutter)
     ASSERT_TRUE(s->wait_text("thZree")) << s->screen.text();
 }
 

@@ -17,16 +17,16 @@ TEST_F(Utf8Session, ShowsAUtf8FileAndSavesTypedCharactersAsUtf8)
 {
     dir.write("notes.txt", first + "\n" + second + "\n");
     auto s = start({"notes.txt"});
-    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.utf8_row(0) == first; })) << s->screen.text();
-    EXPECT_EQ(s->screen.utf8_cells(0), (std::vector<std::string>{"c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "",
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.utf8_row(0) == " 1 " + first; })) << s->screen.text();
+    EXPECT_EQ(s->screen.utf8_cells(0), (std::vector<std::string>{" ", "1", " ", "c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "",
                                                                  "\xe6\x9c\xac", "", "\xe8\xaa\x9e", ""}));
     // The accent joins its letter, the emoji takes two cells, the stray byte shows escaped.
-    EXPECT_EQ(s->screen.utf8_row(1), "e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \\xE9!");
+    EXPECT_EQ(s->screen.utf8_row(1), " 2 e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \\xE9!");
 
     s->send("\x05");                     // ^E: the end of the first line, after three wide characters
     s->send("\xc3\xaf" "\xe6\x97\xa5"); // ï and 日 as the terminal sends them
     ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
-        return m.utf8_row(0) == first + "\xc3\xaf\xe6\x97\xa5" && m.cursor_row() == 0 && m.cursor_col() == 14;
+        return m.utf8_row(0) == " 1 " + first + "\xc3\xaf\xe6\x97\xa5" && m.cursor_row() == 0 && m.cursor_col() == 17;
     })) << s->screen.text() << s->screen.cursor_col();
     s->send("\x18\x13");
     ASSERT_TRUE(s->wait_text("[Wrote 2 lines]")) << s->screen.text();
@@ -60,11 +60,11 @@ TEST_F(Utf8Session, EmojiWidthsFollowWhatTheTerminalDraws)
         const char* what;
         ScreenModel::Emoji model;
         const char* setting; // in KAVRO.INI, or none
-        int end_col;         // where the editor puts the cursor after the line
+        int end_col;         // where the editor puts the cursor after the line (and the gutter of the shipped kavro.rc)
     } cases[] = {
-        {"a terminal that adds up code points", ScreenModel::Emoji::CODE_POINTS, nullptr, 8},
-        {"a terminal that knows clusters", ScreenModel::Emoji::CLUSTERS, nullptr, 7},
-        {"the setting over the probe", ScreenModel::Emoji::CLUSTERS, "codepoints", 8},
+        {"a terminal that adds up code points", ScreenModel::Emoji::CODE_POINTS, nullptr, 3 + 8},
+        {"a terminal that knows clusters", ScreenModel::Emoji::CLUSTERS, nullptr, 3 + 7},
+        {"the setting over the probe", ScreenModel::Emoji::CLUSTERS, "codepoints", 3 + 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

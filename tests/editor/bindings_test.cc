@@ -65,6 +65,8 @@ const char* const added_command_names[] = {
     "lsp-request",
     "lsp-status",
     "recover-journal",
+    "redo",
+    "suspend-kavro",
 };
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)

@@ -159,5 +159,40 @@ TEST(KeyDecoder, SgrMouseReports)
     EXPECT_EQ(e[5].bytes, "b"); // the malformed report before it is dropped
 }
 
+// The terminal's reports of itself come apart from the keys around them;
+// keys of the kitty protocol come as the editor's shapes, and one broken
+// or unknown is dropped.
+TEST(KeyDecoder, TerminalReportsAndKittyKeys)
+{
+    KeyDecoder d;
+    d.feed("a\x1b[Ib\x1b[O\x1b[?2026;2$y\x1b[?2026;0$y\x1b[?1u");
+    std::vector<TerminalReport> reports;
+    std::string keys;
+    for (const InputEvent& e : d.decode(false)) {
+        if (e.terminal != NO_REPORT)
+            reports.push_back(e.terminal);
+        keys += e.bytes;
+    }
+    EXPECT_EQ(keys, "ab");
+    EXPECT_EQ(reports,
+              (std::vector<TerminalReport>{FOCUS_IN, FOCUS_OUT, SYNC_KNOWN, SYNC_UNKNOWN, KITTY_KEYS_KNOWN}));
+
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\x1b[27u", "\x1b"},                {"\x1b[27;3u", "\x1b\x1b"},
+        {"\x1b[13u", "\r"},                  {"\x1b[13;5u", spec_key(0x09, 'M')},
+        {"\x1b[13;2u", spec_key(0x20, '\r')}, {"\x1b[9;5u", spec_key(0x09, 'I')},
+        {"\x1b[9;6u", spec_key(0x29, 'I')},   {"\x1b[105;5u", spec_key(0x01, 'i')},
+        {"\x1b[97;5u", "\x01"},               {"\x1b[97;6u", spec_key(0x21, 'A')},
+        {"\x1b[97;7u", "\x1b\x01"},  {"\x1b[120;3u", "\x1bx"},
+        {"\x1b[32;5u", "\0\0\0"s},            {"\x1b[97:65;5u", "\x01"},
+        {"\x1b[57399u", ""},                  {"\x1b[u", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decode_all(d, c.in), c.out) << testing::PrintToString(c.in);
+}
+
 } // namespace
 } // namespace kavro

@@ -78,7 +78,7 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
     } added[] = {
         {"M-^?", "delete-previous-word"}, {"^_", "undo"}, {"M-%", "query-replace-string"},
         {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "lsp-definition"},
-        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"}, {"M-^I", "lsp-complete"},
+        {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"}, {"M-^I", "lsp-complete"}, {"M-_", "redo"},
         {"M-I", "lsp-hover"},             {"M-J", "lsp-next-diagnostic"}, {"M-^J", "lsp-previous-diagnostic"},
     };
     for (const Added& a : added)
@@ -115,6 +115,30 @@ TEST_F(ShippedFiles, CFamilyFilesGetCModeByTheirName)
         ASSERT_EQ(ed.current_buffer()->file_name, path);
         EXPECT_EQ((ed.current_buffer()->modes & MODE_CMODE) != 0, c.cmode);
     }
+    EXPECT_EQ(macro_errors(), std::vector<std::string>{});
+}
+
+// With the shipped file Enter ends a search or replace string, ESC still
+// does, and ^Q ^J types a line end; incremental search ends with either.
+TEST_F(ShippedFiles, SearchStringsEndWithEnterOrEsc)
+{
+    init();
+    ASSERT_EQ(execute_macro_file(ed, data_dir + "kavro.rc"), Status::True);
+    type("one two\nthree two");
+    run("M-<");
+    run("^S two RET");
+    EXPECT_EQ(ed.current_window()->dot_offset, 7);
+    run("^S two ESC");
+    EXPECT_EQ(ed.current_window()->dot_offset, 9);
+    run("M-< ^S o ^Q ^J t RET"); // "o", a line end, "t"
+    EXPECT_EQ(ed.current_window()->dot_offset, 1);
+    EXPECT_EQ(ed.search.pattern, "o\rt");
+    run("M-< M-R two RET 2 RET");
+    EXPECT_EQ(text(), "one 2\nthree 2");
+    run("M-< ^XS thr RET");
+    EXPECT_EQ(ed.current_window()->dot_offset, 3);
+    run("M-< ^XS one ESC");
+    EXPECT_EQ(ed.current_window()->dot_offset, 3);
     EXPECT_EQ(macro_errors(), std::vector<std::string>{});
 }
 

@@ -249,5 +249,52 @@ TEST_F(UndoTest, ReclaimGivesUpWholeOldGroupsOfTheLeastRecentBuffer)
     EXPECT_FALSE(undo_drop_oldest(buf));
 }
 
+// What an undo's replay could not record for redo would redo at the wrong
+// place: the redo history goes instead. Redo follows narrowing's renumbering
+// and is the first history a reclaim gives up.
+TEST_F(UndoTest, RedoHistoryStaysExactOrGoes)
+{
+    load({"abc", "def"});
+    at(w1, 2, 3);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    insert_chars(ed, 2, 'x');
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+    ASSERT_GT(buf->redo_count, 0);
+    undo_shift_lines(buf, 3);
+    undo_shift_lines(buf, -3);
+    ASSERT_EQ(redo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", "defxx"}));
+
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ed.store.fail_alloc = [](size_t) { return true; };
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+    // The chunk of history kept in hand for such a moment records what the
+    // redo needs; without it, the redo history goes. Either way it is exact.
+    EXPECT_EQ(redo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", buf->undo_count > 0 ? "defxx" : "def"}));
+    if (lines()[1] == "defxx") {
+        undo_record(ed, UNDO_CMND, 1, 0);
+        ASSERT_EQ(undo(ed, false, 1), Status::True);
+    }
+    ed.undo.out_of_memory = false; // as the end of a command leaves it
+
+    // With only redo left, a reclaim gives it up.
+    at(w1, 1, 0);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    insert_chars(ed, 1, 'y');
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 2), Status::True);
+    while (buf->undo_count > 0)
+        undo_drop_oldest(buf);
+    ASSERT_GT(buf->redo_count, 0);
+    EXPECT_TRUE(undo_drop_oldest(buf));
+    EXPECT_EQ(buf->redo_count, 0);
+    EXPECT_FALSE(undo_drop_oldest(buf));
+}
+
 } // namespace
 } // namespace kavro::testing

@@ -73,7 +73,7 @@ std::vector<long> parameters(std::string_view text)
     return out;
 }
 
-enum class Parse { Key, Paste, Mouse, Drop, NeedMore, NotKey };
+enum class Parse { Key, Paste, Mouse, Report, Drop, NeedMore, NotKey };
 
 // "CSI < b ; x ; y M" (press or motion) or "... m" (release).
 bool parse_mouse(std::string_view body, char final, MouseReport& m)
@@ -94,9 +94,76 @@ bool parse_mouse(std::string_view body, char final, MouseReport& m)
     return true;
 }
 
+// The leading number of a field of a CSI u report ("97:65" is 97).
+long field_number(std::string_view body, size_t index)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = body.find(';', start);
+        if (start == std::string_view::npos)
+            return 0;
+        ++start;
+    }
+    long v = 0;
+    for (size_t k = start; k < body.size() && body[k] >= '0' && body[k] <= '9' && v < 10000000; ++k)
+        v = v * 10 + (body[k] - '0');
+    return v;
+}
+
+// The bytes of a key as the kitty keyboard protocol reports it (flag 1,
+// "disambiguate"): "CSI code ; modifiers u". What a legacy terminal sends
+// alike comes as the legacy bytes; what it cannot tell apart gets a code
+// of its own: Ctrl-Tab FN^I, Ctrl-Enter FN^M, Shift-Enter S-^M, Ctrl-I ^i
+// and Ctrl-M ^m (Tab and Enter being ^I and ^M), Ctrl-Shift-A S-^A.
+// Empty for a key the editor has no code for.
+std::string kitty_key_bytes(long code, long modifiers)
+{
+    long m = modifiers > 1 ? modifiers - 1 : 0;
+    bool shift = m & 1, alt = m & 2, ctrl = m & 4;
+    auto shape = [&](int mods, char c) {
+        std::string out(1, '\0');
+        out += static_cast<char>(mods | (alt ? 0x40 : 0));
+        out += c;
+        return out;
+    };
+    std::string out;
+    if (code == 27) {
+        out = "\x1b"; // ESC alone, at once
+    } else if (code == 13 || code == 9) {
+        char letter = code == 13 ? 'M' : 'I';
+        if (ctrl)
+            return shape(0x08 | 0x01 | (shift ? 0x20 : 0), letter);
+        if (shift)
+            return shape(0x20, static_cast<char>(code));
+        out = std::string(1, static_cast<char>(code));
+    } else if (code == 127 || code == 8) {
+        out = std::string(1, ctrl ? '\b' : '\x7f');
+    } else if (code >= 32 && code < 127) {
+        char c = static_cast<char>(code);
+        if (ctrl && shift && c >= 'a' && c <= 'z')
+            return shape(0x20 | 0x01, static_cast<char>(c - 0x20));
+        if (ctrl && (c == 'i' || c == 'm'))
+            return shape(0x01, c);
+        if (ctrl && c >= 'a' && c <= 'z')
+            out = std::string(1, static_cast<char>(c & 0x1f));
+        else if (ctrl && (c == ' ' || c == '@'))
+            return std::string(3, '\0');
+        else if (ctrl && c >= '[' && c <= '_')
+            out = std::string(1, static_cast<char>(c & 0x1f));
+        else if (shift && c >= 'a' && c <= 'z')
+            out = std::string(1, static_cast<char>(c - 0x20));
+        else
+            out = std::string(1, c);
+    } else {
+        return {};
+    }
+    return alt ? "\x1b" + out : out;
+}
+
 // Parses the CSI or SS3 sequence at text[at] (an ESC). On Key, shape holds
 // the key's bytes; len is the length of what was recognised.
-Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len, MouseReport& mouse)
+Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_t& len, MouseReport& mouse,
+                     TerminalReport& report)
 {
     if (at + 1 >= text.size())
         return Parse::NeedMore;
@@ -140,6 +207,26 @@ Parse parse_sequence(std::string_view text, size_t at, std::string& shape, size_
     }
     if (!body.empty() && body[0] == '<' && (final == 'M' || final == 'm'))
         return parse_mouse(body, final, mouse) ? Parse::Mouse : Parse::Drop;
+    if (body.empty() && (final == 'I' || final == 'O')) { // focus gained, lost
+        report = final == 'I' ? FOCUS_IN : FOCUS_OUT;
+        return Parse::Report;
+    }
+    if (final == 'u') {
+        if (!body.empty() && body[0] == '?') { // the flags of the kitty keyboard protocol: it is known
+            report = KITTY_KEYS_KNOWN;
+            return Parse::Report;
+        }
+        if (body.empty() || body[0] < '0' || body[0] > '9')
+            return Parse::Drop;
+        shape = kitty_key_bytes(field_number(body, 0), field_number(body, 1));
+        return shape.empty() ? Parse::Drop : Parse::Key;
+    }
+    if (final == 'y' && body.size() > 6 && body.substr(0, 6) == "?2026;" && body.back() == '$') {
+        // The answer to the query of mode 2026: 0 is a mode the terminal does not know.
+        std::vector<long> p = parameters(body.substr(1, body.size() - 2));
+        report = p.size() == 2 && p[1] >= 1 && p[1] <= 4 ? SYNC_KNOWN : SYNC_UNKNOWN;
+        return Parse::Report;
+    }
     if (!body.empty() && (body[0] < '0' || body[0] > ';'))
         return Parse::Drop; // other private forms
     std::vector<long> p = parameters(body);
@@ -235,11 +322,12 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
     std::string shape;
     size_t len = 0;
     MouseReport mouse;
-    Parse r = parse_sequence(pending_, 0, shape, len, mouse);
+    TerminalReport report = NO_REPORT;
+    Parse r = parse_sequence(pending_, 0, shape, len, mouse, report);
     if (r == Parse::NotKey && pending_.size() > 1 && pending_[1] == ESC) {
         // ESC before a key sequence: the terminal's way of sending Alt with it.
-        r = parse_sequence(pending_, 1, shape, len, mouse);
-        if (r == Parse::Key) {
+        r = parse_sequence(pending_, 1, shape, len, mouse, report);
+        if (r == Parse::Key && shape.size() == 3 && shape[0] == '\0') {
             shape[1] = static_cast<char>(shape[1] | 0x40);
             ++len;
         } else if (r != Parse::NeedMore) {
@@ -263,6 +351,12 @@ KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputE
             out.push_back({false, false, std::move(keys), {}});
         keys.clear();
         out.push_back({false, true, {}, mouse});
+        break;
+    case Parse::Report:
+        if (!keys.empty())
+            out.push_back({false, false, std::move(keys), {}});
+        keys.clear();
+        out.push_back({false, false, {}, {}, report});
         break;
     case Parse::Paste:
         if (!keys.empty())

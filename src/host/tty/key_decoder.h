@@ -21,11 +21,15 @@ struct MouseReport {
     int row = 0;
 };
 
+// What the terminal reports of itself rather than of a key.
+enum TerminalReport { NO_REPORT, FOCUS_IN, FOCUS_OUT, SYNC_KNOWN, SYNC_UNKNOWN, KITTY_KEYS_KNOWN };
+
 struct InputEvent {
     bool paste = false; // bytes are pasted text (Latin-1) rather than key shapes
     bool mouse = false; // a mouse report rather than bytes
     std::string bytes;
     MouseReport report;
+    TerminalReport terminal = NO_REPORT; // a report rather than bytes
 };
 
 class KeyDecoder {

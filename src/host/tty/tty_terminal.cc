@@ -24,6 +24,8 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/temp_guard.h"
+#include "files/file_recheck.h"
+#include "host/tty/tty_protocols.h"
 #include "host/tty/tty_signals.h"
 #include "host/tty/width_probe.h"
 
@@ -67,10 +69,14 @@ int key_byte(KeyCode k)
 
 } // namespace
 
-std::string tty_enter_sequence() { return "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[?25h\x1b[H\x1b[2J"; }
+std::string tty_enter_sequence()
+{
+    return "\x1b[?1049h\x1b[?7l\x1b[?2004h\x1b[?25h\x1b[H\x1b[2J" + std::string(PROTOCOLS_ENTER);
+}
 std::string tty_leave_sequence()
 {
-    return "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    return "\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?7h\x1b[?25h" +
+           std::string(PROTOCOLS_LEAVE) + "\x1b[?1049l";
 }
 
 TtyTerminal::TtyTerminal(int in_fd, int out_fd)
@@ -116,7 +122,7 @@ bool TtyTerminal::start(std::string& error)
     const char* term = std::getenv("TERM");
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
-    write_all(tty_enter_sequence());
+    write_all(tty_enter_sequence() + std::string(SYNC_QUERY) + std::string(KITTY_QUERY));
     if (utf8)
         find_emoji_widths();
     out_.forget();
@@ -153,6 +159,9 @@ void TtyTerminal::enter_screen()
     write_all(tty_enter_sequence());
     out_.forget();
     mouse_mode_ = 0;
+    title_.clear(); // the terminal took its own title back
+    if (kitty_keys_)
+        write_all(std::string(KITTY_PUSH));
 }
 
 void TtyTerminal::attach(Editor& ed)
@@ -325,8 +334,53 @@ void TtyTerminal::write_all(const std::string& bytes)
 void TtyTerminal::flush()
 {
     std::string bytes = out_.take();
-    if (!bytes.empty() && started_)
-        write_all(bytes);
+    if (bytes.empty() || !started_)
+        return;
+    // Where the terminal knows mode 2026 it shows the update at once, whole.
+    write_all(sync_output_ ? std::string(SYNC_BEGIN) + bytes + std::string(SYNC_END) : bytes);
+}
+
+void TtyTerminal::update_title()
+{
+    Buffer* b = ed_ ? ed_->current_buffer() : nullptr;
+    if (!b || !started_)
+        return;
+    std::string title = window_title_sequence(b->buffer_name, terminal_utf8_);
+    if (title == title_)
+        return;
+    title_ = title;
+    out_.raw(title);
+}
+
+void TtyTerminal::take_report(TerminalReport r)
+{
+    switch (r) {
+    case SYNC_KNOWN: sync_output_ = true; break;
+    case SYNC_UNKNOWN: sync_output_ = false; break;
+    case FOCUS_IN: focus_regained_ = true; break;
+    case KITTY_KEYS_KNOWN:
+        if (!kitty_keys_) {
+            // Keys the legacy sequences cannot tell apart, and ESC without a delay.
+            kitty_keys_ = true;
+            out_.raw(std::string(KITTY_PUSH));
+            set_tty_leave_sequence(std::string(KITTY_POP) + tty_leave_sequence());
+        }
+        break;
+    default: break;
+    }
+}
+
+bool TtyTerminal::suspend(Editor& ed)
+{
+    if (!started_)
+        return false;
+    flush();
+    ::raise(SIGTSTP); // the handler gives the terminal back and stops the editor
+    // Continued: raw mode, the screen and a whole redraw come back with SIGCONT.
+    handle_signals();
+    ed.display.full_redraw = true;
+    update_display(ed, 0);
+    return true;
 }
 
 void TtyTerminal::end_on_signal()
@@ -377,6 +431,12 @@ void TtyTerminal::handle_signals()
     }
     if (resize_pending_)
         apply_resize();
+    // The focus back: another program may have changed the files on show.
+    if (focus_regained_ && ed_ && ed_->loop.busy_level < 0 && ed_->current_screen()) {
+        focus_regained_ = false;
+        recheck_visible_files(*ed_);
+        update_display(*ed_, 0);
+    }
 }
 
 // Resizes the front screen to the terminal, as a window system host does
@@ -443,6 +503,10 @@ void TtyTerminal::decode_input(bool timed_out) { take_events(decode_for_editor(e
 void TtyTerminal::take_events(std::vector<InputEvent> events)
 {
     for (InputEvent& e : events) {
+        if (e.terminal != NO_REPORT) {
+            take_report(e.terminal);
+            continue;
+        }
         std::string keys;
         shapes_.take(ed_, e, keys, !queue_.empty());
         queue_.insert(queue_.end(), keys.begin(), keys.end());
@@ -459,6 +523,7 @@ bool TtyTerminal::wait_input(int timeout_ms)
         update_mouse_mode();
         if (ed_ && ed_->display.update_pending)
             update_display(*ed_, 1);
+        update_title();
         flush();
         // The idle point, once the screen shows the last key: the journal
         // is written while nothing is typed, and comes back to be kept on

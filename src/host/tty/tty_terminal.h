@@ -88,6 +88,8 @@ public:
     bool make_temp_file(std::string& name) override;
     bool clipboard_put(Editor& ed, const std::string& text) override;
     bool clipboard_get(Editor& ed, std::string& text) override;
+    // Gives the terminal back to the shell (SIGTSTP) until continued.
+    bool suspend(Editor& ed) override;
 
 private:
     // Waits for input, running pending display updates and resizes; false
@@ -98,6 +100,9 @@ private:
     void update_mouse_mode();
     void decode_input(bool timed_out);
     void handle_signals();
+    // The terminal's own reports: focus, and what it knows of mode 2026.
+    void take_report(TerminalReport r);
+    void update_title();
     // Ends the program when SIGTERM, SIGHUP or SIGINT asked for it: the file
     // locks are released and the terminal restored first.
     void end_on_signal();
@@ -137,6 +142,10 @@ private:
     bool message_filed_ = false;       // message_text_ is in the history already
     std::deque<std::string> history_; // the last 7 filed message lines
     bool resize_pending_ = false;
+    bool kitty_keys_ = false;      // the terminal speaks the kitty keyboard protocol
+    bool sync_output_ = false;     // the terminal knows synchronized output: updates are sent in it
+    bool focus_regained_ = false;  // the files on show are checked once the editor waits for a command
+    std::string title_;            // the window title last sent
     Palette palette_ = initial_palette();
     bool palette_changed_ = false;
     bool osc_palette_ = false;

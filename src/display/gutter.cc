@@ -1,0 +1,70 @@
+// The gutter of line numbers at the left of a text window ($linenums).
+//
+// The window's rows keep their text columns: the gutter only moves them
+// right on the screen. The number of the window's top line is asked of the
+// buffer's line-number cache, which the line primitives keep next to point,
+// so numbering costs the rows between point and the top, not the file; a
+// window that does not move keeps its number as lines come and go above it.
+#include <cassert>
+
+#include "display/display.h"
+#include "editor/editor.h"
+#include "text/line_edit.h"
+
+namespace kavro {
+
+namespace {
+
+int digits(int32_t n)
+{
+    int d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
+}
+
+} // namespace
+
+bool gutter_prepare(Editor& ed, TextWindow& w)
+{
+    int32_t width = 0;
+    if (ed.vars.linenums && w.buffer && w.top_line) {
+        // A window whose top did not move keeps its number (see window_numbers.cc).
+        if (w.top_line == w.buffer->header) {
+            w.top_number = 0;
+        } else if (w.number_top != w.top_line || w.top_number <= 0) {
+            w.top_number = line_number(w.buffer, w.top_line);
+            w.number_top = w.top_line;
+        }
+        assert(w.top_number == 0 || w.top_number > 1024 || w.top_number == line_number(w.buffer, w.top_line));
+        // As wide as the last number the window can show, and a blank.
+        int32_t last = w.top_number + window_height_of(ed, w);
+        width = digits(last < 99 ? 99 : last) + 1;
+        if (width >= ed.term.cols / 2)
+            width = 0; // no room for text beside it
+    }
+    bool changed = width != w.gutter;
+    w.gutter = width;
+    return changed;
+}
+
+int32_t gutter_width(const Editor& ed, const TextWindow& w) { return ed.vars.linenums ? w.gutter : 0; }
+
+void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp)
+{
+    int32_t g = gutter_width(ed, w);
+    if (g == 0)
+        return;
+    VideoLine* v = virtual_row(ed, row);
+    int cols = ed.term.cols;
+    std::string text;
+    if (lp && lp != w.buffer->header && w.top_number > 0)
+        text = std::to_string(w.top_number + (row - w.top_row));
+    int32_t pad = g - 1 - static_cast<int32_t>(text.size());
+    for (int32_t c = 0; c < g; ++c) {
+        int32_t i = c - pad;
+        set_cell(v, cols, c, i >= 0 && i < static_cast<int32_t>(text.size()) ? text[static_cast<size_t>(i)] : ' ');
+    }
+}
+
+} // namespace kavro
