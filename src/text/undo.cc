@@ -859,6 +859,11 @@ int64_t serial(const Buffer* b) { return b->undo_count + (b->undo_history ? b->u
 // more is recorded for it until the outermost command ends.
 void give_up_history(TextCore& ed, Buffer* b)
 {
+    if (ed.undo.replay == UndoState::UNDO) {
+        // An undo's playback records for redo: only that record is lost.
+        ed.undo.redo_lost = true;
+        return;
+    }
     undo_clear(ed, b);
     if (ed.undo.guard_depth > 0)
         ed.undo.given_up = b; // and the command says so when it ends
@@ -959,6 +964,7 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
     g.outer_out_of_memory = ed.undo.out_of_memory;
     g.changes = ed.undo.changes;
     g.undo_in_progress = ed.undo.undo_in_progress;
+    g.replay = ed.undo.replay;
     ed.undo.out_of_memory = false;
     ++ed.undo.guard_depth;
     if (!b)
@@ -977,6 +983,7 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
 Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
 {
     ed.undo.undo_in_progress = g.undo_in_progress;
+    ed.undo.replay = g.replay;
     bool put_back = true;
     bool quiet = false;
     const bool outermost = --ed.undo.guard_depth == 0;
@@ -1088,7 +1095,7 @@ Status undo_group(TextCore& ed)
         s = Status::True;
     ed.undo.replay = saved_replay;
     // Only the playback's own record can have been given up.
-    const bool record_lost = ed.undo.given_up == b;
+    const bool record_lost = ed.undo.given_up == b || ed.undo.redo_lost;
     if (record_lost)
         ed.undo.given_up = nullptr;
     bool restored = !record_lost;
@@ -1155,7 +1162,15 @@ Status undo_one(TextCore& ed)
     swap_histories(b);
     ed.undo.replay = UndoState::UNDO;
     ed.undo.redo_lost = false;
-    Status s = replay_entry(ed, e);
+    Status s = Status::False;
+    try {
+        s = replay_entry(ed, e);
+    } catch (const std::bad_alloc&) {
+        ed.undo.replay = UndoState::NONE;
+        swap_histories(b); // the histories go back to their places
+        drop_redo(b);
+        throw;
+    }
     ed.undo.replay = UndoState::NONE;
     swap_histories(b);
     if (ed.undo.redo_lost)
@@ -1170,7 +1185,13 @@ Status redo_one(TextCore& ed)
     Buffer* b = ed.store.current_buffer;
     UndoEntry e;
     swap_histories(b);
-    bool had = pop_newest(ed, b, e);
+    bool had = false;
+    try {
+        had = pop_newest(ed, b, e);
+    } catch (const std::bad_alloc&) {
+        swap_histories(b); // the histories stay in their places
+        throw;
+    }
     swap_histories(b);
     if (!had)
         return Status::True;
@@ -1199,9 +1220,11 @@ void undo_end_group(TextCore& ed)
     swap_histories(b);
     ed.undo.replay = UndoState::UNDO;
     ed.undo.redo_lost = false;
-    undo_record(ed, UNDO_CMND, 1, 0);
+    undo_record(ed, UNDO_CMND, 1, 0); // gives up nothing but what can be redone
     ed.undo.replay = UndoState::NONE;
     swap_histories(b);
+    if (ed.undo.redo_lost)
+        drop_redo(b);
 }
 
 std::string undo_entry_text(const UndoEntry& e)

@@ -117,6 +117,7 @@ struct UndoGuard {
     uint64_t changes = 0;
     bool undo_in_progress = false; // as it was, for a command ended by an exception
     bool threw = false;            // std::bad_alloc ended the command
+    UndoState::Replay replay = UndoState::NONE; // as it was
 };
 void undo_guard_begin(TextCore& ed, UndoGuard& g);
 // Ends the command that returned s: when memory ran out for good while it

@@ -1,5 +1,5 @@
 // Memory running out, the way storage engines prove it: a scenario of
-// replace-alls, undos, saves, a fill, a kill and a yank (one command a
+// replace-alls, undos, a redo, saves, a fill, a kill and a yank (one command a
 // step, after moves) runs again and again, the Nth
 // allocation failing in run N, for N = 1, 2, 3, ... until the scenario
 // needs fewer. Whatever fails, every key leaves the text in a state the
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum StepKind { EDIT, UNDO, SAVE };
+enum StepKind { EDIT, UNDO, REDO, SAVE };
 struct Step {
     StepKind kind;
     std::string keys;
@@ -82,6 +82,7 @@ public:
         s.start({file_.string()});
         s.ed.store.fail_alloc = failing_allocator::hook();
         std::vector<std::string> seen; // the undo model: the text before each undoable key
+        std::vector<std::string> undone; // the redo model: the text before each undo
         std::string on_disk = read_file(file_);
         // A user who sees a key fail types no more of the keys meant for it
         // (the rest of its prompts); else they would be typed as text.
@@ -116,6 +117,7 @@ public:
             const std::string after = s.text();
             const Buffer* b = s.ed.current_buffer();
             if (b->undo_epoch != epoch) {
+                undone.clear();
                 // The history was given up (and said so); what undo has
                 // now is what came after.
                 EXPECT_TRUE(failed_here) << "history lost without a failure";
@@ -133,6 +135,7 @@ public:
                         EXPECT_EQ(after, clean_[i].second) << "half a command";
                     }
                     seen.push_back(before);
+                    undone.clear();
                 }
                 break;
             case UNDO:
@@ -143,6 +146,21 @@ public:
                     if (!seen.empty()) {
                         EXPECT_EQ(after, seen.back()) << "an undo to a state the text never had";
                         seen.pop_back();
+                        undone.push_back(before);
+                    }
+                }
+                break;
+            case REDO:
+                // Memory running short may give up what can be redone.
+                if (after == before) {
+                    EXPECT_TRUE(undone.empty() || failing_allocator::failures > 0) << "the redo did nothing";
+                    undone.clear();
+                } else {
+                    EXPECT_FALSE(undone.empty()) << "a redo with nothing to redo";
+                    if (!undone.empty()) {
+                        EXPECT_EQ(after, undone.back()) << "a redo to a state the text never had";
+                        undone.pop_back();
+                        seen.push_back(before);
                     }
                 }
                 break;
@@ -201,6 +219,8 @@ const std::vector<Step> SCENARIO = {
     {EDIT, "M-< M-R a ESC AA ESC"},
     {EDIT, "M-< M-R o ESC OOO ESC"},
     {UNDO, "^Z"},
+    {UNDO, "^Z"},
+    {REDO, "M-X redo RET"},
     {UNDO, "^Z"},
     {SAVE, "^X^S"},
     {EDIT, "M-< ^N ^N ^N ^N M-Q"},
