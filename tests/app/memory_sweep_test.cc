@@ -139,31 +139,30 @@ public:
                 }
                 break;
             case UNDO:
+            case REDO: {
+                // An undo goes back to the text before the newest undoable
+                // key, a redo to the text before the newest undo; memory
+                // running short may give up what can be redone.
+                const bool undoing = step.kind == UNDO;
+                std::vector<std::string>& from = undoing ? seen : undone;
+                std::vector<std::string>& to = undoing ? undone : seen;
                 if (after == before) {
-                    EXPECT_TRUE(failed_here || seen.empty() || b->undo_count == 0) << "the undo did nothing";
+                    if (undoing) {
+                        EXPECT_TRUE(failed_here || seen.empty() || b->undo_count == 0) << "the undo did nothing";
+                    } else {
+                        EXPECT_TRUE(undone.empty() || failing_allocator::failures > 0) << "the redo did nothing";
+                        undone.clear();
+                    }
                 } else {
-                    EXPECT_FALSE(seen.empty()) << "an undo with nothing to undo";
-                    if (!seen.empty()) {
-                        EXPECT_EQ(after, seen.back()) << "an undo to a state the text never had";
-                        seen.pop_back();
-                        undone.push_back(before);
+                    EXPECT_FALSE(from.empty()) << "nothing to go back to";
+                    if (!from.empty()) {
+                        EXPECT_EQ(after, from.back()) << "to a state the text never had";
+                        from.pop_back();
+                        to.push_back(before);
                     }
                 }
                 break;
-            case REDO:
-                // Memory running short may give up what can be redone.
-                if (after == before) {
-                    EXPECT_TRUE(undone.empty() || failing_allocator::failures > 0) << "the redo did nothing";
-                    undone.clear();
-                } else {
-                    EXPECT_FALSE(undone.empty()) << "a redo with nothing to redo";
-                    if (!undone.empty()) {
-                        EXPECT_EQ(after, undone.back()) << "a redo to a state the text never had";
-                        undone.pop_back();
-                        seen.push_back(before);
-                    }
-                }
-                break;
+            }
             case SAVE: {
                 EXPECT_EQ(after, before);
                 std::string now = read_file(file_);
