@@ -99,7 +99,7 @@ Status delete_undos(Editor& ed, bool, int)
 
 Status list_undos(Editor& ed, bool, int)
 {
-    std::vector<std::string> lines = undo_list_lines(ed.store.current_window->buffer);
+    std::vector<std::string> lines = undo_list_lines(ed.store.current_window->buffer, ed.store.utf8);
     Buffer* list = nullptr;
     if (Status s = empty_list_buffer(ed, "[Undos]", list); !ok(s))
         return s;

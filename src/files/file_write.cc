@@ -206,7 +206,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         message_write(ed, "Cannot open file for writing");
         return Status::False;
     }
-    run_hook(ed, HOOK_WRITE);
+    run_buffer_hook(ed, HOOK_WRITE);
     bool appending = mode[0] == 'a';
     std::string target = appending ? name : link_target(ed, *sys, name);
     FileInfo old;

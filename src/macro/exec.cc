@@ -382,6 +382,8 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         if (ed.loop.exit_requested)
             return finish(Status::True);
         const std::string& raw = scan.lines[k];
+        m.running = b;
+        m.running_line = static_cast<int32_t>(k + 1);
         line.assign(raw, first_nonblank(raw));
         if (line.empty() || line[0] == ';')
             continue;

@@ -822,6 +822,26 @@ void replace_in_place(TextCore& ed, std::string_view text)
     }
     columns_changed(ed, w->dot_line, start);
     w->dot_offset = start;
+    // In UTF-8 text the characters may have moved within the bytes: a point
+    // or mark that stood inside them goes back to its character's start.
+    if (ed.store.utf8) {
+        const Line* lp = w->dot_line;
+        const int32_t end = start + static_cast<int32_t>(text.size());
+        auto onto_start = [&](const Line* l, int32_t& o) {
+            if (l == lp && o > start && o < end)
+                while (o > start && (static_cast<unsigned char>(t[o]) & 0xC0) == 0x80)
+                    --o;
+        };
+        auto fix = [&](Position& p) {
+            onto_start(p.dot_line, p.dot_offset);
+            for (int i = 0; i < NMARKS; ++i)
+                onto_start(p.mark_lines[i], p.mark_offsets[i]);
+        };
+        for_each_window(ed.store, [&](TextWindow& other) { fix(other); });
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            if (b->window_count == 0)
+                fix(*b);
+    }
 }
 
 Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)

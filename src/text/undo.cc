@@ -1227,7 +1227,7 @@ void undo_end_group(TextCore& ed)
         drop_redo(b);
 }
 
-std::string undo_entry_text(const UndoEntry& e)
+std::string undo_entry_text(const UndoEntry& e, bool utf8)
 {
     std::string s = pad_left(std::to_string(e.line), 7);
     s += '/';
@@ -1238,10 +1238,19 @@ std::string undo_entry_text(const UndoEntry& e)
     s += e.kind >= UNDO_CMND && e.kind <= UNDO_CPOS ? kind_names[e.kind] : "????  ";
     unsigned char c = e.data.empty() ? 0 : static_cast<unsigned char>(e.data[0]);
     if (e.kind == UNDO_DELC || e.kind == UNDO_INSC || e.kind == UNDO_REPC) {
-        s += char_text(c);
+        if (utf8 && c >= 0x80) {
+            s += "\\x";
+            s += "0123456789ABCDEF"[c >> 4];
+            s += "0123456789ABCDEF"[c & 15];
+        } else {
+            s += char_text(c);
+        }
     } else if (e.kind == UNDO_DSTR) {
         s += '"';
-        s.append(e.data, 0, 19);
+        size_t cut = std::min<size_t>(e.data.size(), 19);
+        while (utf8 && cut > 0 && cut < e.data.size() && (static_cast<unsigned char>(e.data[cut]) & 0xC0) == 0x80)
+            --cut;
+        s.append(e.data, 0, cut);
         if (e.data.size() >= 19)
             s += '+';
         s += '"';
@@ -1249,13 +1258,13 @@ std::string undo_entry_text(const UndoEntry& e)
     return s;
 }
 
-std::vector<std::string> undo_list_lines(const Buffer* b)
+std::vector<std::string> undo_list_lines(const Buffer* b, bool utf8)
 {
     std::vector<std::string> lines = {"           Line/Pos  REP   Type  Data",
                                       "           --------  ---   ----  ----"};
     int32_t counter = b->undo_count;
     for (const UndoEntry& e : undo_entries(b))
-        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e, utf8));
     if (b->redo_count > 0) {
         lines.push_back("");
         lines.push_back("           Redo, next first");
@@ -1263,7 +1272,7 @@ std::vector<std::string> undo_list_lines(const Buffer* b)
         view.undo_history = b->redo_history;
         counter = b->redo_count;
         for (const UndoEntry& e : undo_entries(&view))
-            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e, utf8));
         view.undo_history = nullptr;
     }
     return lines;

@@ -188,11 +188,13 @@ Status redo_one(TextCore& ed);
 bool redo_newest(const Buffer* b, UndoEntry& e);
 // Ends one group of an undo: a boundary at point in the redo history.
 void undo_end_group(TextCore& ed);
-// The list-undos line of one entry (without the counter column).
-std::string undo_entry_text(const UndoEntry& e);
+// The list-undos line of one entry (without the counter column). In UTF-8
+// text a byte of a character is shown as \xHH and a string is cut on a
+// character's start, so that the listing is UTF-8 too.
+std::string undo_entry_text(const UndoEntry& e, bool utf8 = false);
 // The list-undos listing of a buffer's history: two heading lines, then one
 // line per entry, newest first.
-std::vector<std::string> undo_list_lines(const Buffer* b);
+std::vector<std::string> undo_list_lines(const Buffer* b, bool utf8 = false);
 
 
 // Runs f (returning a Status) as one command: when memory runs out for

@@ -140,6 +140,18 @@ TEST_F(UndoTest, ListingShowsEveryKind)
                                  "      3       1/0      1   DSTR  \"z\"\n"
                                  "      2       1/0      25  DSTR  \"abcdefghijklmnopqrs+\"\n"
                                  "      1       1/0      1   CMND  ");
+
+    // In UTF-8 text the listing is UTF-8: a byte of a character shows as
+    // \xHH, and a long string is cut before a character, not inside it.
+    UndoEntry one{};
+    one.kind = UNDO_INSC;
+    one.data = "\xc9";
+    EXPECT_EQ(undo_entry_text(one, true).substr(25), "\\xC9");
+    EXPECT_EQ(undo_entry_text(one, false).substr(25), "\xc9");
+    UndoEntry cut{};
+    cut.kind = UNDO_DSTR;
+    cut.data = "abcdefghijklmnopqr\xc3\xa9z";
+    EXPECT_EQ(undo_entry_text(cut, true).substr(25), "\"abcdefghijklmnopqr+\"");
 }
 
 // A deletion and an insertion at the same place (a substitution) are kept
