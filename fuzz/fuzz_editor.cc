@@ -8,6 +8,8 @@
 
 #include "macro/exec.h"
 #include "support/fuzz_editor.h"
+// This program's operator new can fail the Nth allocation (never the editor's).
+#include "../tests/support/failing_allocator.h"
 
 namespace {
 
@@ -24,6 +26,14 @@ const char* const notes_utf8 = "Notes \xc3\xa9t\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
+    // Memory running out: an input that begins 0xFE 'M' n0 n1 (before any
+    // header) fails the allocation 1 + n0 + 256 n1 of its keys, and the
+    // editor must go on.
+    long fail_at = 0;
+    if (input.size() >= 4 && static_cast<unsigned char>(input[0]) == 0xFE && input[1] == 'M') {
+        fail_at = 1 + static_cast<unsigned char>(input[2]) + 256L * static_cast<unsigned char>(input[3]);
+        input.remove_prefix(4);
+    }
     kavro::fuzz::InputHeader header = kavro::fuzz::take_header(input);
     const bool utf8 = header.options & kavro::fuzz::OPT_UTF8;
     kavro::fuzz::FuzzEditor fe({"-r", "notes.txt", "main.c"},
@@ -35,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     kavro::fuzz::apply_header(fe.ed, header);
     fe.term.raw(utf8 ? kavro::fuzz::utf8_keys(input) : std::string(input));
+    if (fail_at)
+        fe.ed.store.fail_alloc = failing_allocator::hook();
+    failing_allocator::arm(fail_at);
     fe.run_keys();
+    failing_allocator::disarm();
     return 0;
 }

@@ -280,7 +280,7 @@ Status run_command_line(Editor& ed, std::string_view text)
     }
     if (CommandFunction fn = find_command(name)) {
         m.from_macro = true;
-        s = fn(ed, f, n);
+        s = run_transaction(ed, [&] { return fn(ed, f, n); });
         ed.vars.status = s == Status::True;
         return restore(s);
     }

@@ -173,6 +173,8 @@ void HeadlessTerminal::open(Editor&) {}
 
 int HeadlessTerminal::get_char()
 {
+    if (before_read)
+        before_read();
     if (!input_.empty()) {
         exhausted_reads_ = 0;
         key_since_report_ = true;

@@ -51,6 +51,9 @@ public:
     // Called when the editor wants input and none is left; returns the byte
     // to deliver. The default requests the editor's exit and delivers ^G.
     std::function<int()> on_exhausted;
+    // Called before each byte is read (a test may drop the input left).
+    std::function<void()> before_read;
+    void drop_input() { input_.clear(); }
 
     // Scripted answers to yes/no questions; "no" when none is left.
     void answer(bool yes) { answers_.push_back(yes); }
