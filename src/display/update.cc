@@ -347,8 +347,16 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         } else {
             std::string_view text = line_view(lp);
             for (size_t i = static_cast<size_t>(from); i < text.size() && d.vt_col <= cols;) {
-                size_t next = char_next(text, i, true);
                 d.vt_role = role_at(i);
+                // An ASCII character before another (or the line's end) is
+                // a character of its own: no call to find where it ends.
+                if (static_cast<unsigned char>(text[i]) < 0x80 &&
+                    (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+                    vt_put(ed, static_cast<unsigned char>(text[i]));
+                    ++i;
+                    continue;
+                }
+                size_t next = char_next(text, i, true);
                 if (next == i + 1 && static_cast<unsigned char>(text[i]) < 0x80)
                     vt_put(ed, static_cast<unsigned char>(text[i]));
                 else
