@@ -810,7 +810,7 @@ Line* lsp_line_at(Buffer* b, const LspServer& s, LspPosition p, int32_t& offset)
         unsigned char c = lp->at(i);
         int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         units += len == 4 ? 2 : 1;
-        i = std::min<int32_t>(lp->used, i + len);
+        i = std::min<int32_t>(int32_t{lp->used}, i + len);
     }
     offset = i;
     return lp;
