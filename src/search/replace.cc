@@ -1,6 +1,8 @@
 // replace-string and query-replace-string.
 #include "search/replace.h"
 
+#include <algorithm>
+
 #include <climits>
 
 #include "display/display.h"
@@ -235,6 +237,83 @@ bool next_line_occurrence(Editor& ed)
     return true; // replace_on_line stores the match text
 }
 
+// Whether a MAGIC pattern's matches on a line can all be found in the line
+// as it was before any of them is replaced: nothing in it looks at the
+// text before the match (the start of the line, the edges of words), and
+// the replacement adds no line end.
+bool magic_by_lines(Editor& ed)
+{
+    SearchState& s = ed.search;
+    if (!(ed.current_buffer()->modes & MODE_MAGIC) || &search_list(ed, SEARCH_FORWARD) != &s.magic_forward)
+        return false;
+    for (const PatternElement& e : s.magic_forward) {
+        int kind = e.kind & PAT_KIND_MASK;
+        if (kind == PAT_BOL || kind == PAT_WORD_START || kind == PAT_WORD_END)
+            return false;
+    }
+    return expand_replacement(ed).find('\r') == std::string::npos &&
+           std::all_of(s.replace_elements.begin(), s.replace_elements.end(),
+                       [](const ReplacePiece& p) { return p.kind != REP_LITERAL || p.text.find('\r') == std::string::npos; });
+}
+
+// The match left by the scan lies within point's line and takes something.
+bool within_line(const SearchState& s)
+{
+    return s.match_length > 0 && s.match_start.offset + s.match_length <= s.match_start.line->used;
+}
+
+// What replace_magic_line leaves after its line.
+enum class NextMatch {
+    NONE,   // the limit is reached, or no match is left
+    FOUND,  // the scan found one on a later line, left as the scan leaves one
+    SEARCH, // one starts on the rebuilt line: the scan finds it again
+};
+
+// Point is at a MAGIC match within its line: it and the later matches on
+// the line, at most limit in all, are replaced with the line rebuilt once,
+// so that a long line of many matches costs one pass. count tells how many.
+Status replace_magic_line(Editor& ed, long limit, long& count, NextMatch& next, std::string& out)
+{
+    SearchState& s = ed.search;
+    TextWindow* w = ed.current_window();
+    Line* lp = s.match_start.line;
+    const int32_t start = s.match_start.offset;
+    int32_t end = start + static_cast<int32_t>(s.match_length);
+    out = expand_replacement(ed);
+    long last_piece = static_cast<long>(out.size());
+    count = 1;
+    next = NextMatch::NONE;
+    while (count < limit) {
+        w->dot_line = lp;
+        w->dot_offset = end;
+        if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
+            break;
+        if (s.match_start.line != lp || !within_line(s)) {
+            // Beyond this line: kept for the caller, unless it starts on
+            // this line (its line is rebuilt below), when it is found again.
+            next = s.match_start.line != lp ? NextMatch::FOUND : NextMatch::SEARCH;
+            break;
+        }
+        out.append(lp->text() + end, static_cast<size_t>(s.match_start.offset - end));
+        std::string piece = expand_replacement(ed);
+        out += piece;
+        last_piece = static_cast<long>(piece.size());
+        end = s.match_start.offset + static_cast<int32_t>(s.match_length);
+        ++count;
+    }
+    SearchPos following = s.match_start;
+    w->dot_line = lp;
+    w->dot_offset = start;
+    Status st = replace_chars(ed, end - start, out);
+    s.inserted_length = last_piece;
+    if (st == Status::True && next == NextMatch::FOUND) {
+        w->dot_line = following.line;
+        w->dot_offset = following.offset;
+        w->flags |= WIN_MOVE;
+    }
+    return st;
+}
+
 } // namespace
 
 Status replace_run(Editor& ed, bool query, bool f, int n)
@@ -262,6 +341,8 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                           s.pattern.find('\r') == std::string::npos &&
                           s.replacement.find('\r') == std::string::npos;
     const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
+    const bool magic_lines = !by_lines && magic_by_lines(ed);
+    bool have_match = false; // the scan found the next match already
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
@@ -290,8 +371,9 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             return finish();
         if (query)
             undo_record(ed, UNDO_CMND, 0, 0);
-        if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
+        if (!have_match && scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
             return finish();
+        have_match = false;
         ++matches;
         at_buffer_end = reaches_buffer_end(b, s.match_start, s.match_length);
 
@@ -360,6 +442,20 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                     return finish();
                 ++matches;
             }
+            continue;
+        }
+        if (!query && magic_lines && within_line(s)) {
+            long count = 0;
+            const long limit = f ? n - matches + 1 : LONG_MAX;
+            NextMatch next = NextMatch::NONE;
+            st = keep_origin([&] { return replace_magic_line(ed, limit, count, next, line_text); });
+            if (st != Status::True)
+                return st;
+            matches += count - 1;
+            substitutions += count;
+            if (next == NextMatch::NONE)
+                return finish();
+            have_match = next == NextMatch::FOUND;
             continue;
         }
         std::string replaced = s.match;

@@ -1,6 +1,8 @@
 // replace-string and query-replace-string through the command loop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "commands/text_fixture.h"
 #include "display/display.h"
 #include "search/replace.h"
@@ -67,6 +69,38 @@ TEST_F(Replace, Scenarios)
         run(c.keys);
         EXPECT_EQ(picture(), c.after);
         EXPECT_EQ(message(), c.message);
+    }
+}
+
+// A MAGIC replace-all rebuilds each line once for all its matches: the
+// text comes out as replacing them one by one, answering y to each, does.
+TEST_F(Replace, MagicReplaceAllByLinesAsOneByOne)
+{
+    const char* text = "|ab1 cab22 b333\nbb a\n\nx44y caab";
+    struct Case {
+        const char* pattern;
+        const char* replacement;
+    } cases[] = {
+        {"[0-9]+", "#"},      {"a\\(b*\\)", "<\\1>"}, {"[^b]", "x"},   {"b$", "E"},
+        {"[a-z]*[0-9]", "&&"}, {"c?a", ""},                {"\\<b", "B"}, {"a.", "\\0-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement);
+        ed.search = SearchState{};
+        set_text(text);
+        set_modes(MODE_MAGIC);
+        run(std::string("M-R ") + c.pattern + " ESC " + (*c.replacement ? c.replacement : "") + " ESC");
+        std::string all = picture(), said = message();
+        int n = std::atoi(said.c_str());
+        ed.search = SearchState{};
+        set_text(text);
+        set_modes(MODE_MAGIC);
+        std::string keys = std::string("M-^R ") + c.pattern + " ESC " + (*c.replacement ? c.replacement : "") + " ESC";
+        for (int i = 0; i < n; ++i)
+            keys += " y";
+        run(keys);
+        EXPECT_EQ(picture(), all);
+        EXPECT_EQ(message(), said);
     }
 }
 
