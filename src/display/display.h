@@ -71,6 +71,8 @@ void apply_region_highlight(Editor& ed, TextWindow& w);
 bool gutter_prepare(Editor& ed, TextWindow& w);
 int32_t gutter_width(const Editor& ed, const TextWindow& w);
 void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp);
+// The gutter of a row showing text (a number, right-aligned).
+void draw_gutter_text(Editor& ed, const TextWindow& w, int row, const std::string& text);
 // Text rows of a window: its rows, plus the mode line's row when mode lines are off.
 int window_height_of(const Editor& ed, const TextWindow& w);
 

@@ -52,14 +52,21 @@ int32_t gutter_width(const Editor& ed, const TextWindow& w) { return ed.vars.lin
 
 void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp)
 {
+    if (gutter_width(ed, w) == 0)
+        return;
+    std::string text;
+    if (lp && lp != w.buffer->header && w.top_number > 0)
+        text = std::to_string(w.top_number + (row - w.top_row));
+    draw_gutter_text(ed, w, row, text);
+}
+
+void draw_gutter_text(Editor& ed, const TextWindow& w, int row, const std::string& text)
+{
     int32_t g = gutter_width(ed, w);
     if (g == 0)
         return;
     VideoLine* v = virtual_row(ed, row);
     int cols = ed.term.cols;
-    std::string text;
-    if (lp && lp != w.buffer->header && w.top_number > 0)
-        text = std::to_string(w.top_number + (row - w.top_row));
     int32_t pad = g - 1 - static_cast<int32_t>(text.size());
     for (int32_t c = 0; c < g; ++c) {
         int32_t i = c - pad;

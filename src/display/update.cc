@@ -1,10 +1,12 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
 #include "display/display.h"
+#include "display/wrap_display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
 #include "text/chars.h"
+#include "editor/wrap_rows.h"
 #include "text/column.h"
 
 namespace kavro {
@@ -45,6 +47,10 @@ void display_fault(Editor& ed, const char* text)
 void reframe(Editor& ed, TextWindow& w)
 {
     int h = window_height(ed, w);
+    if (soft_wrapping(ed, w)) {
+        wrap_reframe(ed, w, h);
+        return;
+    }
     Line* header = w.buffer->header;
     if (!(w.flags & WIN_FORCE) && h > 0 && row_of_line(ed, w, w.dot_line) >= 0)
         return;
@@ -112,6 +118,10 @@ namespace {
 
 void rebuild_all_rows(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) {
+        wrap_rebuild_rows(ed, w, window_height(ed, w));
+        return;
+    }
     const Line* header = w.buffer->header;
     const Line* lp = w.top_line;
     int h = window_height(ed, w);
@@ -124,6 +134,10 @@ void rebuild_all_rows(Editor& ed, TextWindow& w)
 
 void rebuild_point_row(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) { // an edit may change the rows of every line below
+        rebuild_all_rows(ed, w);
+        return;
+    }
     int r = row_of_line(ed, w, w.dot_line);
     if (r >= 0)
         build_window_row(ed, w, w.top_row + r, w.dot_line, 0, true);
@@ -166,6 +180,10 @@ void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter);
 // Where point shows, and the sideways scroll that keeps it on the screen.
 void place_point(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) {
+        wrap_place_point(ed, w);
+        return;
+    }
     int32_t g = gutter_width(ed, w);
     place_point_in_text(ed, w, g);
     ed.display.point_col += g;
@@ -215,7 +233,7 @@ void restore_shifted_rows(Editor& ed, Screen& s)
 {
     DisplayState& d = ed.display;
     for (TextWindow* w = s.first_window; w; w = w->next) {
-        if (!w->buffer || !w->top_line)
+        if (!w->buffer || !w->top_line || soft_wrapping(ed, *w))
             continue;
         int h = window_height(ed, *w);
         const Line* header = w->buffer->header;
