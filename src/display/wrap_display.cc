@@ -141,4 +141,31 @@ void wrap_place_point(Editor& ed, TextWindow& w)
     d.line_shift = 0;
 }
 
+void wrap_highlight(Editor& ed, TextWindow& w, int h, int from_line, int32_t from_offset, int to_line, int32_t to_offset)
+{
+    const int32_t g = gutter_width(ed, w);
+    Row row = wrap_top(ed, w);
+    int line = 0;
+    for (int r = 0; r < h; ++r) {
+        VideoLine* v = virtual_row(ed, w.top_row + r);
+        v->hl_start = 999;
+        v->hl_end = 0;
+        v->flags |= VL_CHANGED;
+        const Line* lp = row.line;
+        if (line >= from_line && line <= to_line) {
+            int32_t end = lp == w.buffer->header ? 0 : wrap_row_end(ed, w, lp, row.start);
+            int32_t lo = line == from_line && from_offset > row.start ? from_offset : row.start;
+            int32_t hi = line == to_line && to_offset < end ? to_offset : end;
+            if (lo <= hi && lo <= end && lp != w.buffer->header) {
+                v->hl_start = g + wrap_column(ed, w, lp, row.start, lo);
+                v->hl_end = g + wrap_column(ed, w, lp, row.start, hi);
+            }
+        }
+        const Line* before = row.line;
+        wrap_next_row(ed, w, row);
+        if (row.line != before)
+            ++line;
+    }
+}
+
 } // namespace kavro
