@@ -267,7 +267,8 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
     int32_t first_column = cw ? cw->first_column : 0;
     int scroll_request = 0;
     for (TextWindow* w = s.first_window; w; w = w->next) {
-        if (!w->flags || !w->buffer || !w->dot_line)
+        // A move within a line may take point off the rows of a wrapped window.
+        if ((!w->flags && !soft_wrapping(ed, *w)) || !w->buffer || !w->dot_line)
             continue;
         reframe_window(ed, *w);
         if (gutter_prepare(ed, *w))

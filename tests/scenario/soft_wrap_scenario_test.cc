@@ -18,18 +18,211 @@ protected:
         run("M-x set RET $softwrap RET TRUE RET");
     }
     std::string screen() const { return term.screen_text_with_cursor(); }
+    int32_t line_of_point() { return line_number(ed.current_buffer(), ed.current_window()->dot_line); }
 };
 
-TEST_F(SoftWrapScenario, Probe)
+// Three lines: one of prose, a short one and one without blanks.
+const char* const fox = "the quick brown fox jumps over the lazy dog and runs away\rshort\r"
+                        "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Rows break after a blank where the row has one, a word as long as the row
+// is cut, and a continued row ends in the mark; the last column is kept for
+// point at the end of a full row.
+TEST_F(SoftWrapScenario, LongLinesTakeRowsAndMarkTheirContinuation)
 {
-    fill("the quick brown fox jumps over the lazy dog and runs away\rshort\rabcdefghijklmnopqrstuvwxyz0123456789");
-    EXPECT_EQ(screen(), "");
+    fill(fox);
+    EXPECT_EQ(screen(), "|the quick brown fox\\\n"
+                        "jumps over the lazy\\\n"
+                        "dog and runs away\n"
+                        "short\n"
+                        "abcdefghijklmnopqrs\\\n"
+                        "=*== () == main ====\n");
     run("^E");
-    EXPECT_EQ(screen(), "");
-    run("^N ^E");
-    EXPECT_EQ(screen(), "");
-    run("M-x set RET $linenums RET TRUE RET M-<");
-    EXPECT_EQ(screen(), "");
+    EXPECT_EQ(screen(), "the quick brown fox\\\n"
+                        "jumps over the lazy\\\n"
+                        "dog and runs away|\n"
+                        "short\n"
+                        "abcdefghijklmnopqrs\\\n"
+                        "=*== () == main ====\n");
+    // ^N moves by lines, keeping its column; point's row shows it.
+    run("^A ^U 12 ^F ^N ^N");
+    EXPECT_EQ(line_of_point(), 3);
+    EXPECT_EQ(screen(), "the quick brown fox\\\n"
+                        "jumps over the lazy\\\n"
+                        "dog and runs away\n"
+                        "short\n"
+                        "abcdefghijkl|mnopqrs\\\n"
+                        "=*== () == main ====\n");
+    run("^E");
+    EXPECT_EQ(screen(), "short\n"
+                        "abcdefghijklmnopqrs\\\n"
+                        "tuvwxyz0123456789|\n"
+                        "\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    // No sideways scroll while the lines wrap; off again, the '$' is back.
+    run("M-x set RET $softwrap RET FALSE RET");
+    EXPECT_EQ(screen(), "\n"
+                        "stuvwxyz0123456789|\n"
+                        "\n"
+                        "\n"
+                        "\n"
+                        "=*== [<18]() == mai$\n");
+}
+
+// With line numbers the gutter marks the rows that go on a line; a row full
+// to its last column keeps point there.
+TEST_F(SoftWrapScenario, TheGutterMarksContinuationRows)
+{
+    fill(std::string(fox) + "\r" + std::string(32, 'x'));
+    run("M-x set RET $linenums RET TRUE RET");
+    EXPECT_EQ(screen(), " 1 |the quick brown\n"
+                        " \\ fox jumps over\n"
+                        " \\ the lazy dog and\n"
+                        " \\ runs away\n"
+                        " 2 short\n"
+                        "=*== () == main ====\n");
+    run("M->"); // the buffer's end: its row has no number
+    EXPECT_EQ(screen(), " 4 xxxxxxxxxxxxxxxx\n"
+                        " \\ xxxxxxxxxxxxxxxx\n"
+                        "   |\n"
+                        "\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    run("^P ^E");
+    EXPECT_EQ(line_of_point(), 4);
+    EXPECT_EQ(screen(), " 4 xxxxxxxxxxxxxxxx\n"
+                        " \\ xxxxxxxxxxxxxxxx|\n"
+                        "\n"
+                        "\n"
+                        "\n"
+                        "=*== () == main ====\n");
+}
+
+// ^V and M-V page by the rows shown, and a scroll moves one row.
+TEST_F(SoftWrapScenario, PagingAndScrollingCountRows)
+{
+    std::string text;
+    for (int i = 1; i <= 4; ++i)
+        text += (i > 1 ? "\r" : "") + std::string("word") + std::to_string(i) + " more words here that wrap";
+    fill(text);
+    run("M-x set RET $overlap RET 0 RET");
+    EXPECT_EQ(screen(), "|word1 more words   \\\n"
+                        "here that wrap\n"
+                        "word2 more words   \\\n"
+                        "here that wrap\n"
+                        "word3 more words   \\\n"
+                        "=*== () == main ====\n");
+    run("^V");
+    EXPECT_EQ(screen(), "|here that wrap\n"
+                        "word4 more words   \\\n"
+                        "here that wrap\n"
+                        "\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    EXPECT_EQ(line_of_point(), 3);
+    run("M-V");
+    EXPECT_EQ(screen(), "|word1 more words   \\\n"
+                        "here that wrap\n"
+                        "word2 more words   \\\n"
+                        "here that wrap\n"
+                        "word3 more words   \\\n"
+                        "=*== () == main ====\n");
+    run("^U 3 ^X^N"); // point, above the window now, goes to its middle row
+    EXPECT_EQ(screen(), "here that wrap\n"
+                        "word3 more words   \\\n"
+                        "|here that wrap\n"
+                        "word4 more words   \\\n"
+                        "here that wrap\n"
+                        "=*== () == main ====\n");
+}
+
+// A click on a continuation row puts point on the character shown there,
+// also past the row's end and with the gutter on.
+TEST_F(SoftWrapScenario, AClickFollowsTheShownRows)
+{
+    fill(fox);
+    struct Case {
+        bool numbers;
+        int col, row;
+        int32_t offset;
+    } cases[] = {
+        {false, 2, 1, 22},  // "jumps" row: its 'm'
+        {false, 19, 0, 19}, // past the first row's end: its hanging blank
+        {false, 18, 2, 57}, // past the last row: the line's end
+        {true, 5, 1, 18},   // " \ fox": the 'x'
+        {true, 0, 2, 31},   // on the gutter: the row's first character
+    };
+    for (const Case& c : cases) {
+        run(std::string("M-x set RET $linenums RET ") + (c.numbers ? "TRUE" : "FALSE") + " RET M-<");
+        term.mouse(static_cast<unsigned char>('a'), c.col, c.row);
+        term.mouse(static_cast<unsigned char>('b'), c.col, c.row);
+        run("");
+        EXPECT_EQ(ed.current_window()->dot_offset, c.offset) << c.col << "," << c.row;
+        EXPECT_EQ(line_of_point(), 1);
+    }
+}
+
+// In UTF-8 a wide character that would straddle the row's edge begins the
+// next row.
+TEST_F(SoftWrapScenario, AWideCharacterAtTheEdgeMovesToTheNextRow)
+{
+    ed.store.utf8 = true;
+    fill("abcdefghijklmnopq\xe4\xb8\xad\xe6\x96\x87 end\rabcdefghijklmnopqr\xe4\xb8\xad\xe6\x96\x87 end");
+    EXPECT_EQ(screen(), "|abcdefghijklmnopq\xe4\xb8\xad\\\n" // it fits before the kept column
+                        "\xe6\x96\x87 end\n"
+                        "abcdefghijklmnopqr \\\n" // it would take the kept column
+                        "\xe4\xb8\xad\xe6\x96\x87 end\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    run("^N ^U 18 ^F");
+    EXPECT_EQ(screen(), "abcdefghijklmnopq\xe4\xb8\xad\\\n"
+                        "\xe6\x96\x87 end\n"
+                        "abcdefghijklmnopqr \\\n"
+                        "|\xe4\xb8\xad\xe6\x96\x87 end\n"
+                        "\n"
+                        "=*== () == main ====\n"
+                        "Arg: 18");
+    run("^F");
+    EXPECT_EQ(screen(), "abcdefghijklmnopq\xe4\xb8\xad\\\n"
+                        "\xe6\x96\x87 end\n"
+                        "abcdefghijklmnopqr \\\n"
+                        "\xe4\xb8\xad|\xe6\x96\x87 end\n"
+                        "\n"
+                        "=*== () == main ====\n");
+}
+
+// The window's first row may be in the middle of a line: typing at the end
+// of that line keeps it, and a deletion before it (from another window)
+// finds its row again.
+TEST_F(SoftWrapScenario, TheFirstRowStaysValidAcrossEdits)
+{
+    std::string words;
+    for (int i = 0; i < 24; ++i)
+        words += "word" + std::to_string(i) + " ";
+    fill(words + "end");
+    run("^E");
+    EXPECT_EQ(screen(), "word18 word19      \\\n"
+                        "word20 word21      \\\n"
+                        "word22 word23 end|\n"
+                        "\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    type(" more text");
+    EXPECT_EQ(screen(), "word18 word19      \\\n"
+                        "word20 word21      \\\n"
+                        "word22 word23 end  \\\n"
+                        "more text|\n"
+                        "\n"
+                        "=*== () == main ====\n");
+    run("^X2 ^XO M-< ^U 8 ^D ^XO"); // the upper window's first row is the row of its text
+    EXPECT_EQ(screen(), "word22 word23 end  \\\n"
+                        "more text|\n"
+                        "=*== () == main ====\n"
+                        "rd1 word2 word3    \\\n"
+                        "word4 word5 word6  \\\n"
+                        "-*-- () -- main ----\n");
+    EXPECT_EQ(text(), words.substr(8) + "end more text");
 }
 
 } // namespace
