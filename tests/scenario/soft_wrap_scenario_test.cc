@@ -163,6 +163,45 @@ TEST_F(SoftWrapScenario, AClickFollowsTheShownRows)
     }
 }
 
+// A drag highlights the text of each row it crosses, and only that.
+TEST_F(SoftWrapScenario, TheHighlightCoversTheShownRows)
+{
+    fill(fox);
+    term.mouse(static_cast<unsigned char>('e'), 4, 0); // a right drag marks and highlights
+    term.mouse(static_cast<unsigned char>('m'), 5, 2);
+    run("");
+    std::string lit;
+    for (int r = 0; r < 4; ++r) {
+        lit += std::to_string(r) + ":";
+        for (int c = 0; c < term.width(); ++c)
+            if (term.cell(r, c).reverse)
+                lit += term.cell(r, c).ch;
+        lit += "\n";
+    }
+    // The blank that hangs in the kept column is lit under the mark.
+    EXPECT_EQ(lit, "0:quick brown fox\\\n1:jumps over the lazy\\\n2:dog a\n3:\n");
+}
+
+// With $sscroll a move past the last row scrolls by rows.
+TEST_F(SoftWrapScenario, SmoothScrollMovesOneRowAtATime)
+{
+    fill(fox);
+    run("M-x set RET $sscroll RET TRUE RET ^N ^N ^E");
+    EXPECT_EQ(screen(), "jumps over the lazy\\\n"
+                        "dog and runs away\n"
+                        "short\n"
+                        "abcdefghijklmnopqrs\\\n"
+                        "tuvwxyz0123456789|\n"
+                        "=*== () == main ====\n");
+    run("M-<");
+    EXPECT_EQ(screen(), "|the quick brown fox\\\n"
+                        "jumps over the lazy\\\n"
+                        "dog and runs away\n"
+                        "short\n"
+                        "abcdefghijklmnopqrs\\\n"
+                        "=*== () == main ====\n");
+}
+
 // In UTF-8 a wide character that would straddle the row's edge begins the
 // next row.
 TEST_F(SoftWrapScenario, AWideCharacterAtTheEdgeMovesToTheNextRow)
