@@ -24,6 +24,9 @@ void mark_all_mode_lines(Editor& ed);
 // Chooses the window's new top line now, as the next update would, when
 // point has left the window or a new frame was asked for.
 void reframe_window(Editor& ed, TextWindow& w);
+// The row of h that a new frame puts point on: the one asked for (the
+// window's force_row), or the middle.
+int frame_row(const TextWindow& w, int h);
 void mark_all_windows(Editor& ed);
 void display_shutdown(Editor& ed);
 // Shows the buffer page by page over the current screen; a key other than a

@@ -83,15 +83,8 @@ void reframe(Editor& ed, TextWindow& w)
             }
         }
     }
-    if (row < 0) {
-        int f = w.force_row;
-        if (f > 0)
-            row = f - 1 < h - 1 ? f - 1 : h - 1;
-        else if (f < 0)
-            row = h + f > 0 ? h + f : 0;
-        else
-            row = h / 2;
-    }
+    if (row < 0)
+        row = frame_row(w, h);
     if (row < 0) {
         display_fault(ed, "[Display fault: negative window row]");
         row = 0;
@@ -104,6 +97,16 @@ void reframe(Editor& ed, TextWindow& w)
 }
 
 } // namespace
+
+int frame_row(const TextWindow& w, int h)
+{
+    int f = w.force_row;
+    if (f > 0)
+        return f - 1 < h - 1 ? f - 1 : h - 1;
+    if (f < 0)
+        return h + f > 0 ? h + f : 0;
+    return h / 2;
+}
 
 void reframe_window(Editor& ed, TextWindow& w)
 {

@@ -94,15 +94,8 @@ void wrap_reframe(Editor& ed, TextWindow& w, int h)
             }
         }
     }
-    if (row < 0) {
-        int f = w.force_row;
-        if (f > 0)
-            row = f - 1 < h - 1 ? f - 1 : h - 1;
-        else if (f < 0)
-            row = h + f > 0 ? h + f : 0;
-        else
-            row = h / 2;
-    }
+    if (row < 0)
+        row = frame_row(w, h);
     if (row < 0)
         row = 0;
     wrap_rows_back(ed, w, point, row);

@@ -24,6 +24,13 @@ protected:
 // Three lines: one of prose, a short one and one without blanks.
 const char* const fox = "the quick brown fox jumps over the lazy dog and runs away\rshort\r"
                         "abcdefghijklmnopqrstuvwxyz0123456789";
+// Its first screen, point at the start.
+const char* const fox_top = "|the quick brown fox\\\n"
+                            "jumps over the lazy\\\n"
+                            "dog and runs away\n"
+                            "short\n"
+                            "abcdefghijklmnopqrs\\\n"
+                            "=*== () == main ====\n";
 
 // Rows break after a blank where the row has one, a word as long as the row
 // is cut, and a continued row ends in the mark; the last column is kept for
@@ -31,12 +38,7 @@ const char* const fox = "the quick brown fox jumps over the lazy dog and runs aw
 TEST_F(SoftWrapScenario, LongLinesTakeRowsAndMarkTheirContinuation)
 {
     fill(fox);
-    EXPECT_EQ(screen(), "|the quick brown fox\\\n"
-                        "jumps over the lazy\\\n"
-                        "dog and runs away\n"
-                        "short\n"
-                        "abcdefghijklmnopqrs\\\n"
-                        "=*== () == main ====\n");
+    EXPECT_EQ(screen(), fox_top);
     run("^E");
     EXPECT_EQ(screen(), "the quick brown fox\\\n"
                         "jumps over the lazy\\\n"
@@ -107,12 +109,13 @@ TEST_F(SoftWrapScenario, PagingAndScrollingCountRows)
         text += (i > 1 ? "\r" : "") + std::string("word") + std::to_string(i) + " more words here that wrap";
     fill(text);
     run("M-x set RET $overlap RET 0 RET");
-    EXPECT_EQ(screen(), "|word1 more words   \\\n"
-                        "here that wrap\n"
-                        "word2 more words   \\\n"
-                        "here that wrap\n"
-                        "word3 more words   \\\n"
-                        "=*== () == main ====\n");
+    const std::string first = "|word1 more words   \\\n"
+                              "here that wrap\n"
+                              "word2 more words   \\\n"
+                              "here that wrap\n"
+                              "word3 more words   \\\n"
+                              "=*== () == main ====\n";
+    EXPECT_EQ(screen(), first);
     run("^V");
     EXPECT_EQ(screen(), "|here that wrap\n"
                         "word4 more words   \\\n"
@@ -122,12 +125,7 @@ TEST_F(SoftWrapScenario, PagingAndScrollingCountRows)
                         "=*== () == main ====\n");
     EXPECT_EQ(line_of_point(), 3);
     run("M-V");
-    EXPECT_EQ(screen(), "|word1 more words   \\\n"
-                        "here that wrap\n"
-                        "word2 more words   \\\n"
-                        "here that wrap\n"
-                        "word3 more words   \\\n"
-                        "=*== () == main ====\n");
+    EXPECT_EQ(screen(), first);
     run("^U 3 ^X^N"); // point, above the window now, goes to its middle row
     EXPECT_EQ(screen(), "here that wrap\n"
                         "word3 more words   \\\n"
@@ -194,12 +192,7 @@ TEST_F(SoftWrapScenario, SmoothScrollMovesOneRowAtATime)
                         "tuvwxyz0123456789|\n"
                         "=*== () == main ====\n");
     run("M-<");
-    EXPECT_EQ(screen(), "|the quick brown fox\\\n"
-                        "jumps over the lazy\\\n"
-                        "dog and runs away\n"
-                        "short\n"
-                        "abcdefghijklmnopqrs\\\n"
-                        "=*== () == main ====\n");
+    EXPECT_EQ(screen(), fox_top);
 }
 
 // In UTF-8 a wide character that would straddle the row's edge begins the
