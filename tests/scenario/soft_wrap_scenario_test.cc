@@ -1,6 +1,8 @@
 // Soft wrap ($softwrap), compared as whole screens (a '|' stands before the
 // cursor; the last row is the message line).
+#include "display/display.h"
 #include "editor/movement.h"
+#include "editor/wrap_rows.h"
 #include "support/fixture.h"
 #include "text/line_edit.h"
 
@@ -255,6 +257,33 @@ TEST_F(SoftWrapScenario, TheFirstRowStaysValidAcrossEdits)
                         "word4 word5 word6  \\\n"
                         "-*-- () -- main ----\n");
     EXPECT_EQ(text(), words.substr(8) + "end more text");
+}
+
+// Moves, edits, pages, scrolls, splits and gutter changes in a fixed
+// pseudo-random order: after each key the cursor is where point's row and
+// column are shown.
+TEST_F(SoftWrapScenario, TheCursorFollowsPointThroughAnyKeys)
+{
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += std::string(i ? "\r" : "") + fox + " " + std::string(static_cast<size_t>(i * 7), 'z') + " tail";
+    fill(text);
+    const char* const keys[] = {"^F", "^B", "^N", "^P", "^E", "^A", "^V", "M-V", "^X^N", "^X^P", "M-<", "M->",
+                                "x", "y ", "RET", "^D", "^H", "^U 9 ^F", "^U 30 ^B", "^X2", "^X1", "^XO",
+                                "M-x set RET $linenums RET TRUE RET", "M-x set RET $linenums RET FALSE RET"};
+    uint32_t seed = 12345;
+    for (int step = 0; step < 3000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const char* key = keys[(seed >> 16) % std::size(keys)];
+        run(key);
+        TextWindow& w = *ed.current_window();
+        int32_t start = 0;
+        int r = wrap_row_of(ed, w, w.dot_line, w.dot_offset, window_height_of(ed, w), &start);
+        ASSERT_GE(r, 0) << "step " << step << " after " << key;
+        int32_t col = gutter_width(ed, w) + wrap_column(ed, w, w.dot_line, start, w.dot_offset);
+        ASSERT_EQ(term.cursor_row(), w.top_row + r) << "step " << step << " after " << key;
+        ASSERT_EQ(term.cursor_col(), std::min(col, term.width() - 1)) << "step " << step << " after " << key;
+    }
 }
 
 } // namespace
