@@ -267,10 +267,14 @@ TEST_F(SoftWrapScenario, TheCursorFollowsPointThroughAnyKeys)
     std::string text;
     for (int i = 0; i < 6; ++i)
         text += std::string(i ? "\r" : "") + fox + " " + std::string(static_cast<size_t>(i * 7), 'z') + " tail";
-    fill(text);
+    std::string pieces; // a line of several pieces
+    while (pieces.size() < 3 * WRAP_SEGMENT)
+        pieces += "many words ";
+    fill(text + "\r" + pieces + "\r" + fox);
     const char* const keys[] = {"^F", "^B", "^N", "^P", "^E", "^A", "^V", "M-V", "^X^N", "^X^P", "M-<", "M->",
                                 "x", "y ", "RET", "^D", "^H", "^U 9 ^F", "^U 30 ^B", "^X2", "^X1", "^XO",
-                                "M-x set RET $linenums RET TRUE RET", "M-x set RET $linenums RET FALSE RET"};
+                                "M-x set RET $linenums RET TRUE RET", "M-x set RET $linenums RET FALSE RET",
+                                "^U 7 ^N", "^U 7 ^P", "M-V M-V M-V"};
     uint32_t seed = 12345;
     for (int step = 0; step < 3000; ++step) {
         seed = seed * 1103515245u + 12345u;
