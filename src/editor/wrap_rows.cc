@@ -178,6 +178,8 @@ void wrap_set_top(Editor& ed, TextWindow& w, const Row& row)
     w.top_offset = row.start;
     w.top_width = wrap_width(ed, w);
     w.top_resync = false;
+    if (row.start > 0)
+        ed.store.mid_line_tops = true;
 }
 
 int wrap_row_of(Editor& ed, TextWindow& w, const Line* lp, int32_t offset, int limit, int32_t* start)
