@@ -1,5 +1,7 @@
 // Soft wrap ($softwrap), compared as whole screens (a '|' stands before the
 // cursor; the last row is the message line).
+#include <algorithm>
+
 #include "display/display.h"
 #include "editor/movement.h"
 #include "editor/wrap_rows.h"
