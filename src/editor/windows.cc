@@ -121,6 +121,11 @@ int window_row_of_point(Editor& ed)
 {
     // Point may stand above the top line until the next update reframes;
     // walking both ways at once costs only the distance either way.
+    if (TextWindow* cw = ed.current_window(); soft_wrapping(ed, *cw)) { // the shown row
+        int r = wrap_row_of(ed, *cw, cw->dot_line, cw->dot_offset, cw->rows + 1);
+        if (r >= 0)
+            return 1 + r;
+    }
     const TextWindow* w = ed.current_window();
     const Buffer* b = w->buffer;
     const Line* down = w->top_line;

@@ -11,6 +11,7 @@
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "editor/wrap_rows.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/windows.h"
@@ -330,6 +331,13 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURWIND: run_with(ed, next_window, n); break;
     case EV_CWLINE:
         reframe_window(ed, *ed.current_window()); // the row as the next update shows it
+        if (soft_wrapping(ed, *w)) { // point to the start of that shown row
+            Row row = wrap_row_at(ed, *w, n - 1);
+            w->dot_line = row.line;
+            w->dot_offset = row.start;
+            w->flags |= WIN_MOVE;
+            break;
+        }
         return run_with(ed, next_line, n - window_row_of_point(ed));
     case EV_DEBUG: v.debug = t; break;
     case EV_DESKCOLOR: {

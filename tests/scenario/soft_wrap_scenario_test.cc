@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "editor/movement.h"
+#include "editor/windows.h"
 #include "editor/wrap_rows.h"
 #include "support/fixture.h"
 #include "text/line_edit.h"
@@ -50,6 +51,14 @@ TEST_F(SoftWrapScenario, LongLinesTakeRowsAndMarkTheirContinuation)
                         "short\n"
                         "abcdefghijklmnopqrs\\\n"
                         "=*== () == main ====\n");
+    // $cwline counts the rows shown, $curline the lines.
+    run("M-x set RET $cwline RET 4 RET");
+    EXPECT_EQ(line_of_point(), 2);
+    run("M-x set RET $cwline RET 2 RET ^F");
+    EXPECT_EQ(line_of_point(), 1);
+    EXPECT_EQ(ed.current_window()->dot_offset, 21);
+    run("^E");
+    EXPECT_EQ(window_row_of_point(ed), 3);
     // ^N moves by lines, keeping its column; point's row shows it.
     run("^A ^U 12 ^F ^N ^N");
     EXPECT_EQ(line_of_point(), 3);
