@@ -15,8 +15,27 @@ namespace {
 
 bool same(const Row& a, const Row& b) { return a.line == b.line && a.start == b.start; }
 
+// The colour roles of the line a row shows, found once for its rows.
+struct LineRoles {
+    const Line* line = nullptr;
+    const uint8_t* roles = nullptr;
+    size_t count = 0;
+    uint8_t at(size_t i) const { return i < count ? roles[i] : uint8_t{0}; }
+};
+
+void find_roles(Editor& ed, const TextWindow& w, const Line* lp, LineRoles& lr)
+{
+    if (lr.line == lp)
+        return;
+    lr.line = lp;
+    lr.count = 0;
+    lr.roles = line_roles(ed, w, lp, lr.count);
+    if (const std::vector<LspMark>* marks = lsp_marks(ed.lsp, w.buffer))
+        lr.roles = mark_diagnostics(ed, *marks, w.buffer, lp, lr.roles, lr.count);
+}
+
 // Row r of the window shows the row starting at row.start of its line.
-void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number)
+void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number, LineRoles& lr)
 {
     DisplayState& d = ed.display;
     VideoLine* v = virtual_row(ed, r);
@@ -34,6 +53,7 @@ void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number)
     if (lp != w.buffer->header) {
         int32_t end = wrap_row_end(ed, w, lp, row.start);
         continued = end < lp->used;
+        find_roles(ed, w, lp, lr);
         std::string_view text = line_view(lp);
         int32_t col = 0;
         for (int32_t i = row.start; i < end;) {
@@ -45,6 +65,7 @@ void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number)
                     set_cell(v, cols, g + c, ' ');
                 break;
             }
+            d.vt_role = lr.at(static_cast<size_t>(i));
             if (ed.store.utf8 && (j - i > 1 || ch >= 0x80))
                 vt_put_cluster(ed, text.substr(static_cast<size_t>(i), static_cast<size_t>(j - i)));
             else
@@ -54,6 +75,7 @@ void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number)
             i = j;
         }
     }
+    d.vt_role = 0;
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
     vt_erase_eol(ed);
@@ -63,7 +85,7 @@ void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number)
         std::string mark;
         if (lp != w.buffer->header && w.top_number > 0)
             mark = row.start == 0 ? std::to_string(number) : std::string(1, WRAP_MARK);
-        draw_gutter_text(ed, w, r, mark);
+        draw_gutter_text(ed, w, r, mark, row.start == 0 ? number : 0);
     } else if (continued) {
         set_cell(v, cols, cols - 1, WRAP_MARK);
     }
@@ -107,8 +129,9 @@ void wrap_rebuild_rows(Editor& ed, TextWindow& w, int h)
 {
     Row row = wrap_top(ed, w);
     int32_t number = w.top_number;
+    LineRoles roles;
     for (int r = 0; r < h; ++r) {
-        build_row(ed, w, w.top_row + r, row, number);
+        build_row(ed, w, w.top_row + r, row, number, roles);
         const Line* before = row.line;
         wrap_next_row(ed, w, row);
         if (row.line != before)

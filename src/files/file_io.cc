@@ -65,13 +65,13 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
 {
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
+    fs.block.resize(BLOCK_SIZE); // before the file is open: memory may run out
     int fd = sys ? sys->open(name, OPEN_READ) : -1;
     if (fd < 0)
         return FIO_NOT_FOUND;
     reset_layer(fs);
     fs.fd = fd;
     fs.file_io_state = FILE_READING;
-    fs.block.resize(BLOCK_SIZE);
     return FIO_SUCCESS;
 }
 
@@ -88,6 +88,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
     OpenMode how = exclusive ? OPEN_CREATE_EXCL : (mode[0] == 'a' ? OPEN_APPEND : OPEN_WRITE);
+    fs.block.resize(BLOCK_SIZE); // before a file is made: memory may run out
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
         if (!exclusive) // the caller of an exclusive open tries again or says why
@@ -98,13 +99,13 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     fs.fd = fd;
     fs.file_io_state = FILE_WRITING;
     fs.binary = !ed.vars.lterm.empty();
-    fs.block.resize(BLOCK_SIZE);
     return FIO_SUCCESS;
 }
 
 FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size)
 {
     FileSystem* sys = file_system(ed);
+    ed.files.block.resize(BLOCK_SIZE); // before the file is touched: memory may run out
     int fd = sys ? sys->open_in_place(name) : -1;
     if (fd < 0) {
         message_write(ed, "Cannot open file for writing");
@@ -119,7 +120,6 @@ FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t siz
     ed.files.fd = fd;
     ed.files.file_io_state = FILE_WRITING;
     ed.files.binary = !ed.vars.lterm.empty();
-    ed.files.block.resize(BLOCK_SIZE);
     return FIO_SUCCESS;
 }
 
