@@ -6,6 +6,7 @@
 #include "editor/movement.h"
 #include "editor/windows.h"
 #include "editor/wrap_rows.h"
+#include "macro/syntax_commands.h"
 #include "support/fixture.h"
 #include "text/line_edit.h"
 
@@ -299,6 +300,21 @@ TEST_F(SoftWrapScenario, TheCursorFollowsPointThroughAnyKeys)
         ASSERT_EQ(term.cursor_row(), w.top_row + r) << "step " << step << " after " << key;
         ASSERT_EQ(term.cursor_col(), std::min(col, term.width() - 1)) << "step " << step << " after " << key;
     }
+}
+
+// A wrapped row is drawn in its text's syntax colours, and the gutter's
+// numbers and marks in theirs.
+TEST_F(SoftWrapScenario, WrappedRowsKeepTheirColours)
+{
+    term.search_dirs = {std::string(KAVRO_SOURCE_DIR) + "/data/"};
+    fill("int x; /* a comment that wraps */ int y;");
+    ASSERT_EQ(use_syntax(ed, ed.current_buffer(), "c"), Status::True);
+    run("M-x set RET $linenums RET TRUE RET");
+    std::vector<std::string> shown = term.screen_rows(), colours = term.color_rows();
+    shown.resize(3);
+    colours.resize(3);
+    EXPECT_EQ(shown, (std::vector<std::string>{" 1 int x; /* a", " \\ comment that", " \\ wraps */ int y;"}));
+    EXPECT_EQ(colours, (std::vector<std::string>{".y.bbb....cc.c", ".y.ccccccc.cccc", ".y.ccccc.cc.bbb"}));
 }
 
 } // namespace
