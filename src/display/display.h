@@ -64,6 +64,8 @@ int32_t display_width(const Editor& ed, int c, int32_t col);
 VideoLine* virtual_row(Editor& ed, int row);
 VideoLine* physical_row(Editor& ed, int row);
 void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_t offset, bool keep_highlight);
+// The end of a window row's text: the window's colours, the rest blank.
+void finish_window_row(Editor& ed, const TextWindow& w, VideoLine* v);
 void build_mode_line(Editor& ed, TextWindow& w);
 void write_row(Editor& ed, int row);
 void clear_screen_images(Editor& ed);

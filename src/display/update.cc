@@ -389,13 +389,19 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
     } else {
         vt_move(ed, row, gutter - offset);
     }
+    finish_window_row(ed, w, v);
+    draw_gutter(ed, w, row, lp);
+}
+
+void finish_window_row(Editor& ed, const TextWindow& w, VideoLine* v)
+{
+    DisplayState& d = ed.display;
     d.vt_role = 0;
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
     vt_erase_eol(ed);
     d.vt_offset = 0;
     d.vt_left = 0;
-    draw_gutter(ed, w, row, lp);
 }
 
 void update_display(Editor& ed, int force)

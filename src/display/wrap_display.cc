@@ -75,12 +75,7 @@ void build_row(Editor& ed, TextWindow& w, int r, const Row& row, int32_t number,
             i = j;
         }
     }
-    d.vt_role = 0;
-    v->want_fore_color = w.fore_color;
-    v->want_back_color = w.back_color;
-    vt_erase_eol(ed);
-    d.vt_offset = 0;
-    d.vt_left = 0;
+    finish_window_row(ed, w, v);
     if (g > 0) {
         std::string mark;
         if (lp != w.buffer->header && w.top_number > 0)
