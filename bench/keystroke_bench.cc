@@ -190,12 +190,62 @@ void line_number_figures(const TempDir& dir)
     }
 }
 
+// Soft wrap: a key at the end of a line of 10 MB, with $softwrap on (set
+// by the read hook, as the shipped start-up file does) and off. Typing and
+// paging back and forth must cost the rows shown, not the line.
+void soft_wrap_figures(const TempDir& dir)
+{
+    std::string line = "start of the long line ";
+    while (line.size() < 10 * 1024 * 1024)
+        line += "the quick brown fox jumps over the lazy dog ";
+    line.resize(10 * 1024 * 1024);
+    dir.write("wrap.txt", line + "\nsecond line\n");
+    std::printf("kavro, end of a 10 MB line (ms)  %8s %16s\n", "typing", "M-V then ^V");
+    for (bool wrap : {false, true}) {
+        TempDir home;
+        home.write("kavro.rc", std::string("store-procedure wrap-on\n    set $softwrap ") + (wrap ? "TRUE" : "FALSE") +
+                                   "\n!endm\nset $readhook wrap-on\n");
+        PtySession s({dir.file("wrap.txt")}, 24, 80, home.path(), test_environment(home.path()));
+        size_t looked = 0;
+        if (!s.wait_for([&](const ScreenModel& m) {
+                answer_queries(s, looked);
+                return m.contains("start of the long line");
+            }, 60000)) {
+            std::printf("  $softwrap %-6s did not show the file\n", wrap ? "TRUE" : "FALSE");
+            continue;
+        }
+        settle(s, looked);
+        s.send("\x1b[F"); // End
+        settle(s, looked);
+        if (std::getenv("KAVRO_BENCH_SHOW"))
+            std::fprintf(stderr, "%s\n", s.screen.text().c_str());
+        std::vector<double> typing, paging;
+        for (int i = 0; i < TYPED; ++i)
+            typing.push_back(answer_ms(s, looked, "y"));
+        if (wrap) // without wrapping a page of one long line is no move
+            for (int i = 0; i < TYPED / 2; ++i)
+                paging.push_back(answer_ms(s, looked, "\x1bv") + answer_ms(s, looked, "\x16"));
+        if (wrap)
+            std::printf("  $softwrap TRUE   %19.2f %16.2f\n", median(typing), median(paging));
+        else
+            std::printf("  $softwrap FALSE  %19.2f %16s\n", median(typing), "-");
+        std::fflush(stdout);
+        s.send("\x18\x03n"); // leave without saving
+        s.wait_exit(10000);
+    }
+}
+
 } // namespace
 
-// keystroke_bench [runs]: every figure; keystroke_bench --line-numbers: only
-// those of the gutter.
+// keystroke_bench [runs]: every figure; keystroke_bench --line-numbers or
+// --soft-wrap: only those of the gutter or of soft wrap.
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--soft-wrap") {
+        TempDir dir;
+        soft_wrap_figures(dir);
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--line-numbers") {
         TempDir dir;
         dir.write("screen.txt", screenful());
@@ -246,6 +296,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     line_number_figures(dir);
+    soft_wrap_figures(dir);
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
         auto best = [&](auto value) {

@@ -8,6 +8,7 @@
 #include "display/screens.h"
 #include "editor/editor.h"
 #include "editor/movement.h"
+#include "editor/wrap_rows.h"
 #include "text/column.h"
 
 namespace kavro {
@@ -75,7 +76,7 @@ void place_point(Editor& ed, TextWindow* w, Cell c, const TextWindow* shifted)
     if (w == shifted && lp == w->dot_line && ed.display.line_shift > 0)
         col += ed.display.line_shift;
     w->dot_line = lp;
-    w->dot_offset = offset_at_column(ed, w, lp, col);
+    w->dot_offset = offset_at_cell(ed, w, lp, c.row, col);
     w->flags |= WIN_MOVE;
 }
 
@@ -139,6 +140,8 @@ Line* line_at_row(Editor& ed, TextWindow* w, int r)
     int d = r - w->top_row;
     if (d < 0 || d >= window_height_of(ed, *w) || !w->top_line)
         return nullptr;
+    if (soft_wrapping(ed, *w))
+        return wrap_row_at(ed, *w, d).line;
     Line* header = w->buffer->header;
     Line* lp = w->top_line;
     for (; d > 0 && lp != header; --d)
@@ -157,6 +160,15 @@ int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c)
             return at;
     }
     return lp->used;
+}
+
+int32_t offset_at_cell(Editor& ed, TextWindow* w, const Line* lp, int r, int c)
+{
+    if (!soft_wrapping(ed, *w))
+        return offset_at_column(ed, w, lp, c);
+    Row row = wrap_row_at(ed, *w, r - w->top_row);
+    int text_col = c - (ed.vars.linenums ? w->gutter : 0);
+    return wrap_offset_at(ed, *w, lp, row.start, text_col > 0 ? text_col : 0);
 }
 
 bool is_mode_line_row(Editor& ed, const TextWindow* w, int r)
@@ -275,7 +287,7 @@ Status mouse_move(Editor& ed, bool, int)
         if (w == ed.current_window() && lp == w->dot_line && ed.display.line_shift > 0)
             col += ed.display.line_shift;
         w->mark_lines[n + 1] = lp;
-        w->mark_offsets[n + 1] = offset_at_column(ed, w, lp, col);
+        w->mark_offsets[n + 1] = offset_at_cell(ed, w, lp, c.row, col);
     }
     return Status::True;
 }

@@ -22,6 +22,9 @@ Line* line_at_row(Editor& ed, TextWindow* w, int r);
 // The offset of the character that covers display column c of w; the
 // line's length when c lies beyond its end.
 int32_t offset_at_column(Editor& ed, TextWindow* w, const Line* lp, int c);
+// The same for the cell at screen row r, where lp is shown (a row of a
+// soft-wrapped line begins where that row does).
+int32_t offset_at_cell(Editor& ed, TextWindow* w, const Line* lp, int r, int c);
 // True when r is w's mode line and mode lines are shown.
 bool is_mode_line_row(Editor& ed, const TextWindow* w, int r);
 

@@ -25,6 +25,9 @@ void mark_all_mode_lines(Editor& ed);
 // Chooses the window's new top line now, as the next update would, when
 // point has left the window or a new frame was asked for.
 void reframe_window(Editor& ed, TextWindow& w);
+// The row of h that a new frame puts point on: the one asked for (the
+// window's force_row), or the middle.
+int frame_row(const TextWindow& w, int h);
 void mark_all_windows(Editor& ed);
 void display_shutdown(Editor& ed);
 // Shows the buffer page by page over the current screen; a key other than a
@@ -61,6 +64,8 @@ int32_t display_width(const Editor& ed, int c, int32_t col);
 VideoLine* virtual_row(Editor& ed, int row);
 VideoLine* physical_row(Editor& ed, int row);
 void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_t offset, bool keep_highlight);
+// The end of a window row's text: the window's colours, the rest blank.
+void finish_window_row(Editor& ed, const TextWindow& w, VideoLine* v);
 void build_mode_line(Editor& ed, TextWindow& w);
 void write_row(Editor& ed, int row);
 void clear_screen_images(Editor& ed);
@@ -72,6 +77,9 @@ void apply_region_highlight(Editor& ed, TextWindow& w);
 bool gutter_prepare(Editor& ed, TextWindow& w);
 int32_t gutter_width(const Editor& ed, const TextWindow& w);
 void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp);
+// The gutter of a row showing text (a number, right-aligned); number is
+// the line's, for a language server's mark beside it (0: none).
+void draw_gutter_text(Editor& ed, const TextWindow& w, int row, const std::string& text, int32_t number);
 // The colour role of each of the first `count` bytes of a line of the
 // window, from its buffer's syntax; null when the line has none.
 const uint8_t* line_roles(Editor& ed, const TextWindow& w, const Line* lp, size_t& count);

@@ -53,17 +53,21 @@ int32_t gutter_width(const Editor& ed, const TextWindow& w) { return ed.vars.lin
 
 void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp)
 {
+    if (gutter_width(ed, w) == 0)
+        return;
+    int32_t number = 0;
+    if (lp && lp != w.buffer->header && w.top_number > 0)
+        number = w.top_number + (row - w.top_row);
+    draw_gutter_text(ed, w, row, number > 0 ? std::to_string(number) : std::string(), number);
+}
+
+void draw_gutter_text(Editor& ed, const TextWindow& w, int row, const std::string& text, int32_t number)
+{
     int32_t g = gutter_width(ed, w);
     if (g == 0)
         return;
     VideoLine* v = virtual_row(ed, row);
     int cols = ed.term.cols;
-    std::string text;
-    int32_t number = 0;
-    if (lp && lp != w.buffer->header && w.top_number > 0) {
-        number = w.top_number + (row - w.top_row);
-        text = std::to_string(number);
-    }
     int32_t pad = g - 1 - static_cast<int32_t>(text.size());
     for (int32_t c = 0; c < g; ++c) {
         int32_t i = c - pad;

@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "display/wrap_display.h"
 #include "editor/editor.h"
+#include "editor/wrap_rows.h"
 
 namespace kavro {
 
@@ -12,6 +14,7 @@ struct MarkRow {
     bool found = false;
     int row = 0;
     int32_t col = 0;
+    int32_t offset = 0;
 };
 
 } // namespace
@@ -28,7 +31,7 @@ void apply_region_highlight(Editor& ed, TextWindow& w)
     auto note = [&](const Line* lp, int row) {
         for (int i = 0; i < 2; ++i)
             if (!marks[i].found && lp == lines[i]) {
-                marks[i] = {true, row, display_column(ed, lp, offsets[i])};
+                marks[i] = {true, row, display_column(ed, lp, offsets[i]), offsets[i]};
             }
     };
     int h = window_height_of(ed, w);
@@ -103,6 +106,11 @@ void apply_region_highlight(Editor& ed, TextWindow& w)
         return;
     if (marks[1].row < marks[0].row || (marks[1].row == marks[0].row && marks[1].col < marks[0].col))
         std::swap(marks[0], marks[1]);
+    if (soft_wrapping(ed, w)) {
+        wrap_highlight(ed, w, h, marks[0].row, marks[0].offset, marks[1].row, marks[1].offset);
+        w.flags |= WIN_HARD;
+        return;
+    }
     const Line* lp = w.top_line;
     for (int r = 0; r < h; ++r) {
         VideoLine* v = virtual_row(ed, w.top_row + r);

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/wrap_display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
 #include "editor/message_line.h"
+#include "editor/wrap_rows.h"
 #include "text/chars.h"
 #include "text/column.h"
 
@@ -48,6 +50,10 @@ void display_fault(Editor& ed, const char* text)
 void reframe(Editor& ed, TextWindow& w)
 {
     int h = window_height(ed, w);
+    if (soft_wrapping(ed, w)) {
+        wrap_reframe(ed, w, h);
+        return;
+    }
     Line* header = w.buffer->header;
     if (!(w.flags & WIN_FORCE) && h > 0 && row_of_line(ed, w, w.dot_line) >= 0)
         return;
@@ -80,15 +86,8 @@ void reframe(Editor& ed, TextWindow& w)
             }
         }
     }
-    if (row < 0) {
-        int f = w.force_row;
-        if (f > 0)
-            row = f - 1 < h - 1 ? f - 1 : h - 1;
-        else if (f < 0)
-            row = h + f > 0 ? h + f : 0;
-        else
-            row = h / 2;
-    }
+    if (row < 0)
+        row = frame_row(w, h);
     if (row < 0) {
         display_fault(ed, "[Display fault: negative window row]");
         row = 0;
@@ -101,6 +100,16 @@ void reframe(Editor& ed, TextWindow& w)
 }
 
 } // namespace
+
+int frame_row(const TextWindow& w, int h)
+{
+    int f = w.force_row;
+    if (f > 0)
+        return f - 1 < h - 1 ? f - 1 : h - 1;
+    if (f < 0)
+        return h + f > 0 ? h + f : 0;
+    return h / 2;
+}
 
 void reframe_window(Editor& ed, TextWindow& w)
 {
@@ -115,6 +124,10 @@ namespace {
 
 void rebuild_all_rows(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) {
+        wrap_rebuild_rows(ed, w, window_height(ed, w));
+        return;
+    }
     const Line* header = w.buffer->header;
     const Line* lp = w.top_line;
     int h = window_height(ed, w);
@@ -127,6 +140,10 @@ void rebuild_all_rows(Editor& ed, TextWindow& w)
 
 void rebuild_point_row(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) { // an edit may change the rows of every line below
+        rebuild_all_rows(ed, w);
+        return;
+    }
     int r = row_of_line(ed, w, w.dot_line);
     if (r >= 0)
         build_window_row(ed, w, w.top_row + r, w.dot_line, 0, true);
@@ -169,6 +186,10 @@ void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter);
 // Where point shows, and the sideways scroll that keeps it on the screen.
 void place_point(Editor& ed, TextWindow& w)
 {
+    if (soft_wrapping(ed, w)) {
+        wrap_place_point(ed, w);
+        return;
+    }
     int32_t g = gutter_width(ed, w);
     place_point_in_text(ed, w, g);
     ed.display.point_col += g;
@@ -220,7 +241,7 @@ void restore_shifted_rows(Editor& ed, Screen& s)
 {
     DisplayState& d = ed.display;
     for (TextWindow* w = s.first_window; w; w = w->next) {
-        if (!w->buffer || !w->top_line)
+        if (!w->buffer || !w->top_line || soft_wrapping(ed, *w))
             continue;
         int h = window_height(ed, *w);
         const Line* header = w->buffer->header;
@@ -254,7 +275,8 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
     int32_t first_column = cw ? cw->first_column : 0;
     int scroll_request = 0;
     for (TextWindow* w = s.first_window; w; w = w->next) {
-        if (!w->flags || !w->buffer || !w->dot_line)
+        // A move within a line may take point off the rows of a wrapped window.
+        if ((!w->flags && !soft_wrapping(ed, *w)) || !w->buffer || !w->dot_line)
             continue;
         reframe_window(ed, *w);
         if (gutter_prepare(ed, *w))
@@ -367,13 +389,19 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
     } else {
         vt_move(ed, row, gutter - offset);
     }
+    finish_window_row(ed, w, v);
+    draw_gutter(ed, w, row, lp);
+}
+
+void finish_window_row(Editor& ed, const TextWindow& w, VideoLine* v)
+{
+    DisplayState& d = ed.display;
     d.vt_role = 0;
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
     vt_erase_eol(ed);
     d.vt_offset = 0;
     d.vt_left = 0;
-    draw_gutter(ed, w, row, lp);
 }
 
 void update_display(Editor& ed, int force)

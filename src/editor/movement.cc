@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/message_line.h"
 #include "editor/prompt.h"
+#include "editor/wrap_rows.h"
 #include "text/chars.h"
 #include "text/column.h"
 #include "text/word_chars.h"
@@ -27,6 +28,22 @@ int page_size(Editor& ed, const TextWindow* w)
 {
     long n = static_cast<long>(w->rows) + (ed.vars.modeflag ? 0 : 1) - ed.vars.overlap;
     return n < 1 ? 1 : (n > INT32_MAX ? INT32_MAX : static_cast<int>(n));
+}
+
+// Paging a soft-wrapped window: its first row moves n shown rows (up when n
+// is below 0), and point goes to it.
+Status page_rows(Editor& ed, TextWindow& w, int n)
+{
+    Row top = wrap_top(ed, w);
+    if (n < 0)
+        wrap_rows_back(ed, w, top, negate_count(n));
+    for (; n > 0 && wrap_next_row(ed, w, top); --n) {
+    }
+    wrap_set_top(ed, w, top);
+    w.dot_line = top.line;
+    w.dot_offset = top.start;
+    w.flags |= WIN_HARD;
+    return Status::True;
 }
 
 int mark_number(bool f, int n)
@@ -227,6 +244,8 @@ Status next_page(Editor& ed, bool f, int n)
         n = page_size(ed, w);
     else if (n < 0)
         return previous_page(ed, f, negate_count(n));
+    if (soft_wrapping(ed, *w))
+        return page_rows(ed, *w, n);
     w->top_line = lines_down(w->buffer, w->top_line, n);
     w->dot_line = w->top_line;
     w->dot_offset = 0;
@@ -241,6 +260,8 @@ Status previous_page(Editor& ed, bool f, int n)
         n = page_size(ed, w);
     else if (n < 0)
         return next_page(ed, f, negate_count(n));
+    if (soft_wrapping(ed, *w))
+        return page_rows(ed, *w, -n);
     w->top_line = lines_up(w->buffer, w->top_line, n);
     w->dot_line = w->top_line;
     w->dot_offset = 0;

@@ -5,6 +5,7 @@
 #include "editor/editor.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
+#include "editor/wrap_rows.h"
 
 namespace kavro {
 
@@ -120,6 +121,11 @@ int window_row_of_point(Editor& ed)
 {
     // Point may stand above the top line until the next update reframes;
     // walking both ways at once costs only the distance either way.
+    if (TextWindow* cw = ed.current_window(); soft_wrapping(ed, *cw)) { // the shown row
+        int r = wrap_row_of(ed, *cw, cw->dot_line, cw->dot_offset, cw->rows + 1);
+        if (r >= 0)
+            return 1 + r;
+    }
     const TextWindow* w = ed.current_window();
     const Buffer* b = w->buffer;
     const Line* down = w->top_line;
@@ -386,10 +392,35 @@ Status restore_window(Editor& ed, bool, int)
 
 // Scrolling.
 
+namespace {
+
+// A soft-wrapped window scrolls by shown rows (n > 0: the text moves down);
+// point stays unless it leaves the window, then goes to its middle row.
+Status scroll_rows(Editor& ed, TextWindow& w, int n)
+{
+    Row top = wrap_top(ed, w);
+    if (n > 0)
+        wrap_rows_back(ed, w, top, n);
+    for (; n < 0 && wrap_next_row(ed, w, top); ++n) {
+    }
+    wrap_set_top(ed, w, top);
+    w.flags |= WIN_HARD;
+    if (wrap_row_of(ed, w, w.dot_line, w.dot_offset, w.rows) >= 0)
+        return Status::True;
+    Row mid = wrap_row_at(ed, w, w.rows / 2);
+    w.dot_line = mid.line;
+    w.dot_offset = mid.start;
+    return Status::True;
+}
+
+} // namespace
+
 Status move_window_up(Editor& ed, bool, int n)
 {
     TextWindow* w = ed.current_window();
     Buffer* b = w->buffer;
+    if (soft_wrapping(ed, *w))
+        return done(ed, scroll_rows(ed, *w, n));
     if (n > 0)
         w->top_line = lines_up(b, w->top_line, n);
     else if (n < 0)

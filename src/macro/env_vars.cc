@@ -11,6 +11,7 @@
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
+#include "editor/wrap_rows.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/windows.h"
@@ -40,7 +41,7 @@ const char* const env_names[] = {
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
     "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
     "progname", "ram",      "readhook", "region",    "replace",   "rval",      "scrname",  "search",
-    "searchpnt", "seed",    "softtab",  "sres",      "ssave",     "sscroll",   "status",   "sterm",
+    "searchpnt", "seed",    "softtab",  "softwrap", "sres",      "ssave",     "sscroll",   "status",   "sterm",
     "target",   "time",     "timeflag", "tpause",    "undoflag",  "version",   "vscrlbar", "wchars",
     "wline",    "wraphook", "writehook", "xpos",     "yankflag",  "ypos",
 };
@@ -55,11 +56,11 @@ enum Env {
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
     EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
     EV_PROGNAME, EV_RAM, EV_READHOOK, EV_REGION, EV_REPLACE, EV_RVAL, EV_SCRNAME, EV_SEARCH,
-    EV_SEARCHPNT, EV_SEED, EV_SOFTTAB, EV_SRES, EV_SSAVE, EV_SSCROLL, EV_STATUS, EV_STERM,
+    EV_SEARCHPNT, EV_SEED, EV_SOFTTAB, EV_SOFTWRAP, EV_SRES, EV_SSAVE, EV_SSCROLL, EV_STATUS, EV_STERM,
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 101 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 102 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -241,6 +242,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_SEARCHPNT: return num(v.searchpnt);
     case EV_SEED: return num(v.seed);
     case EV_SOFTTAB: return num(v.softtab);
+    case EV_SOFTWRAP: return truth(b && b->softwrap);
     case EV_SRES: return v.sres;
     case EV_SSAVE: return num(v.ssave);
     case EV_SSCROLL: return truth(v.sscroll);
@@ -337,6 +339,13 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURWIND: run_with(ed, next_window, n); break;
     case EV_CWLINE:
         reframe_window(ed, *ed.current_window()); // the row as the next update shows it
+        if (soft_wrapping(ed, *w)) { // point to the start of that shown row
+            Row row = wrap_row_at(ed, *w, n - 1);
+            w->dot_line = row.line;
+            w->dot_offset = row.start;
+            w->flags |= WIN_MOVE;
+            break;
+        }
         return run_with(ed, next_line,
                         static_cast<int>(std::clamp(static_cast<int64_t>(n) - window_row_of_point(ed),
                                                     static_cast<int64_t>(-INT32_MAX), static_cast<int64_t>(INT32_MAX))));
@@ -431,6 +440,15 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_SOFTTAB:
         v.softtab = std::min(n, TAB_WIDTH_MAX);
         flag_all_windows(ed, WIN_HARD | WIN_MODE);
+        break;
+    case EV_SOFTWRAP:
+        if (!b)
+            return Status::False;
+        b->softwrap = t;
+        for_each_window_of(ed.store, b, [](TextWindow& bw) {
+            bw.top_resync = true;
+            bw.flags |= WIN_HARD | WIN_MODE;
+        });
         break;
     case EV_SRES: return ed.term.ops->resolution(value);
     case EV_SSAVE: v.ssave = std::clamp(n, 0, 2); break;

@@ -5,6 +5,7 @@
 
 #include "text/chars.h"
 #include "text/text_core.h"
+#include "text/window_numbers.h"
 
 namespace kavro {
 
@@ -206,6 +207,7 @@ void columns_changed(TextCore& ed, const Line* lp, int32_t from)
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
         if (set[k].line == lp && !still_stands(cc.utf8, lp, set[k].offset, from))
             set[k] = Entry{};
+    window_tops_changed(ed, lp, from);
 }
 
 void columns_moved(TextCore& ed, const Line* lp, const Line* nl)
@@ -218,6 +220,7 @@ void columns_moved(TextCore& ed, const Line* lp, const Line* nl)
             set[k] = Entry{}; // the emptied entry is the one remember fills, if nl's set is this one
             remember(cc, nl, moved.offset, moved.column);
         }
+    window_tops_moved(ed, lp, nl);
 }
 
 void columns_forget(TextCore& ed, const Line* lp)
@@ -226,6 +229,7 @@ void columns_forget(TextCore& ed, const Line* lp)
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
         if (set[k].line == lp)
             set[k] = Entry{};
+    window_tops_forget(ed, lp);
 }
 
 int32_t offset_at_column(TextCore& ed, const Line* lp, int32_t col, int32_t& start_col)

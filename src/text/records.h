@@ -111,6 +111,7 @@ struct Buffer : Position {
     uint8_t exec_count = 0;
     uint8_t flags = 0;
     uint32_t modes = 0;
+    bool softwrap = false; // long lines shown on several rows ($softwrap)
     std::string file_name;
     FileStamp disk_stamp; // of file_name
     // The line end every line of its file was read with ("\r\n" or "\n"),
@@ -156,6 +157,13 @@ struct TextWindow : Position {
     int32_t gutter = 0;     // columns of line numbers at its left, as last drawn
     int32_t top_number = 0;           // the number of number_top, kept as lines come and go; 0 unknown
     const Line* number_top = nullptr; // the top line as last numbered
+    // With soft wrap: the offset in top_line where its first shown row
+    // starts, valid while offset_top is top_line; top_resync when the text
+    // before it changed (or the row width did) and its row must be found again.
+    int32_t top_offset = 0;
+    const Line* offset_top = nullptr;
+    int32_t top_width = 0; // the row width top_offset was found with
+    bool top_resync = false;
 };
 
 struct VideoLine;

@@ -37,6 +37,9 @@ struct TextStore {
     // Countdowns of line allocation and release for the host's busy tick.
     int alloc_countdown = 0;
     int free_countdown = 0;
+    // A window's first row has started within its top line (soft wrap):
+    // until then changes of a line need not look at the windows' tops.
+    bool mid_line_tops = false;
 
     // Test hook: when set and it returns true, the system allocation of that
     // many bytes is treated as failed, so reclaim and out-of-memory paths run.

@@ -45,4 +45,36 @@ void window_numbers_forget(TextCore& ed, const Buffer& b)
     for_each_window_of(ed.store, &b, [](TextWindow& w) { w.top_number = 0; });
 }
 
+// A change at or before the top row's start may move where that row begins
+// (a row ends where the character after it no longer fits).
+void window_tops_changed(TextCore& ed, const Line* lp, int32_t from)
+{
+    if (!ed.store.mid_line_tops)
+        return;
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.offset_top == lp && w.top_offset >= from && w.top_offset > 0)
+            w.top_resync = true;
+    });
+}
+
+void window_tops_moved(TextCore& ed, const Line* lp, const Line* nl)
+{
+    if (!ed.store.mid_line_tops)
+        return;
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.offset_top == lp)
+            w.offset_top = nl;
+    });
+}
+
+void window_tops_forget(TextCore& ed, const Line* lp)
+{
+    if (!ed.store.mid_line_tops)
+        return;
+    for_each_window(ed.store, [&](TextWindow& w) {
+        if (w.offset_top == lp)
+            w.offset_top = nullptr;
+    });
+}
+
 } // namespace kavro

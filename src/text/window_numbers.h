@@ -11,3 +11,13 @@ void window_numbers_change(TextCore& ed, Buffer& b, const TextChange& change);
 void window_numbers_forget(TextCore& ed, const Buffer& b);
 
 } // namespace kavro
+
+namespace kavro {
+
+// The soft-wrap tops of the windows whose top line is lp: its text changed
+// from offset `from` on, it moved to the bigger copy nl, or it is freed.
+void window_tops_changed(TextCore& ed, const Line* lp, int32_t from);
+void window_tops_moved(TextCore& ed, const Line* lp, const Line* nl);
+void window_tops_forget(TextCore& ed, const Line* lp);
+
+} // namespace kavro

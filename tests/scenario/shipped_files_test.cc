@@ -93,19 +93,24 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
     EXPECT_EQ(binding_count(ed), defaults + static_cast<int>(std::size(added))); // nothing else was bound
 }
 
-TEST_F(ShippedFiles, CFamilyFilesGetCModeByTheirName)
+// The read hook gives C-family files CMODE, and text, Markdown and README
+// files soft wrap.
+TEST_F(ShippedFiles, FilesGetCModeOrSoftWrapByTheirName)
 {
     start();
     struct Case {
         const char* name;
         bool cmode;
+        bool wrap = false;
     } cases[] = {
-        {"prog.c", true},      {"prog.h", true},      {"lib.cc", true},     {"lib.cpp", true},
-        {"lib.cxx", true},     {"lib.hpp", true},     {"lib.hh", true},     {"Main.java", true},
-        {"app.js", true},      {"app.ts", true},      {"App.cs", true},     {"main.go", true},
-        {"main.rs", true},     {"OLD.C", true},       {"notes.txt", false}, {"data.json", false},
-        {"Makefile", false},   {"c", false},          {"x.rc", false},      {"lib.cpp.orig", false},
-        {"src.c/README", false}, {"a.c|h", false},
+        {"prog.c", true},          {"prog.h", true},         {"lib.cc", true},       {"lib.cpp", true},
+        {"lib.cxx", true},         {"lib.hpp", true},        {"lib.hh", true},       {"Main.java", true},
+        {"app.js", true},          {"app.ts", true},         {"App.cs", true},       {"main.go", true},
+        {"main.rs", true},         {"OLD.C", true},          {"notes.txt", false, true}, {"data.json", false},
+        {"Makefile", false},       {"c", false},             {"x.rc", false},        {"lib.cpp.orig", false},
+        {"src.c/README", false, true}, {"a.c|h", false},     {"NOTES.TXT", false, true}, {"guide.md", false, true},
+        {"README.md", false, true}, {"readme", false, true}, {"README.c", true},     {"notes.txt.orig", false},
+        {"md", false},             {"READMEs", false},
     };
     fs::create_directories(dir / "src.c");
     for (const Case& c : cases) {
@@ -114,6 +119,7 @@ TEST_F(ShippedFiles, CFamilyFilesGetCModeByTheirName)
         run("^X^F " + path + " RET");
         ASSERT_EQ(ed.current_buffer()->file_name, path);
         EXPECT_EQ((ed.current_buffer()->modes & MODE_CMODE) != 0, c.cmode);
+        EXPECT_EQ(ed.current_buffer()->softwrap, c.wrap);
     }
     EXPECT_EQ(macro_errors(), std::vector<std::string>{});
 }
