@@ -26,6 +26,7 @@ struct Peer {
     std::string before_typing;     // keys that make the next character text
     std::string before_moving;     // keys that make the arrow a movement
     std::string before_appending;  // keys that make the next character text at the end of a line
+    std::string line_end = "\x1b[F"; // keys that move to the end of the line (End)
 };
 
 using Clock = std::chrono::steady_clock;
@@ -80,7 +81,7 @@ struct Figures {
     bool ok = false;
 };
 
-constexpr int TYPED = 15; // characters typed for a median
+int typed_keys = 15; // characters typed for a median (3 in a smoke run)
 
 std::string find_program(const std::string& name)
 {
@@ -185,7 +186,7 @@ Figures measure(const Peer& peer, const TempDir& dir)
     settle(s, looked);
     f.typed_bytes = s.bytes_since_mark();
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
     f.typing_ms = median(typing);
     s.send(peer.before_moving);
@@ -198,7 +199,26 @@ Figures measure(const Peer& peer, const TempDir& dir)
     return f;
 }
 
-// Typing at the end of a line of 1 MB: the first line of long.txt.
+const std::string LONG_LINE_END = "<end of the long line>";
+
+// The last n characters of the text before the cursor, read across rows
+// that continue one another (a wrapping editor's continuation mark left out).
+std::string before_cursor(const ScreenModel& m, size_t n)
+{
+    std::string text;
+    for (int r = 0; r < m.cursor_row(); ++r) {
+        std::string row = m.row(r);
+        if (static_cast<int>(row.size()) == m.cols() && row.back() == '\\')
+            row.pop_back();
+        text += row;
+    }
+    text += m.row(m.cursor_row()).substr(0, static_cast<size_t>(m.cursor_col()));
+    return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
+// Typing at the end of a line of 1 MB: the first line of long.txt. The
+// screen must show what was typed just before the cursor, after the
+// line's last words, or the editor did not type at the end.
 double long_line_typing(const Peer& peer, const TempDir& dir)
 {
     std::vector<std::string> args = peer.args;
@@ -211,13 +231,20 @@ double long_line_typing(const Peer& peer, const TempDir& dir)
         }))
         return -1;
     settle(s, looked);
-    s.send(peer.before_moving + "\x1b[F"); // End: the end of the line
+    s.send(peer.before_moving + peer.line_end);
     settle(s, looked);
     s.send(peer.before_appending);
     settle(s, looked);
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
+    settle(s, looked);
+    const std::string want = LONG_LINE_END + std::string(typed_keys, 'y');
+    if (before_cursor(s.screen, want.size()) != want) {
+        std::fprintf(stderr, "%s did not type at the end of the long line:\n%s\n", peer.name.c_str(),
+                     s.screen.text().c_str());
+        return -1;
+    }
     return median(typing);
 }
 
@@ -226,8 +253,8 @@ std::string long_file()
     std::string line = "start of the long line ";
     while (line.size() < 1024 * 1024)
         line += "the quick brown fox jumps over the lazy dog ";
-    line.resize(1024 * 1024);
-    return line + "\nsecond line\nthird line\n";
+    line.resize(1024 * 1024 - LONG_LINE_END.size());
+    return line + LONG_LINE_END + "\nsecond line\nthird line\n";
 }
 
 // Typing in kavro with $linenums on or off, near the end of a file (the
@@ -258,7 +285,7 @@ double kavro_typing(const std::string& file, bool numbers, bool at_end, const st
         settle(s, looked);
     }
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
     s.send("\x18\x03y"); // leaving gives the lock back
     s.wait_exit(10000);
@@ -279,10 +306,10 @@ std::string many_lines(int n)
 
 // Line numbers: typing on the first line of a screenful and near the end
 // of 2 million lines (100 MB), with the gutter and without.
-void line_number_figures(const TempDir& dir)
+void line_number_figures(const TempDir& dir, int lines = 2000000)
 {
-    dir.write("many.txt", many_lines(2000000));
-    std::printf("kavro typing (ms)  %14s %18s\n", "screenful, top", "2 M lines, end");
+    dir.write("many.txt", many_lines(lines));
+    std::printf("kavro typing (ms)  %14s %15d lines, end\n", "screenful, top", lines);
     for (bool numbers : {false, true}) {
         double small = kavro_typing(dir.file("screen.txt"), numbers, false, "line 01:");
         double big = kavro_typing(dir.file("many.txt"), numbers, true, "line 0000001:");
@@ -294,27 +321,32 @@ void line_number_figures(const TempDir& dir)
 } // namespace
 
 // keystroke_bench [runs]: every figure; keystroke_bench --line-numbers: only
-// those of the gutter.
+// those of the gutter; keystroke_bench --smoke: one run of each, kavro alone
+// and 20,000 lines for the gutter, a check that it runs.
 int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     if (argc > 1 && std::string(argv[1]) == "--line-numbers") {
         TempDir dir;
         dir.write("screen.txt", screenful());
         line_number_figures(dir);
         return 0;
     }
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    if (smoke)
+        typed_keys = 3;
+    int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // name, program, arguments, before typing, before moving, before appending
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", "", ""}};
-    if (std::string p = find_program("vim"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("vim"); !p.empty())
         peers.push_back(
             {"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "set ttimeoutlen=20"}, "i", "\x1b", "a"});
-    if (std::string p = find_program("nano"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("nano"); !p.empty())
         peers.push_back({"nano", p, {"--ignorercfiles"}, "", "", ""});
-    if (std::string p = find_program("emacs"); !p.empty())
-        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", "", ""});
-    if (std::string p = find_program("jed"); !p.empty())
-        peers.push_back({"jed", p, {"-n"}, "", "", ""});
+    // End leaves emacs and jed at the start of the line: C-e for them.
+    if (std::string p = smoke ? "" : find_program("emacs"); !p.empty())
+        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", "", "", "\x05"});
+    if (std::string p = smoke ? "" : find_program("jed"); !p.empty())
+        peers.push_back({"jed", p, {"-n"}, "", "", "", "\x05"});
 
     TempDir dir;
     dir.write("screen.txt", screenful());
@@ -346,7 +378,9 @@ int main(int argc, char** argv)
                     first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
         std::fflush(stdout);
     }
-    line_number_figures(dir);
+    line_number_figures(dir, smoke ? 20000 : 2000000);
+    if (smoke) // every figure was had
+        return all.count("kavro") && all["kavro"].long_typing_ms > 0 ? 0 : 1;
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
         auto best = [&](auto value) {
