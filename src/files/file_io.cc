@@ -1,6 +1,8 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.h"
@@ -13,6 +15,9 @@ namespace kavro {
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 20;
+// A regular file is read in blocks of its size and one byte (so that the end
+// shows at the next read), at least this and at most BLOCK_SIZE.
+constexpr size_t SMALL_BLOCK_SIZE = 4096;
 // Lines are counted in 32 bits; a longer line cannot be held.
 constexpr size_t MAX_LINE = INT32_MAX;
 
@@ -28,6 +33,39 @@ bool grow_line_buffer(Editor& ed, size_t want)
     fs.line_buffer = static_cast<char*>(p);
     fs.line_buffer_size = size;
     return true;
+}
+
+// The block of n bytes (what it held is not kept); false when memory runs
+// out. It comes from the C heap, as it always has, not from the allocator
+// that gives up undo history.
+bool size_block(Editor& ed, size_t n)
+{
+    FileState& fs = ed.files;
+    if (fs.block && fs.block_size == n)
+        return true;
+    std::free(fs.block);
+    fs.block = static_cast<char*>(std::malloc(n));
+    fs.block_size = fs.block ? n : 0;
+    return fs.block != nullptr;
+}
+
+void free_block(FileState& fs)
+{
+    std::free(fs.block);
+    fs.block = nullptr;
+    fs.block_size = 0;
+}
+
+// Opened for fd: a block of n bytes, or the file closed again without memory for it.
+FileIoStatus with_block(Editor& ed, int fd, size_t n)
+{
+    if (size_block(ed, n))
+        return FIO_SUCCESS;
+    file_system(ed)->close(fd);
+    ed.files.fd = -1;
+    ed.files.file_io_state = FILE_IDLE;
+    message_write(ed, "%%Out of memory while opening the file");
+    return FIO_ERROR;
 }
 
 void reset_layer(FileState& fs)
@@ -46,7 +84,7 @@ FileIoStatus flush_block(Editor& ed)
     FileState& fs = ed.files;
     if (fs.block_end == 0 || fs.write_failed)
         return fs.write_failed ? FIO_ERROR : FIO_SUCCESS;
-    long w = file_system(ed)->write(fs.fd, fs.block.data(), fs.block_end);
+    long w = file_system(ed)->write(fs.fd, fs.block, fs.block_end);
     fs.block_end = 0;
     if (w < 0) {
         fs.write_failed = true;
@@ -57,7 +95,11 @@ FileIoStatus flush_block(Editor& ed)
 
 } // namespace
 
-FileState::~FileState() { editor_free(line_buffer); }
+FileState::~FileState()
+{
+    editor_free(line_buffer);
+    std::free(block);
+}
 
 FileSystem* file_system(Editor& ed) { return ed.files.file_system ? ed.files.file_system : ed.host.file_system(); }
 
@@ -71,8 +113,12 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
     reset_layer(fs);
     fs.fd = fd;
     fs.file_io_state = FILE_READING;
-    fs.block.resize(BLOCK_SIZE);
-    return FIO_SUCCESS;
+    size_t block = BLOCK_SIZE;
+    FileInfo info;
+    if (sys->stat(name, info, true) == 0 && !info.is_dir && !info.is_special && info.size >= 0 &&
+        static_cast<uint64_t>(info.size) < BLOCK_SIZE)
+        block = std::max(SMALL_BLOCK_SIZE, static_cast<size_t>(info.size) + 1);
+    return with_block(ed, fd, block);
 }
 
 std::string cannot_open_message(FileSystem* sys)
@@ -98,8 +144,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     fs.fd = fd;
     fs.file_io_state = FILE_WRITING;
     fs.binary = !ed.vars.lterm.empty();
-    fs.block.resize(BLOCK_SIZE);
-    return FIO_SUCCESS;
+    return with_block(ed, fd, BLOCK_SIZE);
 }
 
 FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size)
@@ -119,8 +164,7 @@ FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t siz
     ed.files.fd = fd;
     ed.files.file_io_state = FILE_WRITING;
     ed.files.binary = !ed.vars.lterm.empty();
-    ed.files.block.resize(BLOCK_SIZE);
-    return FIO_SUCCESS;
+    return with_block(ed, fd, BLOCK_SIZE);
 }
 
 FileIoStatus end_file_at(Editor& ed, int64_t size)
@@ -153,7 +197,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
     bool ended = false;    // a line feed was found
     for (;;) {
         if (fs.block_pos == fs.block_end) {
-            long r = sys->read(fs.fd, fs.block.data(), fs.block.size());
+            long r = sys->read(fs.fd, fs.block, fs.block_size);
             if (r <= 0) {
                 fs.read_failed = r < 0;
                 break;
@@ -161,7 +205,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
             fs.block_pos = 0;
             fs.block_end = static_cast<size_t>(r);
         }
-        const char* from = fs.block.data() + fs.block_pos;
+        const char* from = fs.block + fs.block_pos;
         size_t avail = fs.block_end - fs.block_pos;
         const void* nl = std::memchr(from, '\n', avail);
         size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : avail;
@@ -210,10 +254,10 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
     size_t end_len = std::strlen(end);
     auto put = [&](const char* p, size_t len, bool crypt) {
         while (len > 0) {
-            if (fs.block_end == fs.block.size() && flush_block(ed) != FIO_SUCCESS)
+            if (fs.block_end == fs.block_size && flush_block(ed) != FIO_SUCCESS)
                 return false;
-            size_t k = std::min(len, fs.block.size() - fs.block_end);
-            char* dest = fs.block.data() + fs.block_end;
+            size_t k = std::min(len, fs.block_size - fs.block_end);
+            char* dest = fs.block + fs.block_end;
             std::memcpy(dest, p, k);
             if (crypt)
                 crypt_text(ed, dest, k);
@@ -272,7 +316,7 @@ FileIoStatus close_file(Editor& ed)
     editor_free(fs.line_buffer);
     fs.line_buffer = nullptr;
     fs.line_buffer_size = 0;
-    std::vector<char>().swap(fs.block);
+    free_block(fs);
     bool write_failed = fs.write_failed;
     reset_layer(fs);
     fs.crypting = false;
