@@ -78,6 +78,7 @@ struct Figures {
     size_t moved_bytes = 0;
     double typing_ms = 0;      // per typed character, in the middle of a short line
     double long_typing_ms = 0; // at the end of the 1 MB line
+    size_t long_typed_bytes = 0; // for one character there, the line scrolled sideways
     bool ok = false;
 };
 
@@ -219,7 +220,7 @@ std::string before_cursor(const ScreenModel& m, size_t n)
 // Typing at the end of a line of 1 MB: the first line of long.txt. The
 // screen must show what was typed just before the cursor, after the
 // line's last words, or the editor did not type at the end.
-double long_line_typing(const Peer& peer, const TempDir& dir)
+double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes)
 {
     std::vector<std::string> args = peer.args;
     args.push_back("long.txt");
@@ -239,7 +240,14 @@ double long_line_typing(const Peer& peer, const TempDir& dir)
     for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
     settle(s, looked);
-    const std::string want = LONG_LINE_END + std::string(typed_keys, 'y');
+    s.mark();
+    s.send("y");
+    settle(s, looked);
+    typed_bytes = s.bytes_since_mark();
+    const std::string want = LONG_LINE_END + std::string(typed_keys + 1, 'y');
+    if (std::getenv("KAVRO_BENCH_SHOW"))
+        std::fprintf(stderr, "%s sent for a key at the end of the long line: %s\n", peer.name.c_str(),
+                     s.output().substr(s.output().size() - typed_bytes).c_str());
     if (before_cursor(s.screen, want.size()) != want) {
         std::fprintf(stderr, "%s did not type at the end of the long line:\n%s\n", peer.name.c_str(),
                      s.screen.text().c_str());
@@ -351,9 +359,10 @@ int main(int argc, char** argv)
     TempDir dir;
     dir.write("screen.txt", screenful());
     dir.write("long.txt", long_file());
-    std::printf("%-8s %12s %10s %10s %14s %16s\n", "editor", "first screen", "bytes per", "bytes per",
-                "typing, short", "typing, end of");
-    std::printf("%-8s %12s %10s %10s %14s %16s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)");
+    std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "editor", "first screen", "bytes per", "bytes per",
+                "typing, short", "typing, end of", "bytes per");
+    std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)",
+                "char there");
     std::map<std::string, Figures> all;
     for (const Peer& peer : peers) {
         std::vector<double> times;
@@ -372,10 +381,11 @@ int main(int argc, char** argv)
             continue;
         }
         first.first_screen_ms = median(times);
-        first.long_typing_ms = long_line_typing(peer, dir);
+        first.long_typing_ms = long_line_typing(peer, dir, first.long_typed_bytes);
         all[peer.name] = first;
-        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f\n", peer.name.c_str(), first.first_screen_ms,
-                    first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
+        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f %10zu\n", peer.name.c_str(), first.first_screen_ms,
+                    first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms,
+                    first.long_typed_bytes);
         std::fflush(stdout);
     }
     line_number_figures(dir, smoke ? 20000 : 2000000);
@@ -402,6 +412,8 @@ int main(int argc, char** argv)
               best([](const Figures& f) { return static_cast<double>(f.moved_bytes); }));
         ratio("typing, short line", k.typing_ms, best([](const Figures& f) { return f.typing_ms; }));
         ratio("typing, end of a 1 MB line", k.long_typing_ms, best([](const Figures& f) { return f.long_typing_ms; }));
+        ratio("bytes per character, end of a 1 MB line", static_cast<double>(k.long_typed_bytes),
+              best([](const Figures& f) { return static_cast<double>(f.long_typed_bytes); }));
         std::printf("goal: typing at the end of a 1 MB line <= 2 ms and the same as on a short line: %.2f ms "
                     "against %.2f ms\n",
                     k.long_typing_ms, k.typing_ms);
