@@ -248,7 +248,11 @@ double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_byte
     if (std::getenv("KAVRO_BENCH_SHOW"))
         std::fprintf(stderr, "%s sent for a key at the end of the long line: %s\n", peer.name.c_str(),
                      s.output().substr(s.output().size() - typed_bytes).c_str());
-    if (before_cursor(s.screen, want.size()) != want) {
+    // Waited for, so that a slow answer on a busy machine is not taken for a wrong one.
+    if (!s.wait_for([&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            return before_cursor(m, want.size()) == want;
+        }, 10000)) {
         std::fprintf(stderr, "%s did not type at the end of the long line:\n%s\n", peer.name.c_str(),
                      s.screen.text().c_str());
         return -1;
