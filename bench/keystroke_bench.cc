@@ -416,7 +416,7 @@ int main(int argc, char** argv)
               best([](const Figures& f) { return static_cast<double>(f.moved_bytes); }));
         ratio("typing, short line", k.typing_ms, best([](const Figures& f) { return f.typing_ms; }));
         ratio("typing, end of a 1 MB line", k.long_typing_ms, best([](const Figures& f) { return f.long_typing_ms; }));
-        ratio("bytes per character, end of a 1 MB line", static_cast<double>(k.long_typed_bytes),
+        ratio("bytes per char, end of a 1 MB line", static_cast<double>(k.long_typed_bytes),
               best([](const Figures& f) { return static_cast<double>(f.long_typed_bytes); }));
         std::printf("goal: typing at the end of a 1 MB line <= 2 ms and the same as on a short line: %.2f ms "
                     "against %.2f ms\n",
