@@ -1,6 +1,6 @@
 // UTF-8 text against 8-bit text: opening a generated 30 MB file, a plain
 // search near its end, a folded search, a replace-all of a common word, and
-// typing 200 characters with a display update after each, all timed in
+// typing 2000 characters with a display update after each, all timed in
 // both encodings on plain ASCII text (where UTF-8 takes the fast path and
 // should cost within 10% of 8-bit), and in UTF-8 on text with accented
 // letters, CJK and emoji on every line.
@@ -32,7 +32,9 @@ using kavro::bench::WordLines;
 namespace {
 
 long FILE_BYTES = 30L * 1024 * 1024; // 1 MB in a smoke run
-int KEYS = 200; // 20 in a smoke run
+int KEYS = 2000;                      // 20 in a smoke run
+// Searches are short: each is timed this many times over.
+constexpr int SEARCHES = 20;
 const char* const NEEDLE = "needlezq";
 
 const char* const ascii_words[] = {"the",  "quick", "brown", "fox",   "jumps", "over",   "lazy",  "dog",
@@ -87,18 +89,22 @@ Times run(const std::string& file, bool utf8, const std::string& folded_pattern)
     update_display(ed, 1);
     t.open = seconds_since(start);
 
-    beginning_of_file(ed, false, 1);
     set_search_pattern(ed, NEEDLE);
     start = std::chrono::steady_clock::now();
-    if (hunt_forward(ed, false, 1) != Status::True)
-        std::fprintf(stderr, "search failed\n");
-    t.search = seconds_since(start);
+    for (int i = 0; i < SEARCHES; ++i) {
+        beginning_of_file(ed, false, 1);
+        if (hunt_forward(ed, false, 1) != Status::True)
+            std::fprintf(stderr, "search failed\n");
+    }
+    t.search = seconds_since(start) / SEARCHES;
 
-    beginning_of_file(ed, false, 1);
     set_search_pattern(ed, folded_pattern);
     start = std::chrono::steady_clock::now();
-    hunt_forward(ed, false, 1);
-    t.folded = seconds_since(start);
+    for (int i = 0; i < SEARCHES; ++i) {
+        beginning_of_file(ed, false, 1);
+        hunt_forward(ed, false, 1);
+    }
+    t.folded = seconds_since(start) / SEARCHES;
 
     beginning_of_file(ed, false, 1);
     term.keys("the ESC THE ESC");
@@ -152,7 +158,7 @@ int main(int argc, char** argv)
     generate(ascii, ascii_words);
     generate(mixed, utf8_words);
 
-    // Each figure is the best of three runs.
+    // Each figure is the best of five runs.
     auto best = [](Times a, const Times& b) {
         a.open = std::min(a.open, b.open);
         a.search = std::min(a.search, b.search);
@@ -162,7 +168,7 @@ int main(int argc, char** argv)
         return a;
     };
     Times b8 = run(ascii, false, "NEEDLEZQ"), u8 = run(ascii, true, "NEEDLEZQ");
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         b8 = best(b8, run(ascii, false, "NEEDLEZQ"));
         u8 = best(u8, run(ascii, true, "NEEDLEZQ"));
     }
@@ -171,7 +177,7 @@ int main(int argc, char** argv)
     row("plain search near the end", b8.search, u8.search);
     row("folded search NEEDLEZQ", b8.folded, u8.folded);
     row("replace-string the -> THE", b8.replace, u8.replace);
-    row("typing 200 characters", b8.typing, u8.typing);
+    row("typing 2000 characters", b8.typing, u8.typing);
 
     Times m8 = run(mixed, false, "NEEDLEZQ"), mu = run(mixed, true, "NEEDLEZQ");
     Times mf = run(mixed, true, "\xc3\x9c" "BER NEEDLEZQ-not-there");
@@ -179,7 +185,7 @@ int main(int argc, char** argv)
     row("open and first screen", m8.open, mu.open);
     row("plain search near the end", m8.search, mu.search);
     row("replace-string the -> THE", m8.replace, mu.replace);
-    row("typing 200 characters", m8.typing, mu.typing);
+    row("typing 2000 characters", m8.typing, mu.typing);
     std::printf("  %-26s %21.3f s\n", "folded search, not found", mf.folded);
     std::filesystem::remove(ascii);
     std::filesystem::remove(mixed);

@@ -6,6 +6,7 @@
 # and the folders under src/ that make it up.
 set(KAVRO_LAYERS
   "text:text"
+  "syntax:syntax"
   "editor:editor"
   "display:display"
   "files:files"

@@ -25,7 +25,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(keys macro search files ini editor lsp)
+[ ${#targets[@]} -gt 0 ] || targets=(keys macro search files ini editor batch lsp)
 
 mkdir -p "$build/fuzz-logs" "$build/fuzz-artifacts"
 run_one() {
@@ -34,7 +34,15 @@ run_one() {
   [ -x "$binary" ] || { echo "no target $binary" >"$build/fuzz-logs/$t.log"; return 1; }
   mkdir -p "$build/fuzz-corpus/$t"
   local dict=()
-  case $t in macro | editor) dict=(-dict="$here/macro.dict") ;; esac
+  case $t in
+  macro) dict=(-dict="$here/macro.dict") ;;
+  editor | batch)
+    cat "$here/macro.dict" "$here/editor.dict" >"$build/fuzz-logs/$t.dict"
+    # Whole key sequences and long inputs from the start: a command's
+    # faults often lie many keys in.
+    dict=(-dict="$build/fuzz-logs/$t.dict" -len_control=0)
+    ;;
+  esac
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$t-" "${dict[@]}" \
     "$build/fuzz-corpus/$t" "$here/corpus/$t" >"$build/fuzz-logs/$t.log" 2>&1

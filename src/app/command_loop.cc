@@ -81,11 +81,33 @@ static KeyCode gather_universal_argument(Editor& ed, int& n)
     }
 }
 
+static bool command_loop_step(Editor& ed, int& status);
+
 int command_loop(Editor& ed)
 {
-    CommandLoop& loop = ed.loop;
-    loop.last_command_flags = 0;
+    ed.loop.last_command_flags = 0;
+    int status = 0;
     for (;;) {
+        // What runs between the keys (hooks, the display) gives up on its
+        // own when memory runs out; the editor goes on with the next key.
+        try {
+            if (command_loop_step(ed, status))
+                return status;
+        } catch (const std::bad_alloc&) {
+            ++ed.loop.failed_passes;
+            try {
+                message_write(ed, "[OUT OF MEMORY]");
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+}
+
+// One pass of the loop: true when it ends, with status.
+static bool command_loop_step(Editor& ed, int& status)
+{
+    CommandLoop& loop = ed.loop;
+    {
         if (loop.macro_error_pending) {
             ed.host.message_history(ed);
             ed.display.full_redraw = true;
@@ -93,18 +115,23 @@ int command_loop(Editor& ed)
             clear_message_line_always(ed);
             loop.macro_error_pending = false;
         }
-        if (loop.exit_requested)
-            return loop.exit_status;
+        if (loop.exit_requested) {
+            status = loop.exit_status;
+            return true;
+        }
 
         uint32_t flags = loop.last_command_flags;
-        run_hook(ed, HOOK_CMD);
+        const bool display = loop.failed_passes < 4; // else the keys still run
+        if (display)
+            run_hook(ed, HOOK_CMD);
         loop.last_command_flags = flags;
 
         if (ed.vars.timeflag && !ed.host.typeahead() && clock_text(ed) != ed.display.last_clock_text)
             mark_all_mode_lines(ed);
         if (ed.vars.posflag && !ed.host.typeahead())
             mark_all_mode_lines(ed);
-        update_display(ed, 0);
+        if (display)
+            update_display(ed, 0);
         ed.vars.discmd = true;
         ed.vars.disinp = true;
 
@@ -114,8 +141,8 @@ int command_loop(Editor& ed)
         // An exit asked for while waiting (the host closing, scripted input
         // running out) ends the loop before the key runs.
         if (loop.exit_requested)
-            continue;
-        if (ed.msg.message_present) {
+            return false;
+        if (display && ed.msg.message_present) {
             clear_message_line(ed);
             update_display(ed, 0);
         }
@@ -138,9 +165,11 @@ int command_loop(Editor& ed)
             key = gather_universal_argument(ed, n);
         }
         if (loop.exit_requested)
-            continue;
+            return false;
         execute_key(ed, key, f, n);
+        loop.failed_passes = 0;
     }
+    return false;
 }
 
 static Status run_named(Editor& ed, const char* name, bool f, int n)
@@ -170,7 +199,16 @@ static Status self_insert(Editor& ed, Buffer* buf, int n, KeyCode key)
     return insert_chars(ed, n, key);
 }
 
+static Status execute_key_now(Editor& ed, KeyCode key, bool f, int n);
+
+// A key runs as one transaction: when memory runs out, the command is
+// refused whole and says so.
 Status execute_key(Editor& ed, KeyCode key, bool f, int n)
+{
+    return run_transaction(ed, [&] { return execute_key_now(ed, key, f, n); });
+}
+
+static Status execute_key_now(Editor& ed, KeyCode key, bool f, int n)
 {
     CommandLoop& loop = ed.loop;
     n = limit_argument(ed, n);

@@ -25,6 +25,7 @@
 #include "macro/abbrev.h"
 #include "macro/macro_commands.h"
 #include "macro/startup_files.h"
+#include "macro/syntax_commands.h"
 #include "search/isearch.h"
 #include "search/replace.h"
 #include "search/search.h"
@@ -58,6 +59,7 @@ const CommandEntry command_table[] = {
     {"change-screen-row", change_screen_row},
     {"change-screen-size", change_screen_size},
     {"change-screen-width", change_screen_width},
+    {"choose-syntax", choose_syntax},
     {"clear-and-redraw", clear_and_redraw},
     {"clear-message-line", clear_message_line},
     {"clip-region", clip_region},
@@ -68,6 +70,12 @@ const CommandEntry command_table[] = {
     {"cycle-ring", cycle_ring},
     {"cycle-screens", cycle_screens},
     {"define-abbrevs", define_abbrevs},
+    {"define-syntax", define_syntax},
+    {"define-syntax-files", define_syntax_files},
+    {"define-syntax-keywords", define_syntax_keywords},
+    {"define-syntax-rule", define_syntax_rule},
+    {"define-syntax-set", define_syntax_set},
+    {"define-syntax-state", define_syntax_state},
     {"delete-abbrev", delete_abbrev},
     {"delete-blank-lines", delete_blank_lines},
     {"delete-buffer", delete_buffer},
@@ -93,6 +101,7 @@ const CommandEntry command_table[] = {
     {"end-of-file", end_of_file},
     {"end-of-line", end_of_line},
     {"end-of-word", end_of_word},
+    {"end-syntax", end_syntax},
     {"entab-region", entab_region},
     {"exchange-point-and-mark", exchange_point_and_mark},
     {"execute-buffer", execute_buffer},

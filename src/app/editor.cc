@@ -7,6 +7,7 @@
 #include "files/journal.h"
 #include "lsp/client.h"
 #include "macro/exec.h"
+#include "macro/syntax_commands.h"
 #include "text/line_blocks.h"
 
 namespace kavro {
@@ -24,7 +25,9 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.execute_macro_buffer = execute_macro_buffer;
     up.read_macro_argument = read_macro_argument;
     up.find_procedure = find_procedure;
+    up.choose_syntax_by_text = choose_syntax_by_text;
     journal.editor = this;
+    observers.add(&syntax); // the line states of the syntaxes
     observers.add(&journal);
     undo.observer = &observers;
 }

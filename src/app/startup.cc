@@ -227,14 +227,18 @@ int editor_run(Editor& ed)
     for (;;) {
         int status = command_loop(ed);
         ed.loop.exit_requested = false;
-        run_hook(ed, HOOK_EXIT);
+        run_transaction(ed, [&] { return run_hook(ed, HOOK_EXIT); });
         if (ed.vars.gflags & GFLAG_EXIT) {
             ed.loop.exit_requested = true;
             // Locks taken after exit-kavro released them (by an exit hook,
             // say) go too; one that cannot be released is a failure.
             if (!ed.files.lock_table.empty() && release_all_locks(ed) != Status::True && status == 0)
                 status = 1;
-            display_shutdown(ed);
+            try {
+                display_shutdown(ed);
+            } catch (const std::bad_alloc&) {
+                // The last screen is not drawn; the editor ends all the same.
+            }
             return status;
         }
     }
@@ -242,7 +246,14 @@ int editor_run(Editor& ed)
 
 int editor_main(Editor& ed, int argc, const char* const* argv)
 {
-    editor_start(ed, argc, argv);
+    // Memory running out while starting leaves the editor with what it
+    // could read, and says so; a script sees the failure in the status.
+    try {
+        editor_start(ed, argc, argv);
+    } catch (const std::bad_alloc&) {
+        message_write(ed, "[OUT OF MEMORY]");
+        ed.loop.startup_failed = true;
+    }
     return editor_run(ed);
 }
 

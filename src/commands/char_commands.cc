@@ -1,5 +1,6 @@
 #include "commands/char_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -100,7 +101,7 @@ Status handle_tab(Editor& ed, bool, int n)
     if (n < 0)
         return Status::False;
     if (n != 1) {
-        ed.vars.softtab = n;
+        ed.vars.softtab = std::min(n, TAB_WIDTH_MAX);
         return Status::True;
     }
     int soft = ed.vars.softtab;

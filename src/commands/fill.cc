@@ -1,6 +1,7 @@
 // Paragraph fill and kill.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "commands/region.h"
@@ -102,6 +103,7 @@ Status fill_paragraph(Editor& ed, bool, int)
         ed.host.error_box(ed, "%Out of memory");
         return Status::False;
     }
+    std::unique_ptr<char, void (*)(void*)> owned(text, editor_free); // also when memory runs out below
     // The old lines go as one recorded deletion, so that undo brings the
     // paragraph back as it was.
     int32_t first_number = line_number(b, first);
@@ -169,7 +171,6 @@ Status fill_paragraph(Editor& ed, bool, int)
         w->first_column = 0;
         w->flags |= WIN_MOVE | WIN_HARD | WIN_MODE;
     }
-    editor_free(text);
     return s;
 }
 

@@ -52,7 +52,7 @@ Status change_region_case_utf8(Editor& ed, const Region& r, bool to_upper_case)
         w->dot_offset += static_cast<int32_t>(changed.size());
     }
     w->dot_line = line_at_number(b, keep_number);
-    w->dot_offset = std::min(std::max(keep_offset, int32_t{0}), w->dot_line->used);
+    w->dot_offset = std::min(std::max(keep_offset, int32_t{0}), int32_t{w->dot_line->used});
     return s;
 }
 

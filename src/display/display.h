@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/display_state.h"
+#include "editor/lsp_state.h"
 #include "editor/message_line.h"
 #include "text/status.h"
 
@@ -71,6 +72,15 @@ void apply_region_highlight(Editor& ed, TextWindow& w);
 bool gutter_prepare(Editor& ed, TextWindow& w);
 int32_t gutter_width(const Editor& ed, const TextWindow& w);
 void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp);
+// The colour role of each of the first `count` bytes of a line of the
+// window, from its buffer's syntax; null when the line has none.
+const uint8_t* line_roles(Editor& ed, const TextWindow& w, const Line* lp, size_t& count);
+// The roles of a line with a language server's diagnostics on it laid over
+// them (`roles` itself when the line has none); count grows to match.
+const uint8_t* mark_diagnostics(Editor& ed, const std::vector<LspMark>& marks, Buffer* b, const Line* lp,
+                                const uint8_t* roles, size_t& count);
+// The colour a cell of the role is drawn in (`fore` for no role).
+int32_t role_color(const Editor& ed, uint8_t role, int32_t fore);
 // Text rows of a window: its rows, plus the mode line's row when mode lines are off.
 int window_height_of(const Editor& ed, const TextWindow& w);
 

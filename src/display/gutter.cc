@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "editor/editor.h"
+#include "syntax/syntax.h"
 #include "text/line_edit.h"
 
 namespace kavro {
@@ -58,13 +59,26 @@ void draw_gutter(Editor& ed, const TextWindow& w, int row, const Line* lp)
     VideoLine* v = virtual_row(ed, row);
     int cols = ed.term.cols;
     std::string text;
-    if (lp && lp != w.buffer->header && w.top_number > 0)
-        text = std::to_string(w.top_number + (row - w.top_row));
+    int32_t number = 0;
+    if (lp && lp != w.buffer->header && w.top_number > 0) {
+        number = w.top_number + (row - w.top_row);
+        text = std::to_string(number);
+    }
     int32_t pad = g - 1 - static_cast<int32_t>(text.size());
     for (int32_t c = 0; c < g; ++c) {
         int32_t i = c - pad;
         set_cell(v, cols, c, i >= 0 && i < static_cast<int32_t>(text.size()) ? text[static_cast<size_t>(i)] : ' ');
+        v->roles[c] = ROLE_LINENUMBER;
     }
+    // A language server's error (E), warning (W) or note (i) on the line
+    // takes the blank after its number.
+    if (number > 0)
+        if (const std::vector<LspMark>* marks = lsp_marks(ed.lsp, w.buffer))
+            if (int severity = lsp_line_severity(*marks, number))
+            {
+                set_cell(v, cols, g - 1, "EWii"[severity - 1]);
+                v->roles[g - 1] = severity == 1 ? ROLE_DIAGERROR : ROLE_DIAGWARNING;
+            }
 }
 
 } // namespace kavro

@@ -20,11 +20,12 @@ void free_image(Image& image)
     image.shrink_to_fit();
 }
 
-// One block per row: the record, max_cols glyph numbers, then max_cols characters of text.
+// One block per row: the record, max_cols glyph numbers, then max_cols
+// characters of text and max_cols colour roles.
 VideoLine* new_row(Editor& ed, uint32_t flags)
 {
     size_t cols = static_cast<size_t>(ed.term.max_cols > 0 ? ed.term.max_cols : 1);
-    void* block = editor_alloc(ed, sizeof(VideoLine) + cols * sizeof(uint32_t) + cols);
+    void* block = editor_alloc(ed, sizeof(VideoLine) + cols * sizeof(uint32_t) + 2 * cols);
     if (!block)
         return nullptr;
     VideoLine* v = new (block) VideoLine();
@@ -33,6 +34,8 @@ VideoLine* new_row(Editor& ed, uint32_t flags)
     std::memset(v->glyphs, 0, cols * sizeof(uint32_t));
     v->text = reinterpret_cast<char*>(v->glyphs + cols);
     std::memset(v->text, ' ', cols);
+    v->roles = reinterpret_cast<uint8_t*>(v->text + cols);
+    std::memset(v->roles, 0, cols);
     return v;
 }
 

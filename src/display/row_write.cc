@@ -16,7 +16,9 @@ void write_row(Editor& ed, int r)
     VideoLine* p = physical_row(ed, r);
     int cols = t.cols;
     bool invalid = (p->flags & VL_INVALID) != 0;
-    auto same = [&](int c) { return v->text[c] == p->text[c] && v->glyphs[c] == p->glyphs[c]; };
+    auto same = [&](int c) {
+        return v->text[c] == p->text[c] && v->glyphs[c] == p->glyphs[c] && v->roles[c] == p->roles[c];
+    };
     int start = 0, end = cols;
     if (!invalid) {
         while (start < cols && same(start))
@@ -65,7 +67,7 @@ void write_row(Editor& ed, int r)
     if (t.has_erase_eol) {
         bool tail_blank = true;
         for (int c = end; c < cols && tail_blank; ++c)
-            tail_blank = v->text[c] == ' ' && v->glyphs[c] == 0;
+            tail_blank = v->text[c] == ' ' && v->glyphs[c] == 0 && v->roles[c] == 0;
         int k = end;
         while (k > start && v->text[k - 1] == ' ' && v->glyphs[k - 1] == 0)
             --k;
@@ -75,14 +77,20 @@ void write_row(Editor& ed, int r)
     }
     move_cursor(ed, r, start);
     bool rev = false;
+    uint8_t role = 0; // the role whose colour the terminal has now
     for (int c = start; c < write_end; ++c) {
         bool in = c >= p->hl_start && c < p->hl_end;
         if (in != rev) {
             term.reverse(in ? 1 : 0);
             rev = in;
         }
+        if (v->roles[c] != role) {
+            role = v->roles[c];
+            term.set_fore(role_color(ed, role, v->fore_color));
+        }
         p->text[c] = v->text[c];
         p->glyphs[c] = v->glyphs[c];
+        p->roles[c] = v->roles[c];
         uint32_t g = v->glyphs[c];
         if (g == GLYPH_RIGHT)
             continue; // drawn with its left half
@@ -96,6 +104,8 @@ void write_row(Editor& ed, int r)
         term.put_char(static_cast<unsigned char>(v->text[c]));
         ++t.cursor_col;
     }
+    if (role != 0)
+        term.set_fore(v->fore_color);
     if (write_end < end) {
         bool in = write_end >= p->hl_start && write_end < p->hl_end;
         if (in != rev) {
@@ -105,6 +115,7 @@ void write_row(Editor& ed, int r)
         term.erase_eol();
         std::memcpy(p->text + write_end, v->text + write_end, static_cast<size_t>(end - write_end));
         std::memset(p->glyphs + write_end, 0, static_cast<size_t>(end - write_end) * sizeof(uint32_t));
+        std::memset(p->roles + write_end, 0, static_cast<size_t>(end - write_end));
     }
     v->flags &= ~VL_CHANGED;
     if (rev)
@@ -124,6 +135,7 @@ void clear_screen_images(Editor& ed)
         p->hl_end = 0;
         std::memset(p->text, ' ', static_cast<size_t>(t.cols));
         std::memset(p->glyphs, 0, static_cast<size_t>(t.cols) * sizeof(uint32_t));
+        std::memset(p->roles, 0, static_cast<size_t>(t.cols));
         p->flags &= ~VL_INVALID;
     }
     move_cursor(ed, 0, 0);

@@ -1,5 +1,8 @@
 // The display update: reframing, rebuilding the rows that the window flags
 // ask for, sideways scrolling and writing the changed spans.
+#include <algorithm>
+#include <cstdint>
+
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/keys.h"
@@ -180,10 +183,12 @@ void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter)
     int r = row_of_line(ed, w, w.dot_line);
     d.point_row = w.top_row + (r < 0 ? 0 : r);
     d.point_col = point_column(ed, w) - w.first_column;
-    while (d.point_col < 0) {
-        int step = w.first_column >= hjump ? hjump : w.first_column;
-        d.point_col += step;
-        w.first_column -= step;
+    if (d.point_col < 0) {
+        // Back by whole jumps until point shows, or to the first column.
+        int64_t jumps = (-static_cast<int64_t>(d.point_col) + hjump - 1) / hjump;
+        int first = static_cast<int>(std::max<int64_t>(0, w.first_column - jumps * hjump));
+        d.point_col += w.first_column - first;
+        w.first_column = first;
         w.flags |= WIN_HARD | WIN_MODE;
     }
     if (ed.vars.hscroll) {
@@ -255,9 +260,12 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
         if (gutter_prepare(ed, *w))
             w->flags |= WIN_HARD;
         uint8_t f = w->flags;
-        if ((f & ~WIN_MODE) == WIN_EDIT)
+        if ((f & ~WIN_MODE) == WIN_EDIT) {
+            d.syntax_changed_below = false;
             rebuild_point_row(ed, *w);
-        else if (f & ~WIN_MOVE)
+            if (d.syntax_changed_below)
+                rebuild_all_rows(ed, *w); // the edit changed how the lines below start
+        } else if (f & ~WIN_MOVE)
             rebuild_all_rows(ed, *w);
         if (f & WIN_MODE)
             build_mode_line(ed, *w);
@@ -324,8 +332,14 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         int32_t from = offset > 0 ? first_shown_offset(ed, w, lp, offset, start_col) : 0;
         vt_move(ed, row, start_col - offset + gutter);
         int cols = ed.term.cols;
+        size_t coloured = 0;
+        const uint8_t* roles = line_roles(ed, w, lp, coloured);
+        if (const std::vector<LspMark>* marks = lsp_marks(ed.lsp, w.buffer))
+            roles = mark_diagnostics(ed, *marks, w.buffer, lp, roles, coloured);
+        auto role_at = [&](size_t i) { return i < coloured ? roles[i] : uint8_t{0}; };
         if (!ed.store.utf8) {
             for (int32_t i = from; i < lp->used; ++i) {
+                d.vt_role = role_at(static_cast<size_t>(i));
                 vt_put(ed, lp->at(i));
                 if (d.vt_col > cols)
                     break; // the rest of the line is lost past the '$'
@@ -333,6 +347,15 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
         } else {
             std::string_view text = line_view(lp);
             for (size_t i = static_cast<size_t>(from); i < text.size() && d.vt_col <= cols;) {
+                d.vt_role = role_at(i);
+                // An ASCII character before another (or the line's end) is
+                // a character of its own: no call to find where it ends.
+                if (static_cast<unsigned char>(text[i]) < 0x80 &&
+                    (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+                    vt_put(ed, static_cast<unsigned char>(text[i]));
+                    ++i;
+                    continue;
+                }
                 size_t next = char_next(text, i, true);
                 if (next == i + 1 && static_cast<unsigned char>(text[i]) < 0x80)
                     vt_put(ed, static_cast<unsigned char>(text[i]));
@@ -344,6 +367,7 @@ void build_window_row(Editor& ed, TextWindow& w, int row, const Line* lp, int32_
     } else {
         vt_move(ed, row, gutter - offset);
     }
+    d.vt_role = 0;
     v->want_fore_color = w.fore_color;
     v->want_back_color = w.back_color;
     vt_erase_eol(ed);

@@ -26,6 +26,7 @@ void vt_store(Editor& ed, int c)
         set_cell(v, cols, cols - 1, '$');
     } else if (d.vt_col >= d.vt_left) {
         set_cell(v, cols, d.vt_col, static_cast<char>(c));
+        v->roles[d.vt_col] = c == ' ' ? 0 : d.vt_role; // the colour of a blank does not show
     }
     ++d.vt_col;
 }
@@ -44,12 +45,15 @@ void set_cell(VideoLine* v, int cols, int col, char c)
     if (v->glyphs[col] == GLYPH_RIGHT && col > 0) {
         v->text[col - 1] = ' ';
         v->glyphs[col - 1] = 0;
+        v->roles[col - 1] = 0;
     } else if (v->glyphs[col] != 0 && col + 1 < cols && v->glyphs[col + 1] == GLYPH_RIGHT) {
         v->text[col + 1] = ' ';
         v->glyphs[col + 1] = 0;
+        v->roles[col + 1] = 0;
     }
     v->text[col] = c;
     v->glyphs[col] = 0;
+    v->roles[col] = 0;
 }
 
 uint32_t glyph_number(DisplayState& d, std::string_view text, int width)
@@ -104,8 +108,11 @@ void vt_put_cluster(Editor& ed, std::string_view cluster)
         set_cell(v, cols, d.vt_col + k, '\0');
     set_cell(v, cols, d.vt_col, '\0');
     v->glyphs[d.vt_col] = n;
-    for (int k = 1; k < g.width; ++k)
+    v->roles[d.vt_col] = d.vt_role;
+    for (int k = 1; k < g.width; ++k) {
         v->glyphs[d.vt_col + k] = GLYPH_RIGHT;
+        v->roles[d.vt_col + k] = d.vt_role;
+    }
     d.vt_col += g.width;
 }
 

@@ -52,6 +52,10 @@ std::string binding_name(Editor& ed, const KeyBinding* b); // "" when none
 std::string key_binding_name(Editor& ed, const std::string& key_text);
 Status execute_binding(Editor& ed, const KeyBinding& b, bool f, int n);
 Status run_hook(Editor& ed, Hook h);
+// A hook run while the current buffer is read or written: it sees that
+// buffer in the current window, and the window, its point and the current
+// buffer are as before when it returns.
+Status run_buffer_hook(Editor& ed, Hook h);
 Status set_hook_by_name(Editor& ed, Hook h, const std::string& name);
 Status unbind_code(Editor& ed, KeyCode k);
 void unbind_buffer(Editor& ed, Buffer* b);

@@ -59,8 +59,10 @@ static void take_position_from_other_window(Editor& ed, Buffer* b)
 Status switch_to_buffer(Editor& ed, Buffer* b)
 {
     TextStore& ts = ed.store;
-    TextWindow* w = ts.current_window;
     run_hook(ed, HOOK_EXB);
+    // The hook may have moved to another window: the switch happens in the
+    // one that is current now.
+    TextWindow* w = ts.current_window;
 
     if (Buffer* old = ts.current_buffer) {
         if (old->window_count > 0 && --old->window_count == 0 && w)
@@ -81,6 +83,7 @@ Status switch_to_buffer(Editor& ed, Buffer* b)
         // The status of the read is not examined; a lock is asked for
         // unless b is in VIEW mode.
         read_buffer_file(ed, b, !(b->modes & MODE_VIEW));
+        w = ts.current_window; // the read hook may have closed the window it began in
         b->dot_line = b->first_line();
         b->dot_offset = 0;
         b->active = 1;
@@ -115,6 +118,7 @@ Status delete_buffer_record(Editor& ed, Buffer* b)
         return s;
     line_release(ed, b->header);
     unlink_buffer(ed, b);
+    forget_buffer_syntax(ed.syntax, b);
     if (ed.store.current_buffer == b)
         ed.store.current_buffer = nullptr;
     editor_delete(b);

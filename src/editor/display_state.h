@@ -33,6 +33,7 @@ struct VideoLine {
     int32_t hl_end = 0;
     char* text = nullptr; // max_cols characters, no terminator
     uint32_t* glyphs = nullptr; // max_cols glyph numbers
+    uint8_t* roles = nullptr;   // max_cols colour roles of a syntax (0: the row's colours)
 };
 
 // The UTF-8 characters the images have shown, numbered from 1: each new one
@@ -62,6 +63,10 @@ struct DisplayState {
     TextWindow* last_scroll_window = nullptr;
     std::string last_clock_text;
     GlyphTable glyph_table;
+    uint8_t vt_role = 0;              // the colour role vt_put gives the cells it writes
+    std::vector<uint8_t> line_roles;  // the roles of the line being drawn, a byte each
+    std::vector<uint8_t> mark_roles;  // the same with a language server's diagnostics over them
+    bool syntax_changed_below = false; // a drawn line's end state changed: the rows below are drawn again
 };
 
 } // namespace kavro

@@ -19,6 +19,7 @@
 #include "editor/text_commands.h"
 #include "editor/upcalls.h"
 #include "editor/windows.h"
+#include "syntax/line_states.h"
 #include "text/kill_ring.h"
 #include "text/text_core.h"
 #include "text/text_store.h"
@@ -47,6 +48,7 @@ struct Editor : TextCore {
     FileState files;
     JournalState journal;
     TagsState tags;
+    SyntaxStore syntax;
     LspState lsp;
     // Every subsystem that follows the text's changes.
     ChangeFanout observers;

@@ -53,6 +53,8 @@ struct MacroState {
     Buffer* store_target = nullptr;
     std::string track_command; // the debugger's "set %track ..." line
     int depth = 0;             // buffer executions and hooks running
+    const Buffer* running = nullptr; // the buffer whose line runs, and that line's number
+    int32_t running_line = 0;
     int eval_depth = 0;        // token evaluations running
     bool eval_too_deep = false; // one of them passed EVAL_DEPTH_MAX
     uint32_t target_flags = 0; // command flags saved by reading $target

@@ -61,11 +61,19 @@ Status play_groups(Editor& ed, bool f, int n, bool redoing)
     auto newest = [&](UndoEntry& e) { return redoing ? redo_newest(b, e) : undo_newest(b, e); };
     UndoEntry head;
     while (n > 0 && (redoing ? b->redo_count : b->undo_count) > 0) {
-        do {
-            Status s = redoing ? redo_one(ed) : undo_one(ed);
+        if (redoing) {
+            do {
+                Status s = redo_one(ed);
+                if (!ok(s))
+                    return s;
+            } while (newest(head) && head.kind != UNDO_CMND);
+        } else {
+            // A group goes back whole or not at all (see undo_group).
+            Status s = undo_group(ed);
             if (!ok(s))
                 return s;
-        } while (newest(head) && head.kind != UNDO_CMND);
+            newest(head); // the boundary the group ended at
+        }
         --n;
         if (redoing) {
             keep_point_on_character(ed, b, UndoEntry{}); // redone a byte at a time, too
@@ -91,7 +99,7 @@ Status delete_undos(Editor& ed, bool, int)
 
 Status list_undos(Editor& ed, bool, int)
 {
-    std::vector<std::string> lines = undo_list_lines(ed.store.current_window->buffer);
+    std::vector<std::string> lines = undo_list_lines(ed.store.current_window->buffer, ed.store.utf8);
     Buffer* list = nullptr;
     if (Status s = empty_list_buffer(ed, "[Undos]", list); !ok(s))
         return s;

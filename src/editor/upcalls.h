@@ -25,6 +25,8 @@ struct Upcalls {
     Status (*execute_macro_buffer)(Editor& ed, Buffer* b) = nullptr;
     Status (*read_macro_argument)(Editor& ed, std::string& value) = nullptr;
     Buffer* (*find_procedure)(Editor& ed, const std::string& name) = nullptr;
+    // Chooses a buffer's syntax by its first line, once its text is read.
+    void (*choose_syntax_by_text)(Editor& ed, Buffer* b) = nullptr;
 };
 
 } // namespace kavro

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.h"
@@ -35,37 +34,24 @@ bool grow_line_buffer(Editor& ed, size_t want)
     return true;
 }
 
-// The block of n bytes (what it held is not kept); false when memory runs
-// out. It comes from the C heap, as it always has, not from the allocator
-// that gives up undo history.
-bool size_block(Editor& ed, size_t n)
+// The block of n bytes; what it held is not kept, nor are its new bytes
+// cleared. Memory running out throws, as for any allocation.
+void size_block(FileState& fs, size_t n)
 {
-    FileState& fs = ed.files;
     if (fs.block && fs.block_size == n)
-        return true;
-    std::free(fs.block);
-    fs.block = static_cast<char*>(std::malloc(n));
-    fs.block_size = fs.block ? n : 0;
-    return fs.block != nullptr;
+        return;
+    delete[] fs.block;
+    fs.block = nullptr;
+    fs.block_size = 0;
+    fs.block = new char[n];
+    fs.block_size = n;
 }
 
 void free_block(FileState& fs)
 {
-    std::free(fs.block);
+    delete[] fs.block;
     fs.block = nullptr;
     fs.block_size = 0;
-}
-
-// Opened for fd: a block of n bytes, or the file closed again without memory for it.
-FileIoStatus with_block(Editor& ed, int fd, size_t n)
-{
-    if (size_block(ed, n))
-        return FIO_SUCCESS;
-    file_system(ed)->close(fd);
-    ed.files.fd = -1;
-    ed.files.file_io_state = FILE_IDLE;
-    message_write(ed, "%%Out of memory while opening the file");
-    return FIO_ERROR;
 }
 
 void reset_layer(FileState& fs)
@@ -98,7 +84,7 @@ FileIoStatus flush_block(Editor& ed)
 FileState::~FileState()
 {
     editor_free(line_buffer);
-    std::free(block);
+    delete[] block;
 }
 
 FileSystem* file_system(Editor& ed) { return ed.files.file_system ? ed.files.file_system : ed.host.file_system(); }
@@ -107,18 +93,20 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
 {
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
+    // Sized to the file, before it is open: memory may run out.
+    size_t block = BLOCK_SIZE;
+    FileInfo info;
+    if (sys && sys->stat(name, info, true) == 0 && !info.is_dir && !info.is_special && info.size >= 0 &&
+        static_cast<uint64_t>(info.size) < BLOCK_SIZE)
+        block = std::max(SMALL_BLOCK_SIZE, static_cast<size_t>(info.size) + 1);
+    size_block(fs, block);
     int fd = sys ? sys->open(name, OPEN_READ) : -1;
     if (fd < 0)
         return FIO_NOT_FOUND;
     reset_layer(fs);
     fs.fd = fd;
     fs.file_io_state = FILE_READING;
-    size_t block = BLOCK_SIZE;
-    FileInfo info;
-    if (sys->stat(name, info, true) == 0 && !info.is_dir && !info.is_special && info.size >= 0 &&
-        static_cast<uint64_t>(info.size) < BLOCK_SIZE)
-        block = std::max(SMALL_BLOCK_SIZE, static_cast<size_t>(info.size) + 1);
-    return with_block(ed, fd, block);
+    return FIO_SUCCESS;
 }
 
 std::string cannot_open_message(FileSystem* sys)
@@ -134,6 +122,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
     OpenMode how = exclusive ? OPEN_CREATE_EXCL : (mode[0] == 'a' ? OPEN_APPEND : OPEN_WRITE);
+    size_block(fs, BLOCK_SIZE); // before a file is made: memory may run out
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
         if (!exclusive) // the caller of an exclusive open tries again or says why
@@ -144,12 +133,13 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     fs.fd = fd;
     fs.file_io_state = FILE_WRITING;
     fs.binary = !ed.vars.lterm.empty();
-    return with_block(ed, fd, BLOCK_SIZE);
+    return FIO_SUCCESS;
 }
 
 FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size)
 {
     FileSystem* sys = file_system(ed);
+    size_block(ed.files, BLOCK_SIZE); // before the file is touched: memory may run out
     int fd = sys ? sys->open_in_place(name) : -1;
     if (fd < 0) {
         message_write(ed, "Cannot open file for writing");
@@ -164,7 +154,7 @@ FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t siz
     ed.files.fd = fd;
     ed.files.file_io_state = FILE_WRITING;
     ed.files.binary = !ed.vars.lterm.empty();
-    return with_block(ed, fd, BLOCK_SIZE);
+    return FIO_SUCCESS;
 }
 
 FileIoStatus end_file_at(Editor& ed, int64_t size)

@@ -80,7 +80,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
     b->line_end = nullptr;
-    run_hook(ed, HOOK_READ);
+    run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
         return s;

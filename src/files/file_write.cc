@@ -1,6 +1,7 @@
 // Writing the current buffer: in place, appending, or by safe save through
 // a temporary file, with an optional backup.
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "display/display.h"
@@ -17,6 +18,38 @@
 namespace kavro {
 
 namespace {
+
+// Memory running out while a file is written (std::bad_alloc on its way to
+// the end of the command) leaves no temporary file, and no new file, behind.
+struct WriteUnwind {
+    Editor& ed;
+    FileSystem& sys;
+    const std::string& temp;
+    std::string fresh; // a new file the write makes
+    bool held = false;  // the signals that end the program wait
+    int exceptions = std::uncaught_exceptions();
+    ~WriteUnwind()
+    {
+        if (std::uncaught_exceptions() <= exceptions)
+            return;
+        try {
+            if (ed.files.fd >= 0) {
+                sys.close(ed.files.fd);
+                ed.files.fd = -1;
+                ed.files.file_io_state = FILE_IDLE;
+            }
+            if (!temp.empty())
+                sys.unlink(temp);
+            else if (!fresh.empty())
+                sys.unlink(fresh);
+            sys.release_temporary();
+            if (held)
+                sys.release_signals();
+            ed.term.ops->key_open();
+        } catch (...) {
+        }
+    }
+};
 
 // The macro language's generator (minimal standard, Schrage's form) on $seed.
 int32_t next_random(Editor& ed)
@@ -173,7 +206,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         message_write(ed, "Cannot open file for writing");
         return Status::False;
     }
-    run_hook(ed, HOOK_WRITE);
+    run_buffer_hook(ed, HOOK_WRITE);
     bool appending = mode[0] == 'a';
     std::string target = appending ? name : link_target(ed, *sys, name);
     FileInfo old;
@@ -194,6 +227,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     ed.term.ops->key_close();
 
     std::string temp;
+    WriteUnwind unwind{ed, *sys, temp, exists || appending ? std::string() : name};
     std::string note; // how the file was written, when not as asked
     if (safe) {
         bool refused = false;
@@ -221,6 +255,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
+    unwind.held = held;
     auto give_up = [&] {
         if (held)
             sys->release_signals();
@@ -242,8 +277,13 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         fio = write_line(ed, lp->text(), static_cast<size_t>(lp->used));
         if (fio != FIO_SUCCESS)
             break;
-        if (++count % 1000 == 0)
-            message_progress(ed, "[Writing file... (%d lines)]", count);
+        if (++count % 1000 == 0) {
+            try {
+                message_progress(ed, "[Writing file... (%d lines)]", count);
+            } catch (const std::bad_alloc&) {
+                // no progress shown: the file being written matters more
+            }
+        }
     }
     if (fio == FIO_SUCCESS && in_place)
         fio = end_file_at(ed, size);

@@ -210,6 +210,46 @@ void update_count(Editor& ed)
     }
 }
 
+// The display's copy of a document's diagnostics, in lines and bytes.
+void set_marks(Editor& ed, const LspDocument& d)
+{
+    std::vector<LspMark> marks;
+    Buffer* b = d.buffer;
+    for (const LspDiagnostic& x : d.diagnostics) {
+        int32_t start_off = 0, end_off = 0;
+        Line* first = lsp_line_at(b, *d.server, x.range.start, start_off);
+        Line* last = lsp_line_at(b, *d.server, x.range.end, end_off);
+        if (first == b->header)
+            continue;
+        int32_t line = line_number(b, first);
+        int32_t end_line = last == b->header ? line : std::max(line, line_number(b, last));
+        // A range of many lines is marked on its first few.
+        end_line = std::min(end_line, line + 64);
+        for (int32_t n = line; n <= end_line; ++n) {
+            LspMark m;
+            m.line = n;
+            m.start = n == line ? start_off : 0;
+            m.end = n == end_line && last != b->header ? end_off : INT32_MAX;
+            if (m.end <= m.start)
+                m.end = m.start + 1; // an empty range marks one character
+            m.severity = static_cast<uint8_t>(x.severity);
+            marks.push_back(m);
+        }
+    }
+    std::stable_sort(marks.begin(), marks.end(), [](const LspMark& a, const LspMark& c) { return a.line < c.line; });
+    for (LspBufferMarks& m : ed.lsp.marks)
+        if (m.buffer == b) {
+            m.marks = std::move(marks);
+            return;
+        }
+    ed.lsp.marks.push_back({b, std::move(marks)});
+}
+
+void clear_marks(Editor& ed, const Buffer* b)
+{
+    std::erase_if(ed.lsp.marks, [b](const LspBufferMarks& m) { return m.buffer == b; });
+}
+
 void answer_request(Editor& ed, LspServer& s, const LspMessage& m)
 {
     // The client offers no requests of its own to servers: each is answered
@@ -259,6 +299,7 @@ void handle_message(Editor& ed, LspServer& s, const LspMessage& m)
         for (auto& d : c.documents)
             if (d->server == &s && d->uri == uri) {
                 d->diagnostics = std::move(list);
+                set_marks(ed, *d);
                 for (TextWindow* w = ed.store.window_list; w; w = w->next)
                     if (w->buffer == d->buffer)
                         w->flags |= WIN_HARD;
@@ -365,6 +406,7 @@ LspDocument* find_document(LspClient& c, const Buffer* b)
 
 void close_document(Editor& ed, LspClient& c, LspDocument* d, bool say_close)
 {
+    clear_marks(ed, d->buffer);
     if (say_close && d->server->state != LspServer::ENDED)
         send(ed, *d->server, lsp_notification("textDocument/didClose", document_params(d->uri)));
     std::erase_if(c.documents, [d](const std::unique_ptr<LspDocument>& x) { return x.get() == d; });
@@ -430,6 +472,8 @@ LspDocument* attach(Editor& ed, Buffer* b, bool say)
     d->path = b->file_name;
     d->uri = lsp_file_uri(path);
     d->language = language_of(path, cfg.name);
+    d->disk_mtime = b->disk_stamp.mtime_ns;
+    d->disk_size = b->disk_stamp.size;
     LspDocument* doc = d.get();
     c.documents.push_back(std::move(d));
     send_open(ed, *doc);
@@ -589,6 +633,18 @@ int lsp_idle(Editor& ed)
             wait = wait < 0 ? left : std::min(wait, left);
         }
     }
+    // A buffer written to its file since: the server hears of it.
+    for (auto& d : c->documents) {
+        const FileStamp& st = d->buffer->disk_stamp;
+        if (st.mtime_ns == d->disk_mtime && st.size == d->disk_size)
+            continue;
+        d->disk_mtime = st.mtime_ns;
+        d->disk_size = st.size;
+        if (st.known && st.exists && !(d->buffer->flags & BUF_CHANGED)) {
+            flush_changes(ed, *d);
+            send(ed, *d->server, lsp_notification("textDocument/didSave", document_params(d->uri)));
+        }
+    }
     update_count(ed);
     // While a server works, its output is looked for now and then even
     // where the host cannot wake on it.
@@ -713,6 +769,7 @@ void lsp_free(Editor& ed)
         ed.observers.remove(ed.lsp.client);
     delete ed.lsp.client;
     ed.lsp.client = nullptr;
+    ed.lsp.marks.clear();
 }
 
 LspPosition lsp_point_position(Editor& ed, const LspServer& s)
@@ -753,7 +810,7 @@ Line* lsp_line_at(Buffer* b, const LspServer& s, LspPosition p, int32_t& offset)
         unsigned char c = lp->at(i);
         int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         units += len == 4 ? 2 : 1;
-        i = std::min<int32_t>(lp->used, i + len);
+        i = std::min<int32_t>(int32_t{lp->used}, i + len);
     }
     offset = i;
     return lp;

@@ -67,6 +67,9 @@ struct LspDocument {
     size_t change_bytes = 0;
     int64_t size = 0;          // of the text, about
     std::chrono::steady_clock::time_point last_sent{};
+    // What was known of the file on disk when last looked at: a save
+    // changes it while the buffer counts as unchanged (didSave).
+    int64_t disk_mtime = 0, disk_size = 0;
     std::vector<LspDiagnostic> diagnostics;
 };
 

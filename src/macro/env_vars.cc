@@ -17,6 +17,7 @@
 #include "files/file_commands.h"
 #include "files/journal.h"
 #include "macro/eval.h"
+#include "macro/syntax_commands.h"
 #include "macro/values.h"
 #include "search/search.h"
 #include "text/chars.h"
@@ -121,15 +122,18 @@ Status set_encoding(Editor& ed, const std::string& value)
 
 } // namespace
 
-int env_variable_count() { return EV_COUNT; }
-const char* env_variable_name(int i) { return env_names[i]; }
+// The syntax variables ($syntax, $synlong, $syncomment ...) follow the table.
+int env_variable_count() { return EV_COUNT + syntax_variable_count(); }
+const char* env_variable_name(int i) { return i >= EV_COUNT ? syntax_variable_name(i - EV_COUNT) : env_names[i]; }
 
 int find_env_variable(std::string_view name)
 {
     auto it = std::lower_bound(std::begin(env_names), std::end(env_names), name,
                                [](const char* a, std::string_view b) { return std::string_view(a) < b; });
-    if (it == std::end(env_names) || std::string_view(*it) != name)
-        return -1;
+    if (it == std::end(env_names) || std::string_view(*it) != name) {
+        int k = find_syntax_variable(name);
+        return k < 0 ? -1 : EV_COUNT + k;
+    }
     return static_cast<int>(it - std::begin(env_names));
 }
 
@@ -141,6 +145,8 @@ std::string env_variable_value(Editor& ed, std::string_view name)
 
 std::string env_variable_get(Editor& ed, int i)
 {
+    if (i >= EV_COUNT)
+        return syntax_variable_get(ed, i - EV_COUNT);
     Vars& v = ed.vars;
     TextWindow* w = ed.current_window();
     Buffer* b = ed.current_buffer();
@@ -267,6 +273,8 @@ std::string env_variable_get(Editor& ed, int i)
 
 Status env_variable_set(Editor& ed, int i, const std::string& value)
 {
+    if (i >= EV_COUNT)
+        return syntax_variable_set(ed, i - EV_COUNT, value);
     Vars& v = ed.vars;
     TextWindow* w = ed.current_window();
     Buffer* b = ed.current_buffer();
@@ -329,7 +337,9 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_CURWIND: run_with(ed, next_window, n); break;
     case EV_CWLINE:
         reframe_window(ed, *ed.current_window()); // the row as the next update shows it
-        return run_with(ed, next_line, n - window_row_of_point(ed));
+        return run_with(ed, next_line,
+                        static_cast<int>(std::clamp(static_cast<int64_t>(n) - window_row_of_point(ed),
+                                                    static_cast<int64_t>(-INT32_MAX), static_cast<int64_t>(INT32_MAX))));
     case EV_DEBUG: v.debug = t; break;
     case EV_DESKCOLOR: {
         std::string upper;
@@ -364,7 +374,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_GMODE: ed.store.global_modes = static_cast<uint32_t>(n); break;
     case EV_HARDTAB:
         if (n >= 0) {
-            v.hardtab = n;
+            v.hardtab = std::min(n, TAB_WIDTH_MAX);
             flag_all_windows(ed, WIN_HARD | WIN_MODE);
         }
         break;
@@ -419,7 +429,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_SEARCHPNT: v.searchpnt = n >= 0 && n <= 2 ? n : 0; break;
     case EV_SEED: v.seed = n == INT32_MIN ? INT32_MAX : std::abs(n); break;
     case EV_SOFTTAB:
-        v.softtab = n;
+        v.softtab = std::min(n, TAB_WIDTH_MAX);
         flag_all_windows(ed, WIN_HARD | WIN_MODE);
         break;
     case EV_SRES: return ed.term.ops->resolution(value);

@@ -280,7 +280,7 @@ Status run_command_line(Editor& ed, std::string_view text)
     }
     if (CommandFunction fn = find_command(name)) {
         m.from_macro = true;
-        s = fn(ed, f, n);
+        s = run_transaction(ed, [&] { return fn(ed, f, n); });
         ed.vars.status = s == Status::True;
         return restore(s);
     }
@@ -382,6 +382,8 @@ Status execute_macro_buffer(Editor& ed, Buffer* b)
         if (ed.loop.exit_requested)
             return finish(Status::True);
         const std::string& raw = scan.lines[k];
+        m.running = b;
+        m.running_line = static_cast<int32_t>(k + 1);
         line.assign(raw, first_nonblank(raw));
         if (line.empty() || line[0] == ';')
             continue;

@@ -686,6 +686,24 @@ int32_t Matcher::read_any(SearchPos& pos, long& bytes)
     return static_cast<unsigned char>(text[start]);
 }
 
+int32_t Matcher::read_cluster(SearchPos& pos, long& bytes)
+{
+    const Buffer* b = buffer_;
+    bytes = 1;
+    if (pos.line == b->header || (dir_ == SEARCH_FORWARD ? pos.offset >= pos.line->used : pos.offset == 0))
+        return next_char(b, pos, dir_);
+    std::string_view text = line_view(pos.line);
+    size_t at = static_cast<size_t>(pos.offset);
+    if (!on_char_boundary(text, at, true))
+        return -1;
+    size_t other = dir_ == SEARCH_FORWARD ? char_next(text, at, true) : char_prev(text, at, true);
+    size_t start = std::min(at, other);
+    bytes = static_cast<long>(std::max(at, other) - start);
+    pos.offset = static_cast<int32_t>(other);
+    int len;
+    return pattern_code(std::string(text.substr(start, std::min<size_t>(4, static_cast<size_t>(bytes)))), 0, len);
+}
+
 namespace {
 
 size_t slot_of(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
@@ -816,7 +834,10 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         }
         SearchPos q = steps.back().first;
         long n;
-        int32_t cp = (e.kind & PAT_KIND_MASK) == PAT_ANY ? read_any(q, n) : read_code(q, n);
+        const int kind = e.kind & PAT_KIND_MASK;
+        int32_t cp = kind == PAT_ANY                             ? read_any(q, n)
+                     : kind == PAT_CLASS || kind == PAT_NCLASS ? read_cluster(q, n)
+                                                               : read_code(q, n);
         if (cp < 0 || !one_matches_code(e, cp))
             break;
         steps.push_back({q, bytes_so_far + n});
@@ -890,12 +911,15 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
                     return closure_utf8(i, pos, length, index, out, out_length);
                 long n = 1;
                 int32_t cp;
-                const bool any = (e.kind & PAT_KIND_MASK) == PAT_ANY;
+                const int kind = e.kind & PAT_KIND_MASK;
+                // '.' and a class take whole characters, so an ASCII letter
+                // with an accent after it is read as one.
+                const bool whole = kind == PAT_ANY || kind == PAT_CLASS || kind == PAT_NCLASS;
                 if (fwd && pos.line != b->header && pos.offset < pos.line->used && pos.line->at(pos.offset) < 0x80 &&
-                    (!any || pos.offset + 1 == pos.line->used || pos.line->at(pos.offset + 1) < 0x80))
+                    (!whole || pos.offset + 1 == pos.line->used || pos.line->at(pos.offset + 1) < 0x80))
                     cp = pos.line->at(pos.offset++); // ASCII, as read_code reads it
                 else
-                    cp = any ? read_any(pos, n) : read_code(pos, n);
+                    cp = kind == PAT_ANY ? read_any(pos, n) : whole ? read_cluster(pos, n) : read_code(pos, n);
                 if (cp < 0 || !(cp < 0x80 ? ascii_matches(e, cp) : one_matches_code(e, cp)))
                     return false;
                 length += n;

@@ -218,7 +218,21 @@ size_t char_prev(std::string_view s, size_t at, bool utf8)
 
 size_t code_point_before(std::string_view s, size_t q) { return unit_before(s, q); }
 
-bool on_char_boundary_slow(std::string_view s, size_t at) { return char_next(s, char_prev(s, at, true), true) == at; }
+bool on_char_boundary_slow(std::string_view s, size_t at)
+{
+    // Inside the bytes of a code point is never between characters (seen
+    // from there, char_prev would take the byte for a stray one).
+    if (continuation(static_cast<unsigned char>(s[at])))
+        for (size_t back = 1; back <= 3 && back <= at; ++back)
+            if (!continuation(static_cast<unsigned char>(s[at - back]))) {
+                int32_t cp;
+                int len = utf8_decode(s, at - back, cp);
+                if (cp != NOT_UTF8 && static_cast<size_t>(len) > back)
+                    return false;
+                break;
+            }
+    return char_next(s, char_prev(s, at, true), true) == at;
+}
 
 std::string_view text_prefix(std::string_view s, size_t max, bool utf8)
 {

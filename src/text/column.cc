@@ -11,8 +11,10 @@ namespace kavro {
 int column_after(int col, int c, int32_t hardtab, bool disphigh)
 {
     c &= 0xFF;
-    if (c == '\t' && hardtab > 0)
-        return col + hardtab - col % hardtab;
+    if (c == '\t' && hardtab > 0) {
+        int64_t next = static_cast<int64_t>(col) + hardtab - col % hardtab;
+        return next < COLUMN_MAX ? static_cast<int>(next) : COLUMN_MAX;
+    }
     if (disphigh && c >= 0x80) {
         // Shown as "^!" followed by the low 7 bits; a low tab is "^I".
         col += 2;

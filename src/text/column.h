@@ -53,6 +53,8 @@ void columns_forget(TextCore& ed, const Line* lp);
 // takes 2 columns, and with $disphigh a byte of 128 or more takes 2 more in
 // front of its low 7 bits (a tab among those shows as ^I).
 int column_after(int col, int c, int32_t hardtab, bool disphigh);
+// Where a tab's column stops growing, far from the end of an int.
+constexpr int COLUMN_MAX = INT32_MAX / 2;
 
 // The column after the character at offset i of lp when it starts at column
 // col; i moves on to the next character (a whole UTF-8 character, whose

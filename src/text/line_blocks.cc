@@ -67,11 +67,15 @@ bool make_room(TextCore& ed, size_t bytes)
         if (!base)
             return false;
         LineBlock nb{base, BLOCK_BYTES, 0, 0};
-        auto it = lb.blocks.insert(std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
-                                                    [](const LineBlock& a, const LineBlock& b) {
-                                                        return a.base < b.base;
-                                                    }),
-                                   nb);
+        auto at = std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
+                                   [](const LineBlock& a, const LineBlock& b) { return a.base < b.base; });
+        std::vector<LineBlock>::iterator it;
+        try {
+            it = lb.blocks.insert(at, nb);
+        } catch (const std::bad_alloc&) {
+            free_block(lb, nb);
+            return false;
+        }
         lb.carving = static_cast<size_t>(it - lb.blocks.begin());
         lb.has_carving = true;
     }
@@ -98,7 +102,7 @@ Line* line_alloc_packed(TextCore& ed, int32_t n)
         ed.line_blocks.tick_countdown = TICK_LINES;
     }
     if (!make_room(ed, LineBlocks::packed_size(n))) {
-        ed.text_error("%%Out of memory");
+        out_of_memory(ed);
         return nullptr;
     }
     Line* lp = ed.line_blocks.carve_quickly(n); // the room is there and no tick is due

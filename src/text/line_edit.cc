@@ -157,16 +157,29 @@ void close_gap(TextCore& ed, Line* lp, int32_t from, int32_t k)
 void record_insert_at_end(TextCore& ed, int32_t n, int c, std::string_view text)
 {
     Buffer* b = ed.store.current_buffer;
-    int32_t entries_before = b->undo_count;
-    UndoEntry before;
-    int32_t before_count = undo_newest(b, before) ? before.count : 0;
-    undo_record(ed, UNDO_INSC, n + 1, c, text);
-    UndoEntry e;
-    if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
-        undo_set_newest_end(b, e.end_line, e.end_offset - 1);
+    try {
+        int32_t entries_before = b->undo_count;
+        UndoEntry before;
+        int32_t before_count = undo_newest(b, before) ? before.count : 0;
+        undo_record(ed, UNDO_INSC, n + 1, c, text);
+        UndoEntry e;
+        if (undo_newest(b, e) && e.kind == UNDO_INSC && (b->undo_count != entries_before || e.count != before_count))
+            undo_set_newest_end(ed, b, e.end_line, e.end_offset - 1);
+    } catch (const std::bad_alloc&) {
+        undo_give_up(ed, b); // the entry may be wrong: none is better
+    }
 }
 
 } // namespace
+
+// Once memory has run out in a command, it changes nothing more: it is
+// undone when it ends (see run_transaction), and undoing it needs memory.
+bool refused_for_memory(const TextCore& ed)
+{
+    return ed.undo.out_of_memory && ed.undo.guard_depth > 0 && !ed.undo.undo_in_progress;
+}
+
+void out_of_memory(TextCore& ed) { undo_note_out_of_memory(ed); }
 
 Line* line_alloc(TextCore& ed, int32_t n)
 {
@@ -176,7 +189,7 @@ Line* line_alloc(TextCore& ed, int32_t n)
     }
     void* p = n < 0 ? nullptr : editor_alloc(ed, sizeof(Line) + static_cast<size_t>(n));
     if (!p) {
-        ed.text_error("%%Out of memory");
+        out_of_memory(ed);
         return nullptr;
     }
     Line* lp = new (p) Line;
@@ -305,6 +318,7 @@ Line* line_at_number(Buffer* b, int32_t n)
 
 void mark_buffer_changed(TextCore& ed, uint8_t window_flags)
 {
+    ++ed.undo.changes;
     Buffer* b = ed.store.current_buffer;
     if (b->window_count != 1)
         window_flags = WIN_HARD;
@@ -321,6 +335,8 @@ namespace {
 // is null. The same as n single insertions, in one step.
 Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -442,6 +458,8 @@ Status insert_text(TextCore& ed, std::string_view text)
 
 Status insert_newline(TextCore& ed)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -482,6 +500,8 @@ Status insert_newline(TextCore& ed)
 
 Status insert_string(TextCore& ed, std::string_view text)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     if (text.empty())
         return Status::True;
     Buffer* b = ed.store.current_buffer;
@@ -521,6 +541,8 @@ Status insert_string(TextCore& ed, std::string_view text)
 
 Status join_lines(TextCore& ed)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -602,6 +624,8 @@ Status join_lines(TextCore& ed)
 
 Status delete_chars(TextCore& ed, long n, bool save)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     if (b->modes & MODE_VIEW)
@@ -671,6 +695,8 @@ Status delete_chars(TextCore& ed, long n, bool save)
 
 Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
 {
+    if (refused_for_memory(ed))
+        return Status::False;
     Buffer* b = ed.store.current_buffer;
     TextWindow* cw = ed.store.current_window;
     Line* lp = cw->dot_line;
@@ -796,6 +822,26 @@ void replace_in_place(TextCore& ed, std::string_view text)
     }
     columns_changed(ed, w->dot_line, start);
     w->dot_offset = start;
+    // In UTF-8 text the characters may have moved within the bytes: a point
+    // or mark that stood inside them goes back to its character's start.
+    if (ed.store.utf8) {
+        const Line* lp = w->dot_line;
+        const int32_t end = start + static_cast<int32_t>(text.size());
+        auto onto_start = [&](const Line* l, int32_t& o) {
+            if (l == lp && o > start && o < end)
+                while (o > start && (static_cast<unsigned char>(t[o]) & 0xC0) == 0x80)
+                    --o;
+        };
+        auto fix = [&](Position& p) {
+            onto_start(p.dot_line, p.dot_offset);
+            for (int i = 0; i < NMARKS; ++i)
+                onto_start(p.mark_lines[i], p.mark_offsets[i]);
+        };
+        for_each_window(ed.store, [&](TextWindow& other) { fix(other); });
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            if (b->window_count == 0)
+                fix(*b);
+    }
 }
 
 Status replace_char_at_point(TextCore& ed, int32_t len, std::string_view text)

@@ -11,6 +11,9 @@
 namespace kavro {
 
 Line* line_alloc(TextCore& ed, int32_t n);
+// An allocation of the text failed for good: the primitive fails, and the
+// command that called it is refused and says so (see run_transaction).
+void out_of_memory(TextCore& ed);
 void line_free(TextCore& ed, Line* lp);
 void mark_buffer_changed(TextCore& ed, uint8_t window_flags);
 Status insert_chars(TextCore& ed, int32_t n, int c);

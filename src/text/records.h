@@ -122,6 +122,7 @@ struct Buffer : Position {
     std::vector<std::string> param_names;
     UndoHistory* undo_history = nullptr; // null while empty
     int32_t undo_count = 0;
+    uint32_t undo_epoch = 0; // counts the times the history was emptied
     UndoHistory* redo_history = nullptr; // what the undos just before took away
     int32_t redo_count = 0;
     int32_t last_use = 0;

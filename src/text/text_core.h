@@ -44,6 +44,9 @@ struct CommandLoop {
     // When not 0, numeric arguments of keys and macro lines are cut to
     // -limit .. limit, for a host that must answer every input quickly.
     int argument_limit = 0;
+    // Passes of the command loop in a row that memory running out ended
+    // before their key ran; after a few, the display is left for later.
+    int failed_passes = 0;
 };
 
 struct TextCore {

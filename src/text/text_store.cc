@@ -18,33 +18,19 @@ const char mode_letters[NUM_MODES + 1] = "WCSEVOMYARB";
 
 // Memory.
 
-// Gives up the oldest undo entry of the least recently used buffer that has
-// history left; false when no buffer has any.
-static bool reclaim_undo(TextCore& ed)
-{
-    for (;;) {
-        Buffer* b = least_recent_buffer(ed);
-        if (!b)
-            return false;
-        if (b->undo_count == 0 && b->redo_count == 0) {
-            b->last_use = 0;
-            continue;
-        }
-        undo_drop_oldest(b);
-        return true;
-    }
-}
-
-// Memory from take, giving up undo history while there is none; the test
-// hook fail_alloc may refuse it first.
+// Memory from take, giving up undo history, one command's entries at a
+// time, while there is none; the test hook fail_alloc may refuse it first.
+// When nothing is left to give up, the command that asked fails.
 template <class Take> static void* alloc_reclaiming(TextCore& ed, size_t bytes, Take take)
 {
     for (;;) {
         if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
             if (void* p = take())
                 return p;
-        if (!reclaim_undo(ed))
+        if (!undo_give_up_oldest_group(ed)) {
+            undo_note_out_of_memory(ed);
             return nullptr;
+        }
     }
 }
 

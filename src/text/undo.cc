@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <utility>
 
 #include "text/line_edit.h"
 #include "text/text_core.h"
@@ -14,7 +15,10 @@ namespace kavro {
 
 namespace {
 
-bool recording(const TextCore& ed) { return ed.vars.undoflag && !ed.undo.undo_in_progress; }
+bool recording(const TextCore& ed)
+{
+    return ed.vars.undoflag && !ed.undo.undo_in_progress && ed.store.current_buffer != ed.undo.given_up;
+}
 
 // While an undo replays an entry, the two histories of the buffer trade
 // places, so that what the replay changes is recorded, by the rules of any
@@ -51,6 +55,8 @@ struct UndoChunk {
 
 struct UndoHistory {
     std::deque<UndoChunk> chunks; // oldest first
+    int64_t dropped = 0;  // entries given up from the old end
+    int64_t commands = 0; // UNDO_CMND records, the group boundaries
     ~UndoHistory()
     {
         for (UndoChunk& c : chunks)
@@ -243,9 +249,44 @@ UndoEntry older_entry(const Record& r)
 
 bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history->chunks.empty(); }
 
+// Room for a new chunk of the history; with ed, older groups of entries
+// are given up while memory runs short.
+bool add_chunk(TextCore* ed, Buffer* b, size_t cap)
+{
+    for (;;) {
+        bool refused = ed && ed->store.fail_alloc && ed->store.fail_alloc(cap);
+        UndoChunk c;
+        c.cap = cap;
+        c.data = refused ? nullptr : new (std::nothrow) char[cap];
+        if (c.data) {
+            try {
+                b->undo_history->chunks.push_back(c);
+                return true;
+            } catch (const std::bad_alloc&) {
+                delete[] c.data;
+            }
+        }
+        if (ed && undo_give_up_oldest_group(*ed))
+            continue;
+        if (!ed || !ed->undo.reserve || cap > CHUNK_BYTES)
+            return false;
+        // The last of the memory: the command stops here and is undone.
+        c.cap = CHUNK_BYTES;
+        c.data = ed->undo.reserve;
+        try {
+            b->undo_history->chunks.push_back(c);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ed->undo.reserve = nullptr;
+        undo_note_out_of_memory(*ed);
+        return true;
+    }
+}
+
 // Appends a record with data as its text; false when no memory could be
 // had for it.
-bool push_record(Buffer* b, const Record& r, std::string_view data)
+bool push_record(TextCore* ed, Buffer* b, const Record& r, std::string_view data)
 {
     size_t room = encoded_room(r, data);
     if (!b->undo_history) {
@@ -255,19 +296,17 @@ bool push_record(Buffer* b, const Record& r, std::string_view data)
     }
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     if (chunks.empty() || chunks.back().cap - chunks.back().end < room) {
-        UndoChunk c;
-        c.cap = std::max(CHUNK_BYTES, room);
-        c.data = new (std::nothrow) char[c.cap];
-        if (!c.data)
+        if (!add_chunk(ed, b, std::max(CHUNK_BYTES, room)))
             return false;
-        chunks.push_back(c);
     }
-    UndoChunk& c = chunks.back();
+    UndoChunk& c = b->undo_history->chunks.back();
     c.end += encode_to(r, data, c.data + c.end);
+    if (r.kind() == UNDO_CMND)
+        ++b->undo_history->commands;
     return true;
 }
 
-bool push_record(Buffer* b, const Record& r) { return push_record(b, r, r.data); }
+bool push_record(TextCore* ed, Buffer* b, const Record& r) { return push_record(ed, b, r, r.data); }
 
 // The newest record is a deletion of text at line/offset: it becomes a
 // substitution whose insertion counts `inserted`, rewritten where it lies
@@ -311,35 +350,53 @@ void pop_record(Buffer* b)
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     UndoChunk& c = chunks.back();
     c.end -= length_before(c.data + c.end);
+    if ((static_cast<uint8_t>(c.data[c.end]) & REC_KIND) == UNDO_CMND)
+        --b->undo_history->commands;
     if (c.end == c.begin) {
         delete[] c.data;
         chunks.pop_back();
     }
 }
 
+void give_up_history(TextCore& ed, Buffer* b);
+
 // Replaces the newest record; the old one stays when the new cannot be stored.
-void replace_newest(Buffer* b, const Record& old, const Record& updated)
+void replace_newest(TextCore& ed, Buffer* b, const Record& old, const Record& updated)
 {
     pop_record(b);
-    if (!push_record(b, updated))
-        push_record(b, old); // fits where it was, or in the chunk it came from
+    if (!push_record(&ed, b, updated) && !push_record(&ed, b, old))
+        give_up_history(ed, b);
 }
 
-// Unlinks the newest entry of b's history and hands it over.
-bool pop_newest(Buffer* b, UndoEntry& e)
+// Unlinks the newest entry of b's history, allocating nothing: of a
+// substitution the insertion goes, and the deletion stays where it was.
+void drop_newest(Buffer* b)
 {
-    if (history_empty(b))
-        return false;
-    Record r = newest_record(b);
-    e = newer_entry(r);
-    if (r.flags & REC_SUBST) {
-        Record rest = r;
-        rest.flags &= static_cast<uint8_t>(~(REC_SUBST | REC_END));
-        replace_newest(b, r, rest);
+    UndoChunk& c = b->undo_history->chunks.back();
+    const size_t start = c.end - length_before(c.data + c.end);
+    char* const record = c.data + start;
+    const uint8_t flags = static_cast<uint8_t>(*record);
+    if (flags & REC_SUBST) {
+        // The body without the insertion's count and the end, which follow the text.
+        const char* p = record + 1;
+        for (int i = 0; i < 3; ++i)
+            get_varint(p);
+        p += (flags & REC_KIND) == UNDO_DSTR ? get_varint(p) : 1;
+        *record = static_cast<char>(flags & ~(REC_SUBST | REC_END));
+        c.end = start + put_tail(record, static_cast<size_t>(p - record));
     } else {
         pop_record(b);
     }
     --b->undo_count;
+}
+
+// Unlinks the newest entry of b's history and hands it over.
+bool pop_newest(TextCore&, Buffer* b, UndoEntry& e)
+{
+    if (history_empty(b))
+        return false;
+    e = newer_entry(newest_record(b));
+    drop_newest(b);
     return true;
 }
 
@@ -415,12 +472,6 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
     if (!recording(ed) || !b)
         return false;
     end_redo(ed, b, kind);
-    // Entries come from the system allocator, never from editor_alloc, so
-    // recording cannot set off a reclaim.
-    if (ed.store.fail_alloc && ed.store.fail_alloc(sizeof(UndoEntry) + text.size())) {
-        ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
-        return false;
-    }
     // An insertion where the newest entry deleted: one record for both.
     if (kind == UNDO_ISTR && !history_empty(b) && make_newest_substitution(b, line, offset, count)) {
         ++b->undo_count;
@@ -433,8 +484,11 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
             both.flags |= REC_SUBST;
             both.inserted = count;
             pop_record(b);
-            if (!push_record(b, both)) {
-                push_record(b, head);
+            if (!push_record(&ed, b, both)) {
+                if (!push_record(&ed, b, head))
+                    give_up_history(ed, b);
+                else
+                    give_up_history(ed, b); // the insertion has no entry
                 ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
                 return false;
             }
@@ -454,7 +508,8 @@ bool record_entry(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t 
         r.flags |= REC_DATA;
         text = text.substr(0, static_cast<size_t>(std::max(count, 0)));
     }
-    if (!push_record(b, r, kind == UNDO_DSTR ? text : std::string_view(r.data))) {
+    if (!push_record(&ed, b, r, kind == UNDO_DSTR ? text : std::string_view(r.data))) {
+        give_up_history(ed, b); // the change goes ahead without its entry
         ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
         return false;
     }
@@ -471,14 +526,25 @@ void drop_redo(Buffer* b)
 
 } // namespace
 
-bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+// The record of a change, or the news of it, could not be made for want of
+// memory: the history goes, and the change is made all the same.
+static void recording_failed(TextCore& ed)
 {
+    if (ed.store.current_buffer)
+        give_up_history(ed, ed.store.current_buffer);
+}
+
+bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c, std::string_view text)
+try {
     tell_entry(ed, kind, line, offset, count, c, text);
     return record_entry(ed, kind, line, offset, count, c, text);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
+    return false;
 }
 
 void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view text)
-{
+try {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
     if (!b || !w)
@@ -526,14 +592,16 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
         grown.count += count;
         if (grown.flags & REC_END)
             grown.end_offset += count;
-        replace_newest(b, old, grown);
+        replace_newest(ed, b, old, grown);
         return;
     }
     record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
-{
+try {
     TextChange change;
     change.kind = TextChange::NEWLINE;
     change.line = line;
@@ -553,14 +621,16 @@ void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
         grown.flags |= REC_END;
         grown.end_line = line + 1;
         grown.end_offset = 0;
-        replace_newest(b, old, grown);
+        replace_newest(ed, b, old, grown);
     } else if (record_entry(ed, UNDO_INSC, line, offset, 1, '\r', {})) {
-        undo_set_newest_end(b, line + 1, 0);
+        undo_set_newest_end(ed, b, line + 1, 0);
     }
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line* end)
-{
+try {
     int64_t inserted = 0;
     int32_t lines = 0;
     for (const Line* lp = first; lp != end; lp = lp->next) {
@@ -579,16 +649,20 @@ void undo_record_lines(TextCore& ed, int32_t line, const Line* first, const Line
         undo_clear(ed, ed.store.current_buffer); // too long for one entry
     else
         record_entry(ed, UNDO_ISTR, line, 0, static_cast<int32_t>(inserted), 0, {});
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_record_unlink(TextCore& ed, int32_t line, int32_t lines, std::string_view text)
-{
+try {
     TextChange change;
     change.kind = TextChange::UNLINK;
     change.line = line;
     change.count = lines;
     tell(ed, change);
     record_entry(ed, UNDO_DSTR, line, 0, static_cast<int32_t>(text.size()), 0, text);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 void undo_note_cleared(TextCore& ed, Buffer* b)
@@ -615,8 +689,8 @@ bool undo_newest(const Buffer* b, UndoEntry& e)
     return true;
 }
 
-void undo_set_newest_end(Buffer* b, int32_t end_line, int32_t end_offset)
-{
+void undo_set_newest_end(TextCore& ed, Buffer* b, int32_t end_line, int32_t end_offset)
+try {
     if (history_empty(b))
         return;
     Record old = newest_record(b);
@@ -631,7 +705,9 @@ void undo_set_newest_end(Buffer* b, int32_t end_line, int32_t end_offset)
         updated.end_line = end_line;
         updated.end_offset = end_offset;
     }
-    replace_newest(b, old, updated);
+    replace_newest(ed, b, old, updated);
+} catch (const std::bad_alloc&) {
+    recording_failed(ed);
 }
 
 std::vector<UndoEntry> undo_entries(const Buffer* b)
@@ -671,8 +747,14 @@ void shift_history(Buffer* b, int32_t by)
     for (Record& r : records) {
         r.line += by;
         r.end_line += by;
-        if (!push_record(b, r))
-            break; // the newer entries are lost with the memory; the older stay
+        if (!push_record(nullptr, b, r)) {
+            // Older entries without the newer ones would undo the wrong text.
+            delete b->undo_history;
+            b->undo_history = nullptr;
+            b->undo_count = 0;
+            ++b->undo_epoch;
+            return;
+        }
         b->undo_count += r.entries();
     }
 }
@@ -692,6 +774,7 @@ void undo_clear(TextCore&, Buffer* b)
     delete b->undo_history;
     b->undo_history = nullptr;
     b->undo_count = 0;
+    ++b->undo_epoch;
     drop_redo(b);
 }
 
@@ -708,6 +791,9 @@ bool undo_drop_oldest(Buffer* b)
     size_t len = length_after(c.data + c.begin);
     Record r = decode(c.data + c.begin);
     c.begin += len;
+    ++b->undo_history->dropped;
+    if (r.kind() == UNDO_CMND)
+        --b->undo_history->commands;
     if (r.flags & REC_SUBST) {
         // The deletion goes; the insertion after it stays, in the room the
         // record had (it needs less).
@@ -779,7 +865,301 @@ Status replay_entry(TextCore& ed, const UndoEntry& e)
     return s;
 }
 
+int64_t serial(const Buffer* b) { return b->undo_count + (b->undo_history ? b->undo_history->dropped : 0); }
+
+// No memory is left to record a change of b: its history goes, and nothing
+// more is recorded for it until the outermost command ends.
+void give_up_history(TextCore& ed, Buffer* b)
+{
+    if (ed.undo.replay == UndoState::UNDO) {
+        // An undo's playback records for redo: only that record is lost.
+        ed.undo.redo_lost = true;
+        return;
+    }
+    undo_clear(ed, b);
+    if (ed.undo.guard_depth > 0)
+        ed.undo.given_up = b; // and the command says so when it ends
+}
+
+// Whether the oldest group of b's history is not its newest one: a group
+// boundary follows its first record.
+bool has_spare_group(const Buffer* b)
+{
+    if (history_empty(b))
+        return false;
+    const UndoChunk& c = b->undo_history->chunks.front();
+    bool first_is_boundary = (static_cast<uint8_t>(c.data[c.begin]) & REC_KIND) == UNDO_CMND;
+    return b->undo_history->commands > (first_is_boundary ? 1 : 0);
+}
+
+int front_kind(const Buffer* b)
+{
+    const UndoChunk& c = b->undo_history->chunks.front();
+    return static_cast<uint8_t>(c.data[c.begin]) & REC_KIND;
+}
+
+// Undoes the guarded command's entries; false when the text could not be
+// put back.
+bool roll_back(TextCore& ed, const UndoGuard& g)
+{
+    Buffer* b = g.buffer;
+    if (serial(b) < g.serial)
+        return true; // the command undid entries; it made none of its own
+    const bool saved = ed.undo.undo_in_progress;
+    ed.undo.undo_in_progress = true;
+    bool done = true;
+    while (serial(b) > g.serial) {
+        UndoEntry e;
+        if (!pop_newest(ed, b, e) || !ok(replay_entry(ed, e))) {
+            done = false;
+            break;
+        }
+    }
+    // A run of insertions the command continued: its new end goes again.
+    UndoEntry head;
+    if (done && g.head_insertion && undo_newest(b, head) && head.kind == UNDO_INSC && head.count > g.head_count) {
+        TextWindow* w = ed.store.current_window;
+        Line* lp = line_at_number(b, g.head_end_line);
+        w->dot_line = lp;
+        w->dot_offset = lp == b->header ? 0 : std::min(std::max(g.head_end_offset, 0), int32_t{lp->used});
+        done = ok(delete_chars(ed, head.count - g.head_count, false));
+        if (done) {
+            Record old = newest_record(b);
+            Record shrunk = old;
+            shrunk.count = g.head_count;
+            shrunk.flags &= static_cast<uint8_t>(~REC_END);
+            shrunk.end_line = g.head_end_line;
+            shrunk.end_offset = g.head_end_offset;
+            if (g.head_end_line != shrunk.line || g.head_end_offset != shrunk.offset + shrunk.count)
+                shrunk.flags |= REC_END;
+            replace_newest(ed, b, old, shrunk);
+        }
+    }
+    ed.undo.undo_in_progress = saved;
+    return done;
+}
+
 } // namespace
+
+void undo_note_out_of_memory(TextCore& ed) { ed.undo.out_of_memory = true; }
+
+void undo_give_up(TextCore& ed, Buffer* b) { give_up_history(ed, b); }
+
+bool undo_give_up_oldest_group(TextCore& ed)
+{
+    // What can be redone goes first.
+    Buffer* redo = nullptr;
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if (b->redo_history && (!redo || b->last_use < redo->last_use))
+            redo = b;
+    if (redo) {
+        drop_redo(redo);
+        return true;
+    }
+    Buffer* best = nullptr;
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if (has_spare_group(b) && (!best || b->last_use < best->last_use))
+            best = b;
+    if (!best)
+        return false;
+    // The first record, then every one up to the next boundary.
+    undo_drop_oldest(best);
+    while (!history_empty(best) && front_kind(best) != UNDO_CMND)
+        undo_drop_oldest(best);
+    return true;
+}
+
+void undo_guard_begin(TextCore& ed, UndoGuard& g)
+{
+    Buffer* b = ed.store.current_buffer;
+    g.buffer = b;
+    g.outer_out_of_memory = ed.undo.out_of_memory;
+    g.changes = ed.undo.changes;
+    g.undo_in_progress = ed.undo.undo_in_progress;
+    g.replay = ed.undo.replay;
+    ed.undo.out_of_memory = false;
+    ++ed.undo.guard_depth;
+    if (!b)
+        return;
+    g.epoch = b->undo_epoch;
+    g.serial = serial(b);
+    UndoEntry head;
+    g.head_insertion = undo_newest(b, head) && head.kind == UNDO_INSC;
+    if (g.head_insertion) {
+        g.head_count = head.count;
+        g.head_end_line = head.end_line;
+        g.head_end_offset = head.end_offset;
+    }
+}
+
+Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
+{
+    ed.undo.undo_in_progress = g.undo_in_progress;
+    ed.undo.replay = g.replay;
+    bool put_back = true;
+    bool quiet = false;
+    const bool outermost = --ed.undo.guard_depth == 0;
+    static_assert(UndoState::RESERVE_BYTES == CHUNK_BYTES);
+    bool gave_up = false;
+    if (outermost && ed.undo.given_up) {
+        if (buffer_in_list(ed, ed.undo.given_up))
+            undo_clear(ed, ed.undo.given_up); // what was recorded since is half a command
+        ed.undo.given_up = nullptr;
+        gave_up = true;
+    }
+    if (ed.undo.out_of_memory) {
+        Buffer* b = g.buffer;
+        bool can = b && buffer_in_list(ed, b) && b == ed.store.current_buffer && b->undo_epoch == g.epoch &&
+                   (serial(b) > g.serial || g.head_insertion);
+        // Without the command's whole record, what it changed stays. A
+        // command that emptied the buffer itself (reading a file) has said
+        // what it read.
+        put_back = can || ed.undo.changes == g.changes;
+        quiet = !put_back && b && buffer_in_list(ed, b) && b->undo_epoch != g.epoch && !gave_up &&
+                ed.undo.given_up != b && !g.threw;
+        if (can) {
+            delete[] ed.undo.room;
+            ed.undo.room = nullptr;
+            try {
+                put_back = roll_back(ed, g);
+            } catch (const std::bad_alloc&) {
+                put_back = false;
+            }
+            if (!put_back) {
+                undo_clear(ed, b); // the history no longer fits the text
+                gave_up = true;
+            }
+        }
+        if (b && buffer_in_list(ed, b))
+            drop_redo(b); // a redo cut short took entries from it
+    }
+    // In hand again for the next command, when memory allows.
+    if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
+        ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
+    if (outermost && !ed.undo.room && !(ed.store.fail_alloc && ed.store.fail_alloc(UndoState::ROOM_BYTES)))
+        ed.undo.room = new (std::nothrow) char[UndoState::ROOM_BYTES];
+    const bool failed = ed.undo.out_of_memory;
+    ed.undo.out_of_memory = g.outer_out_of_memory;
+    if ((failed || gave_up) && !quiet) {
+        // Showing the message takes memory too; without it the status tells.
+        try {
+            ed.text_message(!put_back && gave_up ? "[OUT OF MEMORY, the command stopped part way, undo history given up]"
+                            : !put_back                   ? "[OUT OF MEMORY, the command stopped part way]"
+                            : gave_up                     ? "[OUT OF MEMORY, undo history given up]"
+                                                          : "[OUT OF MEMORY]");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return failed ? Status::False : s;
+}
+
+Status undo_group(TextCore& ed)
+{
+    if (!ed.vars.undoflag)
+        return Status::False;
+    Buffer* b = ed.store.current_buffer;
+    if (history_empty(b))
+        return Status::True;
+    // The entries are played back while the history stays as it is; the
+    // changes of the playback go to a history of their own, so that a
+    // playback that runs out of memory is undone in its turn.
+    UndoHistory* kept = b->undo_history;
+    const int32_t kept_count = b->undo_count;
+    const uint32_t kept_epoch = b->undo_epoch;
+    const uint64_t changes = ed.undo.changes;
+    b->undo_history = nullptr;
+    b->undo_count = 0;
+    const bool saved = ed.undo.undo_in_progress;
+    ed.undo.undo_in_progress = false;
+    // What the playback changes is what a redo puts back.
+    const UndoState::Replay saved_replay = ed.undo.replay;
+    ed.undo.replay = UndoState::UNDO;
+    ed.undo.redo_lost = false;
+    int32_t played = 0;
+    Status s = Status::True;
+    bool first = true;
+    try {
+        for (auto c = kept->chunks.rbegin(); c != kept->chunks.rend() && s == Status::True; ++c) {
+            size_t end = c->end;
+            while (end > c->begin && s == Status::True) {
+                size_t len = length_before(c->data + end);
+                Record r = decode(c->data + end - len);
+                UndoEntry halves[2] = {newer_entry(r), older_entry(r)};
+                for (int i = 0; i < r.entries(); ++i) {
+                    if (!first && halves[i].kind == UNDO_CMND) {
+                        s = Status::Abort; // the group's end: not a failure
+                        break;
+                    }
+                    first = false;
+                    s = replay_entry(ed, halves[i]);
+                    if (s != Status::True)
+                        break;
+                    ++played;
+                }
+                end -= len;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        undo_note_out_of_memory(ed);
+        s = Status::False;
+    }
+    if (s == Status::Abort)
+        s = Status::True;
+    ed.undo.replay = saved_replay;
+    // Only the playback's own record can have been given up.
+    const bool record_lost = ed.undo.given_up == b || ed.undo.redo_lost;
+    if (record_lost)
+        ed.undo.given_up = nullptr;
+    bool restored = !record_lost;
+    if (s != Status::True) {
+        // Back to where the undo began, from the playback's own record.
+        ed.undo.undo_in_progress = true;
+        try {
+            UndoEntry e;
+            while (restored && pop_newest(ed, b, e))
+                restored = ok(replay_entry(ed, e));
+        } catch (const std::bad_alloc&) {
+            restored = false;
+        }
+    }
+    UndoHistory* played_back = b->undo_history;
+    const int32_t played_count = b->undo_count;
+    b->undo_history = kept;
+    b->undo_count = kept_count;
+    b->undo_epoch = kept_epoch; // giving up the playback's record left the history as it was
+    if (s == Status::True && played_back && !record_lost && !ed.undo.redo_lost) {
+        // The playback's record goes on the redo history, chunk by chunk.
+        if (!b->redo_history)
+            b->redo_history = std::exchange(played_back, nullptr);
+        else
+            try {
+                while (!played_back->chunks.empty()) {
+                    b->redo_history->chunks.push_back(played_back->chunks.front());
+                    played_back->chunks.pop_front();
+                }
+                b->redo_history->commands += played_back->commands;
+            } catch (const std::bad_alloc&) {
+                drop_redo(b);
+            }
+        if (b->redo_history)
+            b->redo_count += played_count;
+    } else if (s == Status::True) {
+        drop_redo(b); // a redo history with a hole would redo elsewhere
+    }
+    delete played_back;
+    ed.undo.undo_in_progress = saved;
+    if (s != Status::True && !restored) {
+        undo_clear(ed, b);
+        ed.text_message("[OUT OF MEMORY, undo history given up]");
+        return Status::False;
+    }
+    if (s == Status::True)
+        for (int32_t i = 0; i < played; ++i)
+            drop_newest(b);
+    else
+        ed.undo.changes = changes; // put back as it was: no change to speak of
+    return s;
+}
 
 Status undo_one(TextCore& ed)
 {
@@ -788,13 +1168,21 @@ Status undo_one(TextCore& ed)
     Buffer* b = ed.store.current_buffer;
     // Unlinked first: a reclaim during the replay must not free it.
     UndoEntry e;
-    if (!pop_newest(b, e))
+    if (!pop_newest(ed, b, e))
         return Status::True;
     // What the replay changes is recorded as the redo history.
     swap_histories(b);
     ed.undo.replay = UndoState::UNDO;
     ed.undo.redo_lost = false;
-    Status s = replay_entry(ed, e);
+    Status s = Status::False;
+    try {
+        s = replay_entry(ed, e);
+    } catch (const std::bad_alloc&) {
+        ed.undo.replay = UndoState::NONE;
+        swap_histories(b); // the histories go back to their places
+        drop_redo(b);
+        throw;
+    }
     ed.undo.replay = UndoState::NONE;
     swap_histories(b);
     if (ed.undo.redo_lost)
@@ -809,7 +1197,13 @@ Status redo_one(TextCore& ed)
     Buffer* b = ed.store.current_buffer;
     UndoEntry e;
     swap_histories(b);
-    bool had = pop_newest(b, e);
+    bool had = false;
+    try {
+        had = pop_newest(ed, b, e);
+    } catch (const std::bad_alloc&) {
+        swap_histories(b); // the histories stay in their places
+        throw;
+    }
     swap_histories(b);
     if (!had)
         return Status::True;
@@ -838,12 +1232,14 @@ void undo_end_group(TextCore& ed)
     swap_histories(b);
     ed.undo.replay = UndoState::UNDO;
     ed.undo.redo_lost = false;
-    undo_record(ed, UNDO_CMND, 1, 0);
+    undo_record(ed, UNDO_CMND, 1, 0); // gives up nothing but what can be redone
     ed.undo.replay = UndoState::NONE;
     swap_histories(b);
+    if (ed.undo.redo_lost)
+        drop_redo(b);
 }
 
-std::string undo_entry_text(const UndoEntry& e)
+std::string undo_entry_text(const UndoEntry& e, bool utf8)
 {
     std::string s = pad_left(std::to_string(e.line), 7);
     s += '/';
@@ -854,10 +1250,19 @@ std::string undo_entry_text(const UndoEntry& e)
     s += e.kind >= UNDO_CMND && e.kind <= UNDO_CPOS ? kind_names[e.kind] : "????  ";
     unsigned char c = e.data.empty() ? 0 : static_cast<unsigned char>(e.data[0]);
     if (e.kind == UNDO_DELC || e.kind == UNDO_INSC || e.kind == UNDO_REPC) {
-        s += char_text(c);
+        if (utf8 && c >= 0x80) {
+            s += "\\x";
+            s += "0123456789ABCDEF"[c >> 4];
+            s += "0123456789ABCDEF"[c & 15];
+        } else {
+            s += char_text(c);
+        }
     } else if (e.kind == UNDO_DSTR) {
         s += '"';
-        s.append(e.data, 0, 19);
+        size_t cut = std::min<size_t>(e.data.size(), 19);
+        while (utf8 && cut > 0 && cut < e.data.size() && (static_cast<unsigned char>(e.data[cut]) & 0xC0) == 0x80)
+            --cut;
+        s.append(e.data, 0, cut);
         if (e.data.size() >= 19)
             s += '+';
         s += '"';
@@ -865,13 +1270,13 @@ std::string undo_entry_text(const UndoEntry& e)
     return s;
 }
 
-std::vector<std::string> undo_list_lines(const Buffer* b)
+std::vector<std::string> undo_list_lines(const Buffer* b, bool utf8)
 {
     std::vector<std::string> lines = {"           Line/Pos  REP   Type  Data",
                                       "           --------  ---   ----  ----"};
     int32_t counter = b->undo_count;
     for (const UndoEntry& e : undo_entries(b))
-        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+        lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e, utf8));
     if (b->redo_count > 0) {
         lines.push_back("");
         lines.push_back("           Redo, next first");
@@ -879,7 +1284,7 @@ std::vector<std::string> undo_list_lines(const Buffer* b)
         view.undo_history = b->redo_history;
         counter = b->redo_count;
         for (const UndoEntry& e : undo_entries(&view))
-            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e));
+            lines.push_back(pad_left(std::to_string(counter--), 7) + " " + undo_entry_text(e, utf8));
         view.undo_history = nullptr;
     }
     return lines;

@@ -1,6 +1,7 @@
 #pragma once
 // Undo: every change is recorded per buffer, newest entry first.
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +75,72 @@ struct UndoState {
     Replay replay = NONE;  // what undo_one or redo_one is replaying
     bool redo_lost = false; // an undo's replay could not be recorded for redo
     ChangeObserver* observer = nullptr;
+    // Memory ran out for good (no undo history was left to give up, or
+    // std::bad_alloc) since the innermost command began.
+    bool out_of_memory = false;
+    // A buffer whose history was given up because no memory was left to
+    // record a change: nothing more is recorded for it until the outermost
+    // command ends, so that its history never holds half a command.
+    Buffer* given_up = nullptr;
+    int guard_depth = 0;
+    uint64_t changes = 0; // text changes made, counted by mark_buffer_changed
+    // A chunk of history kept in hand, so that the change during which
+    // memory runs out can still be recorded and the command undone.
+    static constexpr size_t RESERVE_BYTES = 64 * 1024; // one chunk
+    char* reserve = new (std::nothrow) char[RESERVE_BYTES];
+    // Memory given back before a command is undone, so that the undoing
+    // finds some.
+    static constexpr size_t ROOM_BYTES = 1024 * 1024;
+    char* room = new (std::nothrow) char[ROOM_BYTES];
+    UndoState() = default;
+    UndoState(const UndoState&) = delete;
+    UndoState& operator=(const UndoState&) = delete;
+    ~UndoState()
+    {
+        delete[] reserve;
+        delete[] room;
+    }
 };
+
+// A command as a transaction (see run_transaction): where the history of
+// the buffer current when it began stood then.
+struct UndoGuard {
+    Buffer* buffer = nullptr;
+    uint32_t epoch = 0;
+    int64_t serial = 0;
+    // The newest entry, when an insertion that the command may extend.
+    bool head_insertion = false;
+    int32_t head_count = 0;
+    int32_t head_end_line = 0;
+    int32_t head_end_offset = 0;
+    bool outer_out_of_memory = false;
+    uint64_t changes = 0;
+    bool undo_in_progress = false; // as it was, for a command ended by an exception
+    bool threw = false;            // std::bad_alloc ended the command
+    UndoState::Replay replay = UndoState::NONE; // as it was
+};
+void undo_guard_begin(TextCore& ed, UndoGuard& g);
+// Ends the command that returned s: when memory ran out for good while it
+// ran, its changes to the guarded buffer are undone and it fails with
+// "[OUT OF MEMORY]"; when a history had to be given up, the message says so.
+Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s);
+
+
 
 // The history of one buffer: packed entries, oldest first, in a chain of
 // chunks. Defined in undo.cc.
 struct UndoHistory;
+
+// An allocation failed for good.
+void undo_note_out_of_memory(TextCore& ed);
+// No memory is left to record a change of b: its history goes, and nothing
+// more is recorded for it until the outermost command ends.
+void undo_give_up(TextCore& ed, Buffer* b);
+// Gives up the oldest group of entries (one command's) of the least
+// recently used buffer that has a group to spare, never the newest group
+// of a buffer: a history is only ever cut at a command boundary. False
+// when no buffer has one.
+bool undo_give_up_oldest_group(TextCore& ed);
 
 // Records an entry for the current buffer at point. For an insertion
 // (UNDO_INSC) `text` is the inserted text when it is not copies of c; for
@@ -108,13 +170,17 @@ std::vector<UndoEntry> undo_entries(const Buffer* b);
 // The newest entry; false when the history is empty.
 bool undo_newest(const Buffer* b, UndoEntry& e);
 // Moves where the newest entry's text ends.
-void undo_set_newest_end(Buffer* b, int32_t end_line, int32_t end_offset);
+void undo_set_newest_end(TextCore& ed, Buffer* b, int32_t end_line, int32_t end_offset);
 // Every entry names a line `by` further down.
 void undo_shift_lines(Buffer* b, int32_t by);
 // Frees the oldest entry of the buffer's history; false when it had none.
 bool undo_drop_oldest(Buffer* b);
 // Undoes the newest entry of the current buffer.
 Status undo_one(TextCore& ed);
+// Undoes the newest group of entries (one command's) of the current
+// buffer, whole or not at all: when memory runs out on the way, the text
+// and the history are as they were, and the result is FALSE.
+Status undo_group(TextCore& ed);
 // Redoes the newest entry of the current buffer's redo history: the
 // change the undo that recorded it took away.
 Status redo_one(TextCore& ed);
@@ -122,11 +188,31 @@ Status redo_one(TextCore& ed);
 bool redo_newest(const Buffer* b, UndoEntry& e);
 // Ends one group of an undo: a boundary at point in the redo history.
 void undo_end_group(TextCore& ed);
-// The list-undos line of one entry (without the counter column).
-std::string undo_entry_text(const UndoEntry& e);
+// The list-undos line of one entry (without the counter column). In UTF-8
+// text a byte of a character is shown as \xHH and a string is cut on a
+// character's start, so that the listing is UTF-8 too.
+std::string undo_entry_text(const UndoEntry& e, bool utf8 = false);
 // The list-undos listing of a buffer's history: two heading lines, then one
 // line per entry, newest first.
-std::vector<std::string> undo_list_lines(const Buffer* b);
+std::vector<std::string> undo_list_lines(const Buffer* b, bool utf8 = false);
 
+
+// Runs f (returning a Status) as one command: when memory runs out for
+// good in it, the text it changed is as it was before, nothing escapes as
+// an exception, and the result is FALSE.
+template <class F> Status run_transaction(TextCore& ed, F&& f)
+{
+    UndoGuard g;
+    undo_guard_begin(ed, g);
+    Status s = Status::False;
+    try {
+        s = f();
+    } catch (const std::bad_alloc&) {
+        s = Status::False;
+        g.threw = true;
+        undo_note_out_of_memory(ed);
+    }
+    return undo_guard_end(ed, g, s);
+}
 
 } // namespace kavro

@@ -9,6 +9,10 @@
 
 namespace kavro {
 
+// The widest tab stop $hardtab and $softtab take: no row of a terminal is
+// wider, and columns stay far from the end of an int.
+constexpr int32_t TAB_WIDTH_MAX = 1000;
+
 struct Vars {
     bool abbell = false;
     bool abcap = false;

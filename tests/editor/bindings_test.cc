@@ -67,6 +67,14 @@ const char* const added_command_names[] = {
     "recover-journal",
     "redo",
     "suspend-kavro",
+    "choose-syntax",
+    "define-syntax",
+    "define-syntax-files",
+    "define-syntax-keywords",
+    "define-syntax-rule",
+    "define-syntax-set",
+    "define-syntax-state",
+    "end-syntax",
 };
 
 TEST(CommandTable, IsSortedAndEveryDefaultBindingNamesAKnownCommand)

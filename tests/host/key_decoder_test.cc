@@ -141,6 +141,13 @@ TEST(KeyDecoder, BracketedPasteIsKeptApart)
     EXPECT_EQ(decode_all(d, "\xa9\x1b[20"), "");
     EXPECT_EQ(decode_all(d, "1~\x1b[A"), "[one\x1b[A two \xe9]" + spec_key(0x08, 'P'));
     EXPECT_FALSE(d.in_paste());
+
+    // A paste without its end marker ends when the host gives up waiting:
+    // a kept start of the marker is text, and the keys after it are keys.
+    EXPECT_EQ(decode_all(d, "\x1b[200~lost\x1b[20"), "");
+    d.end_paste();
+    EXPECT_FALSE(d.in_paste());
+    EXPECT_EQ(decode_all(d, "\x07\x18\x03"), "[lost\x1b[20]\x07\x18\x03");
 }
 
 TEST(KeyDecoder, SgrMouseReports)

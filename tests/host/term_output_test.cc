@@ -29,6 +29,36 @@ TEST(TermOutput, ColourIndicesMapToAnsiColours)
     EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;39;49ma\x1b[32;44mb\x1b[39;49mc");
 }
 
+// Colours beyond the 16 are sent as the terminal can show them: as set with
+// 256 colours or true colour, else as the nearest it has.
+TEST(TermOutput, ColoursBeyondTheSixteenFitTheTerminal)
+{
+    constexpr int orange = 0x1000000 | 0xff8000;
+    struct Case {
+        int depth;
+        int color;
+        const char* sgr;
+    } cases[] = {
+        {1 << 24, orange, "38;2;255;128;0"}, {256, orange, "38;5;208"}, {16, orange, "33"},
+        {256, 208, "38;5;208"},            {16, 208, "33"},           {16, 3, "33"},
+        {1 << 24, 244, "38;5;244"},        {16, 244, "90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sgr);
+        TermOutput t(24, 80);
+        t.set_color_depth(c.depth);
+        t.move(0, 0);
+        t.set_fore(c.color);
+        t.put('a');
+        EXPECT_EQ(t.take(), std::string("\x1b[1H\x1b[27;") + c.sgr + ";49ma");
+    }
+    EXPECT_EQ(color_depth_of("truecolor", "xterm"), 1 << 24);
+    EXPECT_EQ(color_depth_of("24bit", nullptr), 1 << 24);
+    EXPECT_EQ(color_depth_of(nullptr, "xterm-256color"), 256);
+    EXPECT_EQ(color_depth_of("", "xterm"), 16);
+    EXPECT_EQ(color_depth_of(nullptr, nullptr), 16);
+}
+
 TEST(TermOutput, WritesOnlyWhatChanges)
 {
     TermOutput t(24, 80);

@@ -28,6 +28,7 @@ namespace {
 
 std::string mode = "normal";
 std::map<std::string, std::string> docs;
+int saves = 0;
 
 void write_all(const std::string& out)
 {
@@ -158,6 +159,14 @@ void answer(const json& m)
             text.replace(a, b > a ? b - a : 0, c["text"].get<std::string>());
         }
         publish(uri);
+        return;
+    }
+    if (method == "textDocument/didSave") {
+        ++saves;
+        return;
+    }
+    if (method == "fake/saves") {
+        reply(saves);
         return;
     }
     if (method == "shutdown") {

@@ -161,6 +161,18 @@ TEST_F(LspTest, TheServerKeepsTheTextThroughEveryKindOfChange)
     }
 }
 
+TEST_F(LspTest, ASaveIsToldToTheServer)
+{
+    serve("normal");
+    open("a.c", "int a;\n");
+    lsp_idle(ed); // the server gets the file
+    run("x ^X^S");
+    lsp_idle(ed);
+    command("lsp-request \"fake/saves\" \"{}\"");
+    EXPECT_EQ(ed.lsp.reply, "1");
+    EXPECT_EQ(server_text(), json_text()); // the change went before the save
+}
+
 TEST_F(LspTest, DiagnosticsComeAndGoAndPointVisitsThem)
 {
     serve("normal");
@@ -176,6 +188,21 @@ TEST_F(LspTest, DiagnosticsComeAndGoAndPointVisitsThem)
     EXPECT_EQ(message(), "[No more diagnostics below]");
     run("M-< ^N ^E ^H ^H ^H ^N ^A ^D");
     EXPECT_TRUE(settle([&] { return ed.lsp.diagnostics == 0; }));
+}
+
+TEST_F(LspTest, ErrorsAreMarkedInTheGutterAndColouredInTheText)
+{
+    serve("normal");
+    command("set $linenums TRUE");
+    open("a.c", "good\nx bad\n");
+    ASSERT_TRUE(settle([&] { return ed.lsp.diagnostics == 1; }));
+    run("");
+    std::string rows = screen();
+    EXPECT_EQ(rows.substr(0, rows.find('\n', rows.find('\n') + 1)), " 1 good\n 2Ex bad");
+    // Numbers in yellow, the error's mark and its text in light red.
+    std::vector<std::string> colours = term.color_rows();
+    EXPECT_EQ(colours[0], ".y");
+    EXPECT_EQ(colours[1], ".yR..RRR");
 }
 
 TEST_F(LspTest, DefinitionJumpsAndBackFromTagWordReturns)

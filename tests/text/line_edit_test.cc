@@ -313,8 +313,9 @@ TEST_F(LineEditTest, FailedAllocationChangesNothing)
     ed.store.fail_alloc = nullptr;
     EXPECT_EQ(lines(), Lines{"0123456789"});
     EXPECT_EQ(buf->undo_count, 0);
-    ASSERT_EQ(term.error_boxes.size(), 2u);
-    EXPECT_EQ(term.error_boxes[0], "Out of memory");
+    // A message, not a box that asks to end the editor (in batch mode it
+    // would take the script's next key).
+    EXPECT_TRUE(term.error_boxes.empty());
 }
 
 // Line numbers from the cache stay those of counting through any mix of edits.

@@ -140,6 +140,18 @@ TEST_F(UndoTest, ListingShowsEveryKind)
                                  "      3       1/0      1   DSTR  \"z\"\n"
                                  "      2       1/0      25  DSTR  \"abcdefghijklmnopqrs+\"\n"
                                  "      1       1/0      1   CMND  ");
+
+    // In UTF-8 text the listing is UTF-8: a byte of a character shows as
+    // \xHH, and a long string is cut before a character, not inside it.
+    UndoEntry one{};
+    one.kind = UNDO_INSC;
+    one.data = "\xc9";
+    EXPECT_EQ(undo_entry_text(one, true).substr(25), "\\xC9");
+    EXPECT_EQ(undo_entry_text(one, false).substr(25), "\xc9");
+    UndoEntry cut{};
+    cut.kind = UNDO_DSTR;
+    cut.data = "abcdefghijklmnopqr\xc3\xa9z";
+    EXPECT_EQ(undo_entry_text(cut, true).substr(25), "\"abcdefghijklmnopqr+\"");
 }
 
 // A deletion and an insertion at the same place (a substitution) are kept
@@ -190,44 +202,58 @@ TEST_F(UndoTest, UndoFlagOffRecordsNothing)
               "           --------  ---   ----  ----");
 }
 
-TEST_F(UndoTest, ReclaimTakesTheOldestEntriesOfTheLeastRecentBuffer)
+// Memory running out gives up history a whole group (one command's
+// entries) at a time, from the least recent buffer that has a group to
+// spare: never the newest group of a buffer, so that what is left undoes
+// to states the text really had.
+TEST_F(UndoTest, ReclaimGivesUpWholeOldGroupsOfTheLeastRecentBuffer)
 {
     load({"main text"});
     buf->last_use = 5;
     Buffer* old = add_buffer("old", {"x"});
     old->last_use = 1;
-    // Two entries in "old" (made current for a moment), three in "main".
+    auto group = [&](int32_t line, int entries) {
+        undo_record_at(ed, UNDO_CMND, line, 0, 1, 0);
+        for (int i = 0; i < entries; ++i)
+            undo_record_at(ed, UNDO_CPOS, line, i, 0, 0);
+    };
+    // Two groups in "old" (made current for a moment), three in "main".
     ed.store.current_buffer = old;
-    for (int32_t i = 0; i < 2; ++i)
-        undo_record_at(ed, UNDO_CPOS, i + 1, 0, 0, 0);
+    group(1, 2);
+    group(2, 1);
     ed.store.current_buffer = buf;
-    for (int32_t i = 0; i < 3; ++i)
-        undo_record_at(ed, UNDO_CPOS, i + 1, 0, 0, 0);
+    group(1, 1);
+    group(2, 2);
+    group(3, 1);
+    ASSERT_EQ(old->undo_count, 5);
+    ASSERT_EQ(buf->undo_count, 7);
 
-    int failures = 3;
+    int failures = 2;
     ed.store.fail_alloc = [&](size_t) { return failures-- > 0; };
     void* p = editor_alloc(ed, 64);
     ASSERT_NE(p, nullptr);
     editor_free(p);
-    EXPECT_EQ(old->undo_count, 0);
-    EXPECT_EQ(old->last_use, 0); // exhausted: not considered again
-    EXPECT_EQ(buf->undo_count, 2);
+    EXPECT_EQ(old->undo_count, 2); // its newest group stays
+    EXPECT_EQ(buf->undo_count, 5);
     std::vector<UndoEntry> left = undo_entries(buf);
-    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left.size(), 5u);
     EXPECT_EQ(left[0].line, 3); // the newest entries stay
-    EXPECT_EQ(left[1].line, 2);
+    EXPECT_EQ(left[4].line, 2);
+    EXPECT_EQ(left[4].kind, UNDO_CMND);
 
-    // With no history left, a line cannot be had: "%Out of memory" and nothing changes.
+    // With no group left to spare, a line cannot be had: the insertion
+    // fails, changes nothing and says so; the newest groups stay.
     ed.store.fail_alloc = [](size_t) { return true; };
     at(w1, 1, 9);
     EXPECT_EQ(insert_chars(ed, 1, 'y'), Status::False);
-    EXPECT_EQ(buf->undo_count, 0);
     ed.store.fail_alloc = nullptr;
     EXPECT_EQ(lines(), Lines{"main text"});
-    EXPECT_EQ(term.error_boxes, Lines{"Out of memory"});
+    EXPECT_EQ(buf->undo_count, 2);
+    EXPECT_EQ(old->undo_count, 2);
+    EXPECT_TRUE(term.error_boxes.empty());
 
     // A history of one entry becomes empty.
-    buf->last_use = 6;
+    undo_clear(ed, buf);
     undo_record_at(ed, UNDO_CPOS, 1, 0, 0, 0);
     EXPECT_TRUE(undo_drop_oldest(buf));
     EXPECT_TRUE(undo_entries(buf).empty());
@@ -258,9 +284,15 @@ TEST_F(UndoTest, RedoHistoryStaysExactOrGoes)
     ASSERT_EQ(undo(ed, false, 1), Status::True);
     ed.store.fail_alloc = nullptr;
     EXPECT_EQ(lines(), (Lines{"abc", "def"}));
-    EXPECT_EQ(buf->redo_count, 0);
-    EXPECT_EQ(redo(ed, false, 1), Status::True); // nothing to redo
-    EXPECT_EQ(lines(), (Lines{"abc", "def"}));
+    // The chunk of history kept in hand for such a moment records what the
+    // redo needs; without it, the redo history goes. Either way it is exact.
+    EXPECT_EQ(redo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abc", buf->undo_count > 0 ? "defxx" : "def"}));
+    if (lines()[1] == "defxx") {
+        undo_record(ed, UNDO_CMND, 1, 0);
+        ASSERT_EQ(undo(ed, false, 1), Status::True);
+    }
+    ed.undo.out_of_memory = false; // as the end of a command leaves it
 
     // With only redo left, a reclaim gives it up.
     at(w1, 1, 0);

@@ -1,5 +1,6 @@
 #include "host/headless/headless_terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -172,6 +173,8 @@ void HeadlessTerminal::open(Editor&) {}
 
 int HeadlessTerminal::get_char()
 {
+    if (before_read)
+        before_read();
     if (!input_.empty()) {
         exhausted_reads_ = 0;
         key_since_report_ = true;
@@ -227,12 +230,17 @@ void HeadlessTerminal::put_char(int c)
         return;
     }
     if (row_ == rows_ - 1 && c == '\b') {
-        if (col_ > 0)
-            at(row_, --col_) = Cell{};
+        if (col_ > 0 && --col_ < cols_)
+            at(row_, col_) = Cell{};
         return;
     }
-    if (col_ < 0 || col_ >= cols_ || row_ < 0 || row_ >= rows_)
+    // Past either edge nothing is written, but the cursor moves on as a
+    // terminal's column does, so that a backspace comes back to where the
+    // writer thinks it is.
+    if (col_ < 0 || col_ >= cols_ || row_ < 0 || row_ >= rows_) {
+        ++col_;
         return;
+    }
     if (hidden_output()) {
         ++col_;
         return;
@@ -281,9 +289,11 @@ void HeadlessTerminal::erase_eol()
     ++counters.erases;
     if (hidden_output())
         return;
+    if (row_ < 0 || row_ >= rows_)
+        return;
     if (col_ > 0 && col_ < cols_)
         break_wide(row_, col_);
-    for (int c = col_; c < cols_; ++c)
+    for (int c = std::max(col_, 0); c < cols_; ++c)
         at(row_, c) = Cell{' ', fore_, back_, false, {}, false, false};
 }
 
@@ -296,8 +306,8 @@ void HeadlessTerminal::erase_eop()
         erase_eol();
         return;
     }
-    for (int r = row_; r < rows_ - 1; ++r)
-        for (int c = (r == row_ ? col_ : 0); c < cols_; ++c)
+    for (int r = std::max(row_, 0); r < rows_ - 1; ++r)
+        for (int c = (r == row_ ? std::max(col_, 0) : 0); c < cols_; ++c)
             at(r, c) = Cell{' ', fore_, back_, false, {}, false, false};
 }
 
@@ -432,6 +442,24 @@ std::vector<std::string> HeadlessTerminal::screen_rows() const
     return out;
 }
 
+std::vector<std::string> HeadlessTerminal::color_rows() const
+{
+    static const char letters[] = "krgybmc.KRGYBMCW";
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+        std::string row;
+        for (int c = 0; c < cols_; ++c) {
+            const Cell& x = cell(r, c);
+            bool blank = x.glyph.empty() && x.ch == ' ';
+            row.push_back(blank ? '.' : x.fore >= 0 && x.fore < 16 ? letters[x.fore] : '*');
+        }
+        while (!row.empty() && row.back() == '.')
+            row.pop_back();
+        out.push_back(row);
+    }
+    return out;
+}
+
 std::string HeadlessTerminal::screen_text() const
 {
     std::string out;
@@ -455,7 +483,7 @@ std::string HeadlessTerminal::screen_text_with_cursor() const
             --last;
         int limit = last + 1;
         if (r == row_ && col_ > limit)
-            limit = col_;
+            limit = std::min(col_, cols_);
         for (int c = 0; c < limit; ++c) {
             if (r == row_ && c == col_)
                 t += '|';

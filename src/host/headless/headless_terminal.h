@@ -21,8 +21,8 @@ namespace kavro {
 
 struct Cell {
     char ch = ' ';
-    int8_t fore = 7;
-    int8_t back = 0;
+    int32_t fore = 7;
+    int32_t back = 0;
     bool reverse = false;
     std::string glyph; // a UTF-8 character shown in this cell (ch is then 0)
     bool wide = false; // the glyph covers this cell and the next
@@ -51,6 +51,9 @@ public:
     // Called when the editor wants input and none is left; returns the byte
     // to deliver. The default requests the editor's exit and delivers ^G.
     std::function<int()> on_exhausted;
+    // Called before each byte is read (a test may drop the input left).
+    std::function<void()> before_read;
+    void drop_input() { input_.clear(); }
 
     // Scripted answers to yes/no questions; "no" when none is left.
     void answer(bool yes) { answers_.push_back(yes); }
@@ -65,6 +68,11 @@ public:
     const Cell& cell(int row, int col) const { return grid_[static_cast<size_t>(row * cols_ + col)]; }
     std::string row_text(int row) const; // without trailing blanks
     std::vector<std::string> screen_rows() const;
+    // The text colour of each cell of the rows, a letter each: '.' for
+    // GREY (the default), "krgybmc" for the other dark ones, "KRGYBMCW" for
+    // the light ones, '*' for one beyond the 16; a blank cell is always '.',
+    // and trailing dots are left out.
+    std::vector<std::string> color_rows() const;
     std::string screen_text() const;             // rows joined with '\n'
     std::string screen_text_with_cursor() const; // a '|' stands before the cursor cell
     std::string message_line() const { return row_text(rows_ - 1); }
@@ -95,8 +103,8 @@ public:
     void erase_eop() override;
     void beep() override { ++bells; }
     void reverse(int on) override { reverse_ = on != 0; }
-    void set_fore(int c) override { fore_ = static_cast<int8_t>(c); }
-    void set_back(int c) override { back_ = static_cast<int8_t>(c); }
+    void set_fore(int c) override { fore_ = c; }
+    void set_back(int c) override { back_ = c; }
     int screen_create(Editor& ed, Screen& s) override;
     // Every screen fills the terminal: only the front one is shown, and a
     // screen coming to the front is drawn afresh.
@@ -158,7 +166,7 @@ private:
     std::deque<unsigned char> input_;
     std::deque<bool> answers_;
     int row_ = 0, col_ = 0;
-    int8_t fore_ = 7, back_ = 0;
+    int32_t fore_ = 7, back_ = 0;
     bool reverse_ = false;
     int exhausted_reads_ = 0;
     std::string last_message_;

@@ -317,6 +317,18 @@ void KeyDecoder::paste_bytes()
     pending_.erase(0, pending_.size() - keep);
 }
 
+void KeyDecoder::end_paste()
+{
+    if (!in_paste_)
+        return;
+    paste_bytes();
+    if (in_paste_) { // what was kept as a possible start of the end marker is pasted too
+        paste_ += pending_;
+        pending_.clear();
+        in_paste_ = false;
+    }
+}
+
 KeyDecoder::Step KeyDecoder::decode_escape(std::string& keys, std::vector<InputEvent>& out, bool timed_out)
 {
     std::string shape;

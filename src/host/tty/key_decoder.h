@@ -52,6 +52,10 @@ public:
     // An ESC sequence or UTF-8 character waits for more bytes.
     bool incomplete() const { return !pending_.empty() && !in_paste_; }
     bool in_paste() const { return in_paste_; }
+    // Ends a paste whose end marker never came (the host calls it when no
+    // byte has arrived for a while): what came is the pasted text, and the
+    // bytes after it are keys again.
+    void end_paste();
 
 private:
     enum class Step { Done, NeedMore };

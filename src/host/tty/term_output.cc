@@ -30,6 +30,85 @@ int sgr_color_or_default(int index, bool background)
     return sgr_color(index, background);
 }
 
+namespace {
+
+constexpr int TRUE_COLOR = 0x1000000;
+
+int red_of(int c) { return (c >> 16) & 255; }
+int green_of(int c) { return (c >> 8) & 255; }
+int blue_of(int c) { return c & 255; }
+
+// The red, green and blue of one of the 256 (the 16 as xterm shows them).
+int rgb_of_index(int i)
+{
+    static const int base[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5,
+                                 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+    if (i < 16)
+        return base[i];
+    if (i < 232) {
+        static const int level[6] = {0, 95, 135, 175, 215, 255};
+        int k = i - 16;
+        return level[k / 36] << 16 | level[k / 6 % 6] << 8 | level[k % 6];
+    }
+    int g = 8 + 10 * (i - 232);
+    return g << 16 | g << 8 | g;
+}
+
+int nearest(int rgb, int from, int to)
+{
+    int best = from;
+    long best_d = -1;
+    for (int i = from; i < to; ++i) {
+        int c = rgb_of_index(i);
+        long dr = red_of(c) - red_of(rgb), dg = green_of(c) - green_of(rgb), db = blue_of(c) - blue_of(rgb);
+        long d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int fit_color(int color, int depth)
+{
+    if (color < 0)
+        return 7;
+    if (color < 16)
+        return color;
+    bool rgb = (color & TRUE_COLOR) != 0;
+    if (rgb && depth > 256)
+        return color & (TRUE_COLOR | 0xFFFFFF);
+    if (!rgb && color < 256 && depth >= 256)
+        return color;
+    int value = rgb ? color & 0xFFFFFF : rgb_of_index(color & 255);
+    return depth >= 256 ? nearest(value, 16, 256) : nearest(value, 0, 16);
+}
+
+std::string sgr_color_text(int color, bool background)
+{
+    if (color < 16)
+        return std::to_string(sgr_color_or_default(color, background));
+    std::string head = background ? "48;" : "38;";
+    if (color & TRUE_COLOR)
+        return head + "2;" + std::to_string(red_of(color)) + ";" + std::to_string(green_of(color)) + ";" +
+               std::to_string(blue_of(color));
+    return head + "5;" + std::to_string(color & 255);
+}
+
+int color_depth_of(const char* colorterm, const char* term)
+{
+    std::string ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit")
+        return 1 << 24;
+    std::string t = term ? term : "";
+    if (t.find("256color") != std::string::npos || t.find("direct") != std::string::npos)
+        return 256;
+    return 16;
+}
+
 bool TermOutput::same_look(const Cell& a, const Cell& b)
 {
     // The foreground colour of a blank does not show.
@@ -41,6 +120,7 @@ void TermOutput::resize(int rows, int cols)
 {
     span_open_ = false;
     span_.clear();
+    span_attrs_.clear();
     rows_ = rows;
     cols_ = cols;
     shadow_.assign(static_cast<size_t>(rows * cols), Cell{});
@@ -124,32 +204,32 @@ void TermOutput::apply_attributes(const Attributes& a)
     if (sent_known_ && sent_ == a)
         return;
     std::string sgr;
-    auto add = [&sgr](int n) {
+    auto add = [&sgr](const std::string& n) {
         if (!sgr.empty())
             sgr += ';';
-        sgr += std::to_string(n);
+        sgr += n;
     };
     if (!sent_known_ || sent_.reverse != a.reverse)
-        add(a.reverse ? 7 : 27);
+        add(a.reverse ? "7" : "27");
     if (!sent_known_ || sent_.fore != a.fore)
-        add(sgr_color_or_default(a.fore, false));
+        add(sgr_color_text(a.fore, false));
     if (!sent_known_ || sent_.back != a.back)
-        add(sgr_color_or_default(a.back, true));
+        add(sgr_color_text(a.back, true));
     out_ += "\x1b[" + sgr + "m";
     sent_ = a;
     sent_known_ = true;
 }
 
-void TermOutput::write_cells(int row, int col, std::string_view chars, const Attributes& a)
+void TermOutput::write_cells(int row, int col, std::string_view chars, const Attributes* attrs)
 {
     if (chars.empty())
         return;
     place_cursor(row, col);
-    apply_attributes(a);
-    for (char ch : chars) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(chars[i]);
+        apply_attributes(attrs[i]);
         encode(c);
-        cell(row, col++) = Cell{c, a, true};
+        cell(row, col++) = Cell{c, attrs[i], true};
     }
     term_col_ = col;
     if (term_col_ >= cols_)
@@ -183,7 +263,8 @@ bool TermOutput::span_as_insert(bool rest_erased)
         Cell probe{};
         bool fits = true;
         for (int k = m; k < n && fits; ++k) {
-            probe = Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attr_, true};
+            probe = Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]), span_attrs_[static_cast<size_t>(k)],
+                         true};
             fits = same_look(cell(r, c + k - m), probe);
         }
         for (int j = c + n; j < cols_ && fits && !rest_erased; ++j)
@@ -191,11 +272,11 @@ bool TermOutput::span_as_insert(bool rest_erased)
         if (!fits)
             continue;
         place_cursor(r, c);
-        apply_attributes(span_attr_);
+        apply_attributes(span_attrs_[0]);
         out_ += csi(m, '@');
         for (int j = cols_ - 1; j >= c + m; --j)
             cell(r, j) = cell(r, j - m);
-        write_cells(r, c, head, span_attr_);
+        write_cells(r, c, head, span_attrs_.data());
         return true;
     }
     return false;
@@ -209,7 +290,8 @@ bool TermOutput::span_as_delete(bool rest_erased)
 {
     const int r = span_row_, c = span_col_, n = static_cast<int>(span_.size());
     const size_t per_cell = utf8_ ? 2 : 1;
-    const Cell blank{' ', {span_attr_.fore, span_attr_.back, false}, true};
+    const Attributes& first = span_attrs_[0]; // the deletion's blanks take its background
+    const Cell blank{' ', {first.fore, first.back, false}, true};
     for (int m = 1; m <= MAX_SHIFT && c + m < cols_; ++m) {
         size_t cost = csi(m, 'P').size();
         if (cost >= static_cast<size_t>(n))
@@ -217,14 +299,19 @@ bool TermOutput::span_as_delete(bool rest_erased)
         // What the row must show from c on (the span, then what it shows
         // now), and what it shows once the m cells are deleted.
         auto want = [&](int j) {
-            return j < c + n ? Cell{static_cast<unsigned char>(span_[static_cast<size_t>(j - c)]), span_attr_, true}
+            return j < c + n ? Cell{static_cast<unsigned char>(span_[static_cast<size_t>(j - c)]),
+                                    span_attrs_[static_cast<size_t>(j - c)], true}
                              : cell(r, j);
         };
         auto shifted = [&](int j) { return j + m < cols_ ? cell(r, j + m) : blank; };
-        // The runs of cells to write afterwards, with their text. A cell
-        // after the span is written again only when it is known, in the
-        // span's colours.
-        std::vector<std::pair<int, std::string>> runs;
+        // The runs of cells to write afterwards, with their text; a cell
+        // after the span is written again only when it is known.
+        struct Run {
+            int at;
+            std::string text;
+            std::vector<Attributes> attrs;
+        };
+        std::vector<Run> runs;
         bool fits = true;
         const int end = rest_erased ? c + n : cols_;
         for (int j = c; j < end && fits && cost < static_cast<size_t>(n);) {
@@ -232,27 +319,28 @@ bool TermOutput::span_as_delete(bool rest_erased)
                 ++j;
                 continue;
             }
-            std::string text;
+            Run run{j, {}, {}};
             int k = j;
             for (; k < end && !same_look(shifted(k), want(k)); ++k) {
                 Cell w = want(k);
-                fits = fits && w.known && w.attr == span_attr_;
-                text += static_cast<char>(w.ch);
+                fits = fits && w.known;
+                run.text += static_cast<char>(w.ch);
+                run.attrs.push_back(w.attr);
             }
-            cost += csi(j + 1, 'G').size() + per_cell * text.size();
-            runs.emplace_back(j, std::move(text));
+            cost += csi(j + 1, 'G').size() + per_cell * run.text.size();
+            runs.push_back(std::move(run));
             j = k;
         }
         if (!fits || cost >= static_cast<size_t>(n))
             continue;
         place_cursor(r, c);
-        apply_attributes(span_attr_);
+        apply_attributes(first);
         out_ += csi(m, 'P');
         for (int j = c; j < cols_ - m; ++j)
             cell(r, j) = cell(r, j + m);
-        blank_cells(r, cols_ - m, cols_, span_attr_);
-        for (const auto& [at, text] : runs)
-            write_cells(r, at, text, span_attr_);
+        blank_cells(r, cols_ - m, cols_, first);
+        for (const Run& run : runs)
+            write_cells(r, run.at, run.text, run.attrs.data());
         return true;
     }
     return false;
@@ -264,8 +352,9 @@ void TermOutput::flush_span(bool rest_erased)
         return;
     span_open_ = false;
     if (!span_as_insert(rest_erased) && !span_as_delete(rest_erased))
-        write_cells(span_row_, span_col_, span_, span_attr_);
+        write_cells(span_row_, span_col_, span_, span_attrs_.data());
     span_.clear();
+    span_attrs_.clear();
 }
 
 void TermOutput::put(int c)
@@ -274,15 +363,15 @@ void TermOutput::put(int c)
         ++col_;
         return;
     }
-    if (span_open_ && (row_ != span_row_ || col_ != span_col_ + static_cast<int>(span_.size()) || !(want_ == span_attr_)))
+    if (span_open_ && (row_ != span_row_ || col_ != span_col_ + static_cast<int>(span_.size())))
         flush_span(false);
     if (!span_open_) {
         span_open_ = true;
         span_row_ = row_;
         span_col_ = col_;
-        span_attr_ = want_;
     }
     span_ += static_cast<char>(c & 0xff);
+    span_attrs_.push_back(want_);
     ++col_;
 }
 

@@ -12,6 +12,8 @@
 
 namespace kavro {
 
+int fit_color(int color, int depth);
+
 class TermOutput {
 public:
     TermOutput(int rows = 24, int cols = 80) { resize(rows, cols); }
@@ -29,8 +31,11 @@ public:
     // Clears from the output position to the end of the terminal, or to the
     // end of the row above the last when the last row must be kept.
     void erase_eop(bool keep_last_row);
-    void set_fore(int color) { want_.fore = color & 15; }
-    void set_back(int color) { want_.back = color & 15; }
+    // A colour is 0 to 15, 16 to 255 of the 256, or 0x1000000 | rgb.
+    void set_fore(int color) { want_.fore = fit_color(color, depth_); }
+    void set_back(int color) { want_.back = fit_color(color, depth_); }
+    // The colours the terminal shows: 16, 256 or 1 << 24.
+    void set_color_depth(int depth) { depth_ = depth; }
     void set_reverse(bool on) { want_.reverse = on; }
     void beep();
     void raw(std::string_view bytes);
@@ -63,12 +68,14 @@ private:
     void flush_span(bool rest_erased);
     bool span_as_insert(bool rest_erased);
     bool span_as_delete(bool rest_erased);
-    void write_cells(int row, int col, std::string_view chars, const Attributes& a);
+    // The characters, each in its own attributes.
+    void write_cells(int row, int col, std::string_view chars, const Attributes* attrs);
     void blank_cells(int row, int from, int to, const Attributes& a);
     bool blank_already(int row, int from, int to, const Attributes& a);
 
     int rows_ = 0, cols_ = 0;
     bool utf8_ = false;
+    int depth_ = 16;
     int row_ = 0, col_ = 0; // the output position
     // Where the terminal's cursor is; unknown after a write into the last column.
     int term_row_ = 0, term_col_ = 0;
@@ -81,7 +88,7 @@ private:
     bool span_open_ = false;
     int span_row_ = 0, span_col_ = 0;
     std::string span_;
-    Attributes span_attr_;
+    std::vector<Attributes> span_attrs_; // one for each character of the span
     std::string out_;
 };
 
@@ -94,5 +101,13 @@ int sgr_color(int index, bool background);
 constexpr int DEFAULT_FORE = 7;
 constexpr int DEFAULT_BACK = 0;
 int sgr_color_or_default(int index, bool background);
+// The SGR parameters of any colour: those of the 16 as above, 38;5;n or
+// 48;5;n for the 256, 38;2;r;g;b or 48;2;r;g;b for true colour.
+std::string sgr_color_text(int color, bool background);
+// The colour as a terminal of `depth` colours shows it: the nearest of its
+// 256 or of its 16 when it has no more.
+int fit_color(int color, int depth);
+// The colour depth that COLORTERM and TERM tell of.
+int color_depth_of(const char* colorterm, const char* term);
 
 } // namespace kavro

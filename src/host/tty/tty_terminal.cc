@@ -34,6 +34,8 @@ namespace kavro {
 namespace {
 
 constexpr size_t HISTORY_LINES = 7;
+// A paste whose end marker has not come after this long without a byte is over.
+constexpr int PASTE_IDLE_MS = 1000;
 
 void window_size(int fd, int& rows, int& cols)
 {
@@ -122,6 +124,7 @@ bool TtyTerminal::start(std::string& error)
     const char* term = std::getenv("TERM");
     std::string t = term ? term : "";
     osc_palette_ = !t.empty() && t.rfind("linux", 0) != 0 && t.rfind("dumb", 0) != 0;
+    out_.set_color_depth(color_depth_of(std::getenv("COLORTERM"), term));
     write_all(tty_enter_sequence() + std::string(SYNC_QUERY) + std::string(KITTY_QUERY));
     if (utf8)
         find_emoji_widths();
@@ -471,6 +474,7 @@ void TtyTerminal::read_input()
     char buf[4096];
     ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n > 0) {
+        last_input_ = std::chrono::steady_clock::now();
         decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
         decode_input(false);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -549,6 +553,14 @@ bool TtyTerminal::wait_input(int timeout_ms)
         bool partial = decoder_.incomplete();
         if (partial && (wait < 0 || wait > esc_delay_ms_))
             wait = esc_delay_ms_;
+        int paste_wait = -1;
+        if (decoder_.in_paste()) {
+            auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              last_input_);
+            paste_wait = std::max(0, PASTE_IDLE_MS - static_cast<int>(idle.count()));
+            if (wait < 0 || wait > paste_wait)
+                wait = paste_wait;
+        }
         std::vector<pollfd> fds = {{in_fd_, POLLIN, 0}, {tty_signal_fd(), POLLIN, 0}};
         if (fds[1].fd < 0)
             fds.pop_back();
@@ -561,8 +573,14 @@ bool TtyTerminal::wait_input(int timeout_ms)
             continue;
         }
         if (r == 0) {
-            if (partial)
+            if (paste_wait >= 0 && wait == paste_wait) {
+                // A paste that stopped without its end marker ends here, or it
+                // would take every later key (^G too) as pasted text.
+                decoder_.end_paste();
+                decode_input(false);
+            } else if (partial) {
                 decode_input(true); // the ESC delay passed: take what came as it is
+            }
             continue;
         }
         if (fds.size() > watched)

@@ -2,6 +2,7 @@
 // The terminal host: the editor in a POSIX terminal. The terminal runs in
 // raw mode on the alternate screen; output is collected and sent with one
 // write at each flush; keys are decoded into the input shapes of get_char.
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -127,6 +128,7 @@ private:
     std::string probe_typed_; // keys that came with the probe's answers
     termios saved_{};
     int esc_delay_ms_ = 50;
+    std::chrono::steady_clock::time_point last_input_; // when the last bytes were read
     bool input_lost_ = false;
     int lost_reads_ = 0;
     IniFile settings_;

@@ -172,6 +172,8 @@ private:
 
     void paint_screen(HWND w, Screen* s);
     void paint_strip(HWND w);
+    void paint_roles(HDC dc, HWND w, const VideoLine* p, int c1, int len, int top, const RECT& piece,
+                     COLORREF back);
 
     // The caret.
     void caret_create();

@@ -287,11 +287,43 @@ void WinHost::paint_screen(HWND w, Screen* s)
                 int len = std::clamp(std::min(run, s->cols - c1), 0, 1000);
                 ExtTextOutA(dc, x, top + m_.half_leading, ETO_CLIPPED | ETO_OPAQUE, &piece, p->text + c1,
                             static_cast<UINT>(len), nullptr);
+                if (color_display_ && k != 1 && ed_)
+                    paint_roles(dc, w, p, c1, len, top, piece, back);
             }
         }
         SelectObject(dc, old);
     }
     EndPaint(w, &ps);
+}
+
+// The cells of a syntax's colour roles drawn again in the roles' colours:
+// those of the 16 through the palette, the others as the red, green and
+// blue they stand for.
+void WinHost::paint_roles(HDC dc, HWND w, const VideoLine* p, int c1, int len, int top, const RECT& piece,
+                          COLORREF back)
+{
+    for (int c = c1; c < c1 + len;) {
+        uint8_t role = p->roles[c];
+        int end = c + 1;
+        while (end < c1 + len && p->roles[end] == role)
+            ++end;
+        if (role != 0) {
+            int32_t color = role_color(*ed_, role, p->fore_color);
+            COLORREF fore = color < 16 ? palette_[static_cast<size_t>(color)]
+                            : (color & 0x1000000) ? RGB((color >> 16) & 255, (color >> 8) & 255, color & 255)
+                                                  : palette_[static_cast<size_t>(color & 7)];
+            RECT cells = piece;
+            cells.left = std::max<LONG>(piece.left, cell_to_pixel(w, c, 0).x);
+            cells.right = std::min<LONG>(piece.right, cell_to_pixel(w, end, 0).x);
+            if (cells.left < cells.right) {
+                SetTextColor(dc, fore);
+                SetBkColor(dc, back);
+                ExtTextOutA(dc, cell_to_pixel(w, c, 0).x, top + m_.half_leading, ETO_CLIPPED | ETO_OPAQUE, &cells,
+                            p->text + c, static_cast<UINT>(end - c), nullptr);
+            }
+        }
+        c = end;
+    }
 }
 
 void WinHost::paint_strip(HWND w)

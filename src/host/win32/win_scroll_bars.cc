@@ -36,7 +36,7 @@ int longest_shown(const TextWindow& tw)
     const Line* h = tw.buffer->header;
     const Line* lp = tw.top_line;
     for (int r = 0; r < tw.rows && lp && lp != h; ++r, lp = lp->next)
-        longest = std::max<int>(longest, lp->used);
+        longest = std::max<int>(longest, int32_t{lp->used});
     return longest;
 }
 

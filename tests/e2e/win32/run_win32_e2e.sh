@@ -133,10 +133,11 @@ expect_output() { # name, file, expected lines
 }
 
 # A start-up macro file given with @ reads, edits and saves a file, then leaves.
+# A file whose lines end in LF alone is written back with LF alone.
 printf 'one\ntwo\n' > macro.txt
 printf 'find-file "macro.txt"\ninsert-string "hello "\nsave-file\nexit-kavro\n' > edit.cmd
 run_editor @edit.cmd
-check "start-up macro" 0 $? macro.txt 'hello one\r\ntwo\r\n'
+check "start-up macro" 0 $? macro.txt 'hello one\ntwo\n'
 
 # Keys typed into the screen window: characters, Home, Delete, and the
 # save and exit keys, through the key translation and the key queue.

@@ -1,0 +1,237 @@
+// Syntax colouring beside the peer editors with theirs on (vim "syntax on",
+// emacs font-lock, nano with its C rules): on a 100 MB C file made of the
+// editor's own sources, and on one 10 MB line, the time to the first
+// coloured screen, to the end of the file, for 100 pages down, and a typed
+// character inside a comment that spans the file; kavro without colour
+// is the baseline of the first and the last. Then the bytes sent for a
+// typed character in a coloured line and the memory of the line states.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_bench.h"
+
+namespace {
+
+using namespace kavro::e2e;
+namespace fs = std::filesystem;
+
+struct Peer {
+    std::string name;
+    std::string program;
+    std::vector<std::string> args; // before the file name
+    std::string end_key, top_key, page_key, before_typing;
+};
+
+const char* const FIRST = "kavro syntax bench: first line";
+const char* const LAST = "kavro syntax bench: last line";
+
+// The project's sources, repeated to about `size` bytes, between a first
+// and a last marker line; `open_comment` makes the whole file one comment.
+std::string c_file(size_t size, bool open_comment)
+{
+    std::string sources;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(KAVRO_SOURCE_DIR) + "/src")) {
+        if (e.path().extension() != ".cc" && e.path().extension() != ".h")
+            continue;
+        std::ifstream in(e.path());
+        std::stringstream s;
+        s << in.rdbuf();
+        sources += s.str();
+    }
+    if (open_comment)
+        for (size_t at = sources.find("*/"); at != std::string::npos; at = sources.find("*/", at))
+            sources.replace(at, 2, "* ");
+    std::string text = open_comment ? std::string("/* ") + FIRST + "\n" : std::string("// ") + FIRST + "\n";
+    while (text.size() < size)
+        text += sources;
+    return text + "// " + LAST + "\n";
+}
+
+std::string long_line(size_t size)
+{
+    std::string unit = "x = f(\"a string\", 42) + /* note */ y; ";
+    std::string line = std::string("// ") + FIRST + "\nint v = 0; ";
+    while (line.size() < size)
+        line += unit;
+    return line + "\n// " + LAST + "\n";
+}
+
+long rss_kb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = -1;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> value;
+            break;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return value;
+}
+
+struct Figures {
+    double open_ms = -1, end_ms = -1, pages_ms = -1, comment_typing_ms = -1;
+    long rss_end_kb = -1;
+};
+
+bool wait_text(PtySession& s, size_t& looked, const char* text)
+{
+    return s.wait_for(
+        [&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            return m.contains(text);
+        },
+        60000);
+}
+
+Figures measure(const Peer& p, const TempDir& dir, const std::string& file, bool comment)
+{
+    Figures f;
+    // A name of its own for each editor: the lock an editor killed at the
+    // end of its turn leaves does not stop the next one.
+    std::string name = p.name + "-" + file;
+    fs::remove(dir.path() + "/" + name);
+    fs::create_hard_link(dir.path() + "/" + file, dir.path() + "/" + name);
+    std::vector<std::string> args = p.args;
+    args.push_back(name);
+    PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), p.program);
+    size_t looked = 0;
+    if (!wait_text(s, looked, FIRST))
+        return f;
+    f.open_ms = std::chrono::duration<double, std::milli>(Clock::now() - s.started()).count();
+    settle(s, looked);
+    if (comment) {
+        s.send("\x1b[B" + p.before_typing); // the second line, inside the comment
+        settle(s, looked);
+        std::vector<double> typing;
+        for (int i = 0; i < 9; ++i)
+            typing.push_back(answer_ms(s, looked, "y"));
+        f.comment_typing_ms = median(typing);
+        return f;
+    }
+    auto sent = Clock::now();
+    s.send(p.end_key);
+    if (wait_text(s, looked, LAST))
+        f.end_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    settle(s, looked);
+    f.rss_end_kb = rss_kb(s.pid());
+    s.send(p.top_key);
+    settle(s, looked);
+    std::string pages;
+    for (int i = 0; i < 100; ++i)
+        pages += p.page_key;
+    f.pages_ms = answer_ms(s, looked, pages);
+    return f;
+}
+
+// Bytes kavro sends for a character typed in the middle of a coloured line.
+size_t typed_bytes(const TempDir& dir)
+{
+    PtySession s({"small.c"}, 24, 80, dir.path(), test_environment(dir.path()));
+    size_t looked = 0;
+    if (!wait_text(s, looked, "int main"))
+        return 0;
+    settle(s, looked);
+    s.send("\x1b[B\x1b[B\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C\x1b[C");
+    settle(s, looked);
+    s.send("x");
+    settle(s, looked);
+    s.mark();
+    s.send("y");
+    settle(s, looked);
+    return s.bytes_since_mark();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    size_t mb = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
+    TempDir dir;
+    // No start-up file of the user's: kavro.rc from the data folder; "plain"
+    // runs the same without choosing syntaxes.
+    std::string rc;
+    {
+        std::ifstream in(std::string(KAVRO_SOURCE_DIR) + "/data/kavro.rc");
+        std::stringstream s;
+        s << in.rdbuf();
+        rc = s.str();
+        size_t at = rc.find("    choose-syntax\n");
+        if (at != std::string::npos)
+            rc.erase(at, 18);
+    }
+    dir.write("plain.rc", rc);
+    dir.write("big.c", c_file(mb << 20, false));
+    dir.write("comment.c", c_file(mb << 20, true));
+    dir.write("line.c", long_line(10u << 20));
+    dir.write("small.c", "#include <stdio.h>\n/* a comment */\nint main(void) { return printf(\"%d\\n\", 42); }\n");
+    dir.write("nano.rc", "include /usr/share/nano/c.nanorc\n");
+
+    std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
+                            {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
+    if (std::string p = find_program("vim"); !p.empty())
+        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on"}, "G", "gg", "\x06", "i"});
+    if (std::string p = find_program("emacs"); !p.empty())
+        peers.push_back({"emacs", p, {"-nw", "-Q"}, "\x1b>", "\x1b<", "\x16", ""});
+    if (std::string p = find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
+        peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
+
+    std::map<std::string, Figures> big, line, comment;
+    std::printf("%-6s %10s %10s %10s %12s | 10 MB line: %8s %8s | comment: %10s\n", "editor", "open (ms)",
+                "M-> (ms)", "100 pages", "RSS at end", "open", "end", "typing");
+    for (const Peer& p : peers) {
+        big[p.name] = measure(p, dir, "big.c", false);
+        line[p.name] = measure(p, dir, "line.c", false);
+        comment[p.name] = measure(p, dir, "comment.c", true);
+        std::printf("%-6s %10.1f %10.1f %10.1f %9ld KB | %20.1f %8.1f | %15.2f ms\n", p.name.c_str(),
+                    big[p.name].open_ms, big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb,
+                    line[p.name].open_ms, line[p.name].end_ms, comment[p.name].comment_typing_ms);
+        std::fflush(stdout);
+    }
+    auto best = [&](std::map<std::string, Figures>& m, double Figures::*what) {
+        double b = -1;
+        for (auto& [name, f] : m)
+            if (name != "kavro" && name != "plain" && f.*what > 0 && (b < 0 || f.*what < b))
+                b = f.*what;
+        return b;
+    };
+    auto row = [](const char* work, double mine, double base, const char* goal) {
+        if (mine > 0 && base > 0)
+            std::printf("| %-58s | %9.1f | %9.1f | %5.2f | %s |\n", work, mine, base, mine / base, goal);
+        else
+            std::printf("| %-58s | %9.1f | %9s | %5s | %s |\n", work, mine, "-", "-", goal);
+    };
+    std::printf("\n| work | kavro (ms) | against (ms) | ratio | goal |\n|---|---|---|---|---|\n");
+    row("open and show the first screen, 100 MB, over kavro without colour", big["kavro"].open_ms,
+        big["plain"].open_ms, "<= 1.1");
+    row("open and show the first screen, 10 MB line, over no colour", line["kavro"].open_ms, line["plain"].open_ms,
+        "<= 1.1");
+    row("jump to the end and show it, 100 MB, over the best peer", big["kavro"].end_ms, best(big, &Figures::end_ms),
+        "<= 0.5");
+    row("jump to the end and show it, 10 MB line, over the best peer", line["kavro"].end_ms,
+        best(line, &Figures::end_ms), "<= 0.5");
+    row("100 x page down, over the best peer", big["kavro"].pages_ms, best(big, &Figures::pages_ms), "<= 0.5");
+    row("typing in a comment spanning the file, over no colour", comment["kavro"].comment_typing_ms,
+        comment["plain"].comment_typing_ms, "<= 2");
+    long lines = 0;
+    {
+        std::ifstream in(dir.path() + "/big.c");
+        std::string l;
+        while (std::getline(in, l))
+            ++lines;
+    }
+    if (big["kavro"].rss_end_kb > 0 && big["plain"].rss_end_kb > 0)
+        std::printf("| memory for the line states (RSS over no colour, per line) | %.2f bytes | | | <= 2 |\n",
+                    1024.0 * static_cast<double>(big["kavro"].rss_end_kb - big["plain"].rss_end_kb) /
+                        static_cast<double>(lines));
+    std::printf("bytes sent for a character typed in a coloured line: %zu (goal < 12)\n", typed_bytes(dir));
+    return 0;
+}

@@ -1,0 +1,155 @@
+// Checking a syntax and building its per-byte rule chains.
+#include <map>
+
+#include "syntax/syntax.h"
+
+namespace kavro {
+
+const char* const role_names[ROLE_COUNT] = {"text",     "comment", "string",   "keyword", "type",
+                                            "number",   "preproc", "constant", "error",   "special",
+                                            "function", "heading", "added",    "removed",
+                                            "linenumber", "diagerror", "diagwarning"};
+
+int role_of_name(std::string_view name)
+{
+    for (int i = 0; i < ROLE_COUNT; ++i)
+        if (name == role_names[i])
+            return i;
+    return -1;
+}
+
+namespace {
+
+// The bytes a rule may start with.
+ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
+{
+    ByteSet all;
+    all.set();
+    switch (r.kind) {
+    case RULE_CHAR:
+    case RULE_RUN:
+    case RULE_REMEMBER:
+        return syn.sets[r.set];
+    case RULE_WORD:
+        return syn.word;
+    case RULE_STRING:
+    case RULE_ESCAPE:
+    case RULE_RECALL: {
+        if (r.text.empty())
+            return all;
+        ByteSet s;
+        unsigned char c = static_cast<unsigned char>(r.text[0]);
+        s.set(c);
+        if (r.flags & RULE_NOCASE) {
+            if (c >= 'a' && c <= 'z')
+                s.set(c - 32);
+            if (c >= 'A' && c <= 'Z')
+                s.set(c + 32);
+        }
+        return s;
+    }
+    case RULE_REST:
+    case RULE_ANY:
+        return all;
+    }
+    return all;
+}
+
+} // namespace
+
+uint32_t word_hash(const Syntax& syn, std::string_view word)
+{
+    uint32_t h = 2166136261u;
+    for (char ch : word) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (syn.list_nocase && c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+bool compile_syntax(Syntax& syn, std::string& fault)
+{
+    if (syn.states.empty()) {
+        fault = "syntax " + syn.name + " has no states";
+        return false;
+    }
+    for (const SyntaxStateDef& st : syn.states)
+        if (!st.defined) {
+            fault = st.where + ": unknown state " + st.name;
+            return false;
+        }
+    // Every state must be reached from the first.
+    std::vector<bool> reached(syn.states.size(), false);
+    std::vector<uint16_t> todo{0};
+    reached[0] = true;
+    while (!todo.empty()) {
+        uint16_t s = todo.back();
+        todo.pop_back();
+        std::vector<uint16_t> nexts{syn.states[s].eol_next};
+        for (uint16_t r : syn.states[s].rules)
+            nexts.push_back(syn.rules[r].next);
+        for (uint16_t n : nexts)
+            if (n != STATE_SAME && n < syn.states.size() && !reached[n]) {
+                reached[n] = true;
+                todo.push_back(n);
+            }
+    }
+    for (size_t s = 0; s < syn.states.size(); ++s)
+        if (!reached[s]) {
+            fault = syn.states[s].where + ": state " + syn.states[s].name + " is never reached";
+            return false;
+        }
+    syn.chain.clear();
+    std::map<std::vector<uint16_t>, uint32_t> made;
+    for (SyntaxStateDef& st : syn.states) {
+        std::vector<ByteSet> starts;
+        for (uint16_t r : st.rules)
+            starts.push_back(first_bytes(syn, syn.rules[r]));
+        for (int b = 0; b < 256; ++b) {
+            std::vector<uint16_t> chain;
+            for (size_t k = 0; k < st.rules.size(); ++k)
+                if (starts[k][static_cast<size_t>(b)])
+                    chain.push_back(st.rules[k]);
+            auto it = made.find(chain);
+            if (it == made.end()) {
+                uint32_t at = static_cast<uint32_t>(syn.chain.size());
+                syn.chain.insert(syn.chain.end(), chain.begin(), chain.end());
+                syn.chain.push_back(0xFFFF);
+                it = made.emplace(chain, at).first;
+            }
+            st.first[static_cast<size_t>(b)] = it->second;
+            st.plain[static_cast<size_t>(b)] = chain.empty();
+        }
+    }
+    if (syn.lists.size() > 32) {
+        fault = "syntax " + syn.name + " has more than 32 keyword lists";
+        return false;
+    }
+    std::map<std::string, uint32_t> words;
+    for (size_t k = 0; k < syn.lists.size(); ++k)
+        for (const std::string& w : syn.lists[k])
+            words[w] |= 1u << k;
+    size_t size = 16;
+    while (size < 2 * words.size())
+        size *= 2;
+    syn.word_table.assign(size, {});
+    syn.longest_word = 0;
+    syn.word_first.reset();
+    for (const auto& [w, mask] : words) {
+        size_t i = word_hash(syn, w) & (size - 1);
+        while (!syn.word_table[i].first.empty())
+            i = (i + 1) & (size - 1);
+        syn.word_table[i] = {w, mask};
+        syn.longest_word = std::max(syn.longest_word, w.size());
+        unsigned char c = static_cast<unsigned char>(w[0]);
+        syn.word_first.set(c);
+        if (syn.list_nocase && c >= 'a' && c <= 'z')
+            syn.word_first.set(c - 32u);
+    }
+    syn.compiled = true;
+    return true;
+}
+
+} // namespace kavro
