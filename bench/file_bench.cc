@@ -7,8 +7,9 @@
 // peer as a ratio, with the goal; cat, grep and sed show the limits.
 // With --1gb, open and search a 1 GB file as well.
 //
-//   file_bench [--runs N] [--mb N] [--1gb] [directory]
-//   (default: 5 runs, 100 MB, the temporary directory)
+//   file_bench [--runs N] [--mb N] [--1gb] [--smoke] [directory]
+//   (default: 5 runs, 100 MB, the temporary directory; --smoke: one run of
+//   kavro alone on 1 MB, a check that it runs)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,6 +286,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int size_mb = 100;
     bool big = false;
+    bool smoke = false;
     std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
@@ -293,8 +295,15 @@ int main(int argc, char** argv)
             size_mb = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--1gb"))
             big = true;
+        else if (!std::strcmp(argv[i], "--smoke"))
+            smoke = true;
         else
             dir = argv[i];
+    }
+    if (smoke) {
+        runs = 1;
+        size_mb = 1;
+        big = false;
     }
     std::string kavro = std::string(KAVRO_BINARY_DIR) + "/kavro";
     std::string in = dir + "/kavro_bench_in.txt";
@@ -305,6 +314,8 @@ int main(int argc, char** argv)
     std::string size = std::to_string(size_mb) + " MB";
     double file_kb = static_cast<double>(std::filesystem::file_size(in)) / 1024.0;
     std::vector<Peer> peers = editors(kavro, dir);
+    if (smoke)
+        peers.resize(1); // kavro
     std::printf("file: %.0f bytes, %ld lines; %d runs each, editors taking turns; medians\n", file_kb * 1024, lines,
                 runs);
     std::printf("editors:");
@@ -335,6 +346,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::filesystem::remove(expect_replace);
     std::filesystem::remove(expect_magic);
+    bool kavro_ok = true; // every task done, the text written as sed writes it
+    for (const auto* figs : {&open, &search, &replace, &magic})
+        kavro_ok = kavro_ok && figs->at("kavro").output_ok && figs->at("kavro").seconds >= 0;
 
     if (big) {
         lines = generate(in, 1024 * MB);
@@ -348,5 +362,5 @@ int main(int argc, char** argv)
     std::filesystem::remove(in);
     for (int t = 0; t < 4; ++t)
         std::filesystem::remove(dir + "/kavro_bench_jed_" + std::to_string(t) + ".sl");
-    return 0;
+    return kavro_ok ? 0 : 1;
 }

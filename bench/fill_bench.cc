@@ -3,7 +3,7 @@
 // characters in WRAP mode. Time per megabyte must stay flat: filling walks
 // the text once and never rescans a line from its start.
 //
-//   fill_bench
+//   fill_bench [--smoke]    (--smoke: sizes 64 times smaller, a check that it runs)
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -93,8 +93,11 @@ double type_wrapped(size_t chars)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const size_t scale = argc > 1 && std::string(argv[1]) == "--smoke" ? 64 : 1;
+    if (scale > 1)
+        std::printf("smoke run: the sizes below over %zu\n", scale);
     std::printf("%-34s %10s %10s %12s\n", "paragraph", "seconds", "ms per MB", "lines made");
     const struct {
         const char* name;
@@ -108,11 +111,13 @@ int main()
     };
     for (const auto& r : runs) {
         long lines = 0;
-        double secs = fill(r.bytes, r.line_length, lines);
-        std::printf("%-34s %10.3f %10.1f %12ld\n", r.name, secs, secs * 1000 / (r.bytes / (1024.0 * 1024.0)), lines);
+        double secs = fill(r.bytes / scale, r.line_length, lines);
+        std::printf("%-34s %10.3f %10.1f %12ld\n", r.name, secs, secs * 1000 / (r.bytes / scale / (1024.0 * 1024.0)),
+                    lines);
     }
-    const size_t typed = 200000;
+    const size_t typed = 200000 / scale;
     double secs = type_wrapped(typed);
-    std::printf("%-34s %10.3f %10.2f us per key\n", "typing 200,000 keys in WRAP mode", secs, secs * 1e6 / typed);
+    std::printf("%-34s %10.3f %10.2f us per key\n", ("typing " + std::to_string(typed) + " keys in WRAP mode").c_str(),
+                secs, secs * 1e6 / static_cast<double>(typed));
     return 0;
 }

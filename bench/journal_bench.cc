@@ -6,8 +6,9 @@
 //    the journal's size beside the heap the undo history takes.
 // The machine may be shared: every figure is a median of several runs.
 //
-//   journal_bench [directory] [runs] [typing|replace]
-//   (default: the temporary directory, 3 runs, both)
+//   journal_bench [--smoke] [directory] [runs] [typing|replace]
+//   (default: the temporary directory, 3 runs, both; --smoke: one run,
+//   20 keys and 1 MB, a check that it runs)
 #include <malloc.h>
 #include <time.h>
 
@@ -36,7 +37,7 @@ using kavro::bench::WordLines;
 
 namespace {
 
-constexpr long FILE_BYTES = 100L * 1024 * 1024;
+long FILE_BYTES = 100L * 1024 * 1024; // 1 MB in a smoke run
 
 void generate(const std::string& path)
 {
@@ -151,18 +152,25 @@ Typing typing(const std::string& dir, bool journal, int keys)
 
 int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    if (smoke) {
+        FILE_BYTES = 1L << 20;
+        --argc;
+        ++argv;
+    }
     std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int runs = smoke ? 1 : argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int keys = smoke ? 20 : 200;
     std::string only = argc > 3 ? argv[3] : "";
 
     if (only != "replace")
-        std::printf("typing 200 keys into kavro (medians of %d runs of the per-key median):\n", runs);
+        std::printf("typing %d keys into kavro (medians of %d runs of the per-key median):\n", keys, runs);
     for (bool journal : {false, true}) {
         if (only == "replace")
             break;
         std::vector<double> ms, bytes;
         for (int r = 0; r < runs; ++r) {
-            Typing t = typing(dir, journal, 200);
+            Typing t = typing(dir, journal, keys);
             ms.push_back(t.first_byte_ms);
             bytes.push_back(t.bytes_per_key);
         }

@@ -26,6 +26,7 @@ struct Peer {
     std::string before_typing;     // keys that make the next character text
     std::string before_moving;     // keys that make the arrow a movement
     std::string before_appending;  // keys that make the next character text at the end of a line
+    std::string line_end = "\x1b[F"; // keys that move to the end of the line (End)
 };
 
 struct Figures {
@@ -34,10 +35,11 @@ struct Figures {
     size_t moved_bytes = 0;
     double typing_ms = 0;      // per typed character, in the middle of a short line
     double long_typing_ms = 0; // at the end of the 1 MB line
+    size_t long_typed_bytes = 0; // for one character there, the line scrolled sideways
     bool ok = false;
 };
 
-constexpr int TYPED = 15; // characters typed for a median
+int typed_keys = 15; // characters typed for a median (3 in a smoke run)
 
 std::string screenful()
 {
@@ -84,7 +86,7 @@ Figures measure(const Peer& peer, const TempDir& dir)
     settle(s, looked);
     f.typed_bytes = s.bytes_since_mark();
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
     f.typing_ms = median(typing);
     s.send(peer.before_moving);
@@ -97,11 +99,30 @@ Figures measure(const Peer& peer, const TempDir& dir)
     return f;
 }
 
-// Typing at the end of a line of 1 MB: the first line of long.txt.
-double long_line_typing(const Peer& peer, const TempDir& dir)
+const std::string LONG_LINE_END = "<end of the long line>";
+
+// The last n characters of the text before the cursor, read across rows
+// that continue one another (a wrapping editor's continuation mark left out).
+std::string before_cursor(const ScreenModel& m, size_t n)
+{
+    std::string text;
+    for (int r = 0; r < m.cursor_row(); ++r) {
+        std::string row = m.row(r);
+        if (static_cast<int>(row.size()) == m.cols() && row.back() == '\\')
+            row.pop_back();
+        text += row;
+    }
+    text += m.row(m.cursor_row()).substr(0, static_cast<size_t>(m.cursor_col()));
+    return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
+// Typing at the end of a line of 1 MB: the first line of long.log (not a
+// .txt, which the shipped start-up file soft-wraps). The screen must show what was typed just before the cursor, after the
+// line's last words, or the editor did not type at the end.
+double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes)
 {
     std::vector<std::string> args = peer.args;
-    args.push_back("long.txt");
+    args.push_back("long.log");
     PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), peer.program);
     size_t looked = 0;
     if (!s.wait_for([&](const ScreenModel& m) {
@@ -110,13 +131,31 @@ double long_line_typing(const Peer& peer, const TempDir& dir)
         }))
         return -1;
     settle(s, looked);
-    s.send(peer.before_moving + "\x1b[F"); // End: the end of the line
+    s.send(peer.before_moving + peer.line_end);
     settle(s, looked);
     s.send(peer.before_appending);
     settle(s, looked);
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
+    settle(s, looked);
+    s.mark();
+    s.send("y");
+    settle(s, looked);
+    typed_bytes = s.bytes_since_mark();
+    const std::string want = LONG_LINE_END + std::string(typed_keys + 1, 'y');
+    if (std::getenv("KAVRO_BENCH_SHOW"))
+        std::fprintf(stderr, "%s sent for a key at the end of the long line: %s\n", peer.name.c_str(),
+                     s.output().substr(s.output().size() - typed_bytes).c_str());
+    // Waited for, so that a slow answer on a busy machine is not taken for a wrong one.
+    if (!s.wait_for([&](const ScreenModel& m) {
+            answer_queries(s, looked);
+            return before_cursor(m, want.size()) == want;
+        }, 10000)) {
+        std::fprintf(stderr, "%s did not type at the end of the long line:\n%s\n", peer.name.c_str(),
+                     s.screen.text().c_str());
+        return -1;
+    }
     return median(typing);
 }
 
@@ -125,8 +164,8 @@ std::string long_file()
     std::string line = "start of the long line ";
     while (line.size() < 1024 * 1024)
         line += "the quick brown fox jumps over the lazy dog ";
-    line.resize(1024 * 1024);
-    return line + "\nsecond line\nthird line\n";
+    line.resize(1024 * 1024 - LONG_LINE_END.size());
+    return line + LONG_LINE_END + "\nsecond line\nthird line\n";
 }
 
 // Typing in kavro with $linenums on or off, near the end of a file (the
@@ -157,7 +196,7 @@ double kavro_typing(const std::string& file, bool numbers, bool at_end, const st
         settle(s, looked);
     }
     std::vector<double> typing;
-    for (int i = 0; i < TYPED; ++i)
+    for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
     s.send("\x18\x03y"); // leaving gives the lock back
     s.wait_exit(10000);
@@ -178,10 +217,10 @@ std::string many_lines(int n)
 
 // Line numbers: typing on the first line of a screenful and near the end
 // of 2 million lines (100 MB), with the gutter and without.
-void line_number_figures(const TempDir& dir)
+void line_number_figures(const TempDir& dir, int lines = 2000000)
 {
-    dir.write("many.txt", many_lines(2000000));
-    std::printf("kavro typing (ms)  %14s %18s\n", "screenful, top", "2 M lines, end");
+    dir.write("many.txt", many_lines(lines));
+    std::printf("kavro typing (ms)  %14s %15d lines, end\n", "screenful, top", lines);
     for (bool numbers : {false, true}) {
         double small = kavro_typing(dir.file("screen.txt"), numbers, false, "line 01:");
         double big = kavro_typing(dir.file("many.txt"), numbers, true, "line 0000001:");
@@ -220,10 +259,10 @@ void soft_wrap_figures(const TempDir& dir)
         if (std::getenv("KAVRO_BENCH_SHOW"))
             std::fprintf(stderr, "%s\n", s.screen.text().c_str());
         std::vector<double> typing, paging;
-        for (int i = 0; i < TYPED; ++i)
+        for (int i = 0; i < typed_keys; ++i)
             typing.push_back(answer_ms(s, looked, "y"));
         if (wrap) // without wrapping a page of one long line is no move
-            for (int i = 0; i < TYPED / 2; ++i)
+            for (int i = 0; i < typed_keys / 2; ++i)
                 paging.push_back(answer_ms(s, looked, "\x1bv") + answer_ms(s, looked, "\x16"));
         if (wrap)
             std::printf("  $softwrap TRUE   %19.2f %16.2f\n", median(typing), median(paging));
@@ -238,9 +277,12 @@ void soft_wrap_figures(const TempDir& dir)
 } // namespace
 
 // keystroke_bench [runs]: every figure; keystroke_bench --line-numbers or
-// --soft-wrap: only those of the gutter or of soft wrap.
+// --soft-wrap: only those of the gutter or of soft wrap; keystroke_bench
+// --smoke: one run of each, kavro alone and 20,000 lines for the gutter, a
+// check that it runs.
 int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     if (argc > 1 && std::string(argv[1]) == "--soft-wrap") {
         TempDir dir;
         soft_wrap_figures(dir);
@@ -252,25 +294,29 @@ int main(int argc, char** argv)
         line_number_figures(dir);
         return 0;
     }
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    if (smoke)
+        typed_keys = 3;
+    int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // name, program, arguments, before typing, before moving, before appending
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", "", ""}};
-    if (std::string p = find_program("vim"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("vim"); !p.empty())
         peers.push_back(
             {"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "set ttimeoutlen=20"}, "i", "\x1b", "a"});
-    if (std::string p = find_program("nano"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("nano"); !p.empty())
         peers.push_back({"nano", p, {"--ignorercfiles"}, "", "", ""});
-    if (std::string p = find_program("emacs"); !p.empty())
-        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", "", ""});
-    if (std::string p = find_program("jed"); !p.empty())
-        peers.push_back({"jed", p, {"-n"}, "", "", ""});
+    // End leaves emacs and jed at the start of the line: C-e for them.
+    if (std::string p = smoke ? "" : find_program("emacs"); !p.empty())
+        peers.push_back({"emacs", p, {"-nw", "-Q"}, "", "", "", "\x05"});
+    if (std::string p = smoke ? "" : find_program("jed"); !p.empty())
+        peers.push_back({"jed", p, {"-n"}, "", "", "", "\x05"});
 
     TempDir dir;
     dir.write("screen.txt", screenful());
-    dir.write("long.txt", long_file());
-    std::printf("%-8s %12s %10s %10s %14s %16s\n", "editor", "first screen", "bytes per", "bytes per",
-                "typing, short", "typing, end of");
-    std::printf("%-8s %12s %10s %10s %14s %16s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)");
+    dir.write("long.log", long_file());
+    std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "editor", "first screen", "bytes per", "bytes per",
+                "typing, short", "typing, end of", "bytes per");
+    std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)",
+                "char there");
     std::map<std::string, Figures> all;
     for (const Peer& peer : peers) {
         std::vector<double> times;
@@ -289,13 +335,16 @@ int main(int argc, char** argv)
             continue;
         }
         first.first_screen_ms = median(times);
-        first.long_typing_ms = long_line_typing(peer, dir);
+        first.long_typing_ms = long_line_typing(peer, dir, first.long_typed_bytes);
         all[peer.name] = first;
-        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f\n", peer.name.c_str(), first.first_screen_ms,
-                    first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms);
+        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f %10zu\n", peer.name.c_str(), first.first_screen_ms,
+                    first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms,
+                    first.long_typed_bytes);
         std::fflush(stdout);
     }
-    line_number_figures(dir);
+    line_number_figures(dir, smoke ? 20000 : 2000000);
+    if (smoke) // every figure was had
+        return all.count("kavro") && all["kavro"].long_typing_ms > 0 ? 0 : 1;
     soft_wrap_figures(dir);
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
@@ -318,6 +367,8 @@ int main(int argc, char** argv)
               best([](const Figures& f) { return static_cast<double>(f.moved_bytes); }));
         ratio("typing, short line", k.typing_ms, best([](const Figures& f) { return f.typing_ms; }));
         ratio("typing, end of a 1 MB line", k.long_typing_ms, best([](const Figures& f) { return f.long_typing_ms; }));
+        ratio("bytes per char, end of a 1 MB line", static_cast<double>(k.long_typed_bytes),
+              best([](const Figures& f) { return static_cast<double>(f.long_typed_bytes); }));
         std::printf("goal: typing at the end of a 1 MB line <= 2 ms and the same as on a short line: %.2f ms "
                     "against %.2f ms\n",
                     k.long_typing_ms, k.typing_ms);

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int KEYS = 400;
+int KEYS = 400; // 40 in a smoke run
 
 // Counts what goes to the servers.
 class CountingTerminal : public HeadlessTerminal {
@@ -142,8 +142,13 @@ Run run(const fs::path& file, const std::string& server, int64_t max_size)
 
 } // namespace
 
-int main()
+// lsp_bench [--smoke]: in a smoke run 40 keys, no clangd and 1 MB for the
+// large file, a check that it runs.
+int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    if (smoke)
+        KEYS = 40;
     fs::path dir = fs::temp_directory_path() / ("kavro-lsp-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path c_file = dir / "big.c";
@@ -160,13 +165,15 @@ int main()
     std::printf("%-12s %14s %14s %12s\n", "", "key to screen", "between keys", "bytes sent");
     Run none = run(c_file, "", 1 << 30);
     std::printf("%-12s %11.4f ms %11.4f ms %12s\n", "no server", none.ms_per_key, none.idle_ms, "-");
-    if (on_path("clangd")) {
+    if (!smoke && on_path("clangd")) {
         Run clangd = run(c_file, "clangd --background-index=false", 1 << 30);
         if (clangd.ok)
             std::printf("%-12s %11.4f ms %11.4f ms %12zu   (key to screen %.2f x without)\n", "clangd",
                         clangd.ms_per_key, clangd.idle_ms, clangd.sent_typing, clangd.ms_per_key / none.ms_per_key);
         else
             std::printf("clangd did not start\n");
+    } else if (smoke) {
+        std::printf("(a smoke run leaves clangd out)\n");
     } else {
         std::printf("clangd is not installed (Debian package clangd): its row is left out\n");
     }
@@ -178,13 +185,13 @@ int main()
         {
             std::ofstream out(big);
             std::string line = "int some_function(int argument) { return argument * 42; } /* filler */\n";
-            for (size_t n = 0; n < (100u << 20); n += line.size())
+            for (size_t n = 0; n < (smoke ? 1u << 20 : 100u << 20); n += line.size())
                 out << line;
         }
         Run r = run(big, fake + " normal", 200ll << 20);
         if (r.ok)
-            std::printf("100 MB file: %zu bytes sent at open, %zu bytes for %d typed characters (%.1f per key)\n",
-                        r.sent_open, r.sent_typing, KEYS, static_cast<double>(r.sent_typing) / KEYS);
+            std::printf("%s file: %zu bytes sent at open, %zu bytes for %d typed characters (%.1f per key)\n",
+                        smoke ? "1 MB" : "100 MB", r.sent_open, r.sent_typing, KEYS, static_cast<double>(r.sent_typing) / KEYS);
     } else {
         std::printf("(build the tests for the 100 MB row: it uses their scripted server)\n");
     }

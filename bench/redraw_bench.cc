@@ -30,9 +30,10 @@ void report(const char* what, double ms, const HeadlessTerminal& term)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    constexpr int LINES = 1000000;
+    // redraw_bench [--smoke]: 10,000 lines in a smoke run, a check that it runs.
+    const int LINES = argc > 1 && std::string(argv[1]) == "--smoke" ? 10000 : 1000000;
     HeadlessTerminal term(80, 24);
     Editor ed(term, term);
     term.attach(ed);

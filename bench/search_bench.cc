@@ -5,7 +5,8 @@
 // Where grep and sed are installed, their times on the same file are printed
 // for comparison.
 //
-//   search_bench [directory]     (default: the system's temporary directory)
+//   search_bench [--smoke] [directory]     (default: the system's temporary
+//   directory; --smoke: every size over 64, a check that it runs)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,9 @@ using kavro::bench::WordLines;
 
 namespace {
 
-constexpr long FILE_BYTES = 100L * 1024 * 1024;
+long FILE_BYTES = 100L * 1024 * 1024; // in a smoke run, these over 64
+long LONG_LINE_BYTES = 20L * 1024 * 1024;
+long PAIRS = 5L * 1024 * 1024;
 const char* const NEEDLE = "needlezq";    // 20 lines before the end
 const char* const TOP_NEEDLE = "haystackzq"; // on the tenth line
 
@@ -102,6 +105,13 @@ void time_hunt(Editor& ed, const char* what, const std::string& pattern, bool re
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--smoke") {
+        FILE_BYTES /= 64;
+        LONG_LINE_BYTES /= 64;
+        PAIRS /= 64;
+        --argc;
+        ++argv;
+    }
     std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
     std::string in = dir + "/kavro_search_bench.txt";
     long lines = generate(in);
@@ -142,20 +152,20 @@ int main(int argc, char** argv)
     // One long line: a closure retried from every start must stay linear.
     b = find_buffer(ed, "long line", true, 0);
     switch_to_buffer(ed, b);
-    append_line(ed, b, std::string(20L * 1024 * 1024, 'a'));
+    append_line(ed, b, std::string(static_cast<size_t>(LONG_LINE_BYTES), 'a'));
     b->modes |= MODE_MAGIC;
     to_top(ed);
-    time_hunt(ed, "MAGIC '.*b' over one 20 MB line", ".*b", false);
+    time_hunt(ed, "MAGIC '.*b' over one long line", ".*b", false);
     to_top(ed);
-    time_hunt(ed, "MAGIC 'a*a*c' over one 20 MB line", "a*a*c", false);
+    time_hunt(ed, "MAGIC 'a*a*c' over one long line", "a*a*c", false);
     to_top(ed);
-    time_hunt(ed, "MAGIC '[^x]*y' over one 20 MB line", "[^x]*y", false);
+    time_hunt(ed, "MAGIC '[^x]*y' over one long line", "[^x]*y", false);
 
     // One long line with an occurrence every other character.
     b = find_buffer(ed, "pairs", true, 0);
     switch_to_buffer(ed, b);
     std::string pairs;
-    for (int i = 0; i < 5 * 1024 * 1024; ++i)
+    for (long i = 0; i < PAIRS; ++i)
         pairs += "ab";
     append_line(ed, b, pairs);
     to_top(ed);
@@ -164,7 +174,7 @@ int main(int argc, char** argv)
     t = std::chrono::steady_clock::now();
     s = replace_string(ed, false, 1);
     secs = seconds_since(t);
-    std::printf("  %-34s %.3f s (%s)\n", "replace-string a -> xy, 10 MB line", secs,
+    std::printf("  %-34s %.3f s (%s)\n", "replace-string a -> xy, one line", secs,
                 s == Status::True ? ed.vars.lastmesg.c_str() : "FAILED");
     ed.vars.discmd = false;
 

@@ -3,7 +3,7 @@
 // prints the time per change side by side. The cost per change must not grow with
 // the buffer: line numbers come from the buffer's cache, not from counting.
 //
-//   undo_bench
+//   undo_bench [--smoke]
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,7 +18,7 @@ using namespace kavro;
 
 namespace {
 
-constexpr int CHANGES = 100000;
+int CHANGES = 100000; // 1,000 in a smoke run
 
 struct Figures {
     double move_ns = 0, insert_ns = 0, undo_insert_ns = 0, delete_ns = 0, undo_delete_ns = 0;
@@ -96,15 +96,22 @@ Figures run(int lines)
 
 } // namespace
 
-int main()
+// In a smoke run: 1,000 changes in buffers a hundred times smaller.
+int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     // 100,000 lines take one change per line, like 1,000,000; 10,000 take ten.
-    const int sizes[] = {10000, 100000, 1000000};
+    int sizes[] = {10000, 100000, 1000000};
+    if (smoke) {
+        CHANGES /= 100;
+        for (int& n : sizes)
+            n /= 100;
+    }
     Figures fig[3];
     for (int i = 0; i < 3; ++i)
         fig[i] = run(sizes[i]);
     std::printf("%d changes spread through the buffer, each phase followed by one undo of everything\n", CHANGES);
-    std::printf("%-28s %14s %14s %16s\n", "ns per change", "10,000 lines", "100,000 lines", "1,000,000 lines");
+    std::printf("%-28s %8d lines %8d lines %10d lines\n", "ns per change", sizes[0], sizes[1], sizes[2]);
     auto row = [&](const char* what, double Figures::*field) {
         std::printf("%-28s %14.1f %14.1f %16.1f\n", what, fig[0].*field, fig[1].*field, fig[2].*field);
     };

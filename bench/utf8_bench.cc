@@ -5,7 +5,8 @@
 // should cost within 10% of 8-bit), and in UTF-8 on text with accented
 // letters, CJK and emoji on every line.
 //
-//   utf8_bench [directory]     (default: the system's temporary directory)
+//   utf8_bench [--smoke] [directory]     (default: the system's temporary directory;
+//   --smoke: 1 MB, a check that it runs)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +31,8 @@ using kavro::bench::WordLines;
 
 namespace {
 
-constexpr long FILE_BYTES = 30L * 1024 * 1024;
-constexpr int KEYS = 2000;
+long FILE_BYTES = 30L * 1024 * 1024; // 1 MB in a smoke run
+int KEYS = 2000;                      // 20 in a smoke run
 // Searches are short: each is timed this many times over.
 constexpr int SEARCHES = 20;
 const char* const NEEDLE = "needlezq";
@@ -145,6 +146,12 @@ void row(const char* what, double bits8, double utf8)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--smoke") {
+        FILE_BYTES = 1L << 20;
+        KEYS = 20;
+        --argc;
+        ++argv;
+    }
     std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
     std::string ascii = dir + "/kavro_utf8_bench_ascii.txt";
     std::string mixed = dir + "/kavro_utf8_bench_utf8.txt";

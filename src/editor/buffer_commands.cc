@@ -117,10 +117,7 @@ Status delete_buffer_record(Editor& ed, Buffer* b)
     if (s != Status::True)
         return s;
     line_release(ed, b->header);
-    Buffer** pp = &ed.store.buffer_list;
-    while (*pp != b)
-        pp = &(*pp)->next;
-    *pp = b->next;
+    unlink_buffer(ed, b);
     forget_buffer_syntax(ed.syntax, b);
     if (ed.store.current_buffer == b)
         ed.store.current_buffer = nullptr;
@@ -293,7 +290,7 @@ Status name_buffer(Editor& ed, bool, int)
         if (!other || other == cur)
             break;
     }
-    cur->buffer_name = name;
+    rename_buffer(ed, cur, name);
     ed.up.mark_all_mode_lines(ed);
     clear_message_line(ed);
     return Status::True;

@@ -43,8 +43,10 @@ struct FileState {
     // The line being read: a growable buffer, none between files.
     char* line_buffer = nullptr;
     size_t line_buffer_size = 0;
-    // Read-ahead and write-behind blocks between the layer and the file system.
-    std::vector<char> block;
+    // Read-ahead and write-behind blocks between the layer and the file system
+    // (of block_size bytes, none between files; its bytes are not cleared).
+    char* block = nullptr;
+    size_t block_size = 0;
     size_t block_pos = 0;
     size_t block_end = 0;
     bool read_failed = false;

@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +14,9 @@ namespace kavro {
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 20;
+// A regular file is read in blocks of its size and one byte (so that the end
+// shows at the next read), at least this and at most BLOCK_SIZE.
+constexpr size_t SMALL_BLOCK_SIZE = 4096;
 // Lines are counted in 32 bits; a longer line cannot be held.
 constexpr size_t MAX_LINE = INT32_MAX;
 
@@ -28,6 +32,26 @@ bool grow_line_buffer(Editor& ed, size_t want)
     fs.line_buffer = static_cast<char*>(p);
     fs.line_buffer_size = size;
     return true;
+}
+
+// The block of n bytes; what it held is not kept, nor are its new bytes
+// cleared. Memory running out throws, as for any allocation.
+void size_block(FileState& fs, size_t n)
+{
+    if (fs.block && fs.block_size == n)
+        return;
+    delete[] fs.block;
+    fs.block = nullptr;
+    fs.block_size = 0;
+    fs.block = new char[n];
+    fs.block_size = n;
+}
+
+void free_block(FileState& fs)
+{
+    delete[] fs.block;
+    fs.block = nullptr;
+    fs.block_size = 0;
 }
 
 void reset_layer(FileState& fs)
@@ -46,7 +70,7 @@ FileIoStatus flush_block(Editor& ed)
     FileState& fs = ed.files;
     if (fs.block_end == 0 || fs.write_failed)
         return fs.write_failed ? FIO_ERROR : FIO_SUCCESS;
-    long w = file_system(ed)->write(fs.fd, fs.block.data(), fs.block_end);
+    long w = file_system(ed)->write(fs.fd, fs.block, fs.block_end);
     fs.block_end = 0;
     if (w < 0) {
         fs.write_failed = true;
@@ -57,7 +81,11 @@ FileIoStatus flush_block(Editor& ed)
 
 } // namespace
 
-FileState::~FileState() { editor_free(line_buffer); }
+FileState::~FileState()
+{
+    editor_free(line_buffer);
+    delete[] block;
+}
 
 FileSystem* file_system(Editor& ed) { return ed.files.file_system ? ed.files.file_system : ed.host.file_system(); }
 
@@ -65,7 +93,13 @@ FileIoStatus open_for_reading(Editor& ed, const std::string& name)
 {
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
-    fs.block.resize(BLOCK_SIZE); // before the file is open: memory may run out
+    // Sized to the file, before it is open: memory may run out.
+    size_t block = BLOCK_SIZE;
+    FileInfo info;
+    if (sys && sys->stat(name, info, true) == 0 && !info.is_dir && !info.is_special && info.size >= 0 &&
+        static_cast<uint64_t>(info.size) < BLOCK_SIZE)
+        block = std::max(SMALL_BLOCK_SIZE, static_cast<size_t>(info.size) + 1);
+    size_block(fs, block);
     int fd = sys ? sys->open(name, OPEN_READ) : -1;
     if (fd < 0)
         return FIO_NOT_FOUND;
@@ -88,7 +122,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
     FileSystem* sys = file_system(ed);
     FileState& fs = ed.files;
     OpenMode how = exclusive ? OPEN_CREATE_EXCL : (mode[0] == 'a' ? OPEN_APPEND : OPEN_WRITE);
-    fs.block.resize(BLOCK_SIZE); // before a file is made: memory may run out
+    size_block(fs, BLOCK_SIZE); // before a file is made: memory may run out
     int fd = sys ? sys->open(name, how, exclusive ? 0600 : 0666) : -1;
     if (fd < 0) {
         if (!exclusive) // the caller of an exclusive open tries again or says why
@@ -105,7 +139,7 @@ FileIoStatus open_for_writing(Editor& ed, const std::string& name, const char* m
 FileIoStatus open_for_rewriting(Editor& ed, const std::string& name, int64_t size)
 {
     FileSystem* sys = file_system(ed);
-    ed.files.block.resize(BLOCK_SIZE); // before the file is touched: memory may run out
+    size_block(ed.files, BLOCK_SIZE); // before the file is touched: memory may run out
     int fd = sys ? sys->open_in_place(name) : -1;
     if (fd < 0) {
         message_write(ed, "Cannot open file for writing");
@@ -153,7 +187,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
     bool ended = false;    // a line feed was found
     for (;;) {
         if (fs.block_pos == fs.block_end) {
-            long r = sys->read(fs.fd, fs.block.data(), fs.block.size());
+            long r = sys->read(fs.fd, fs.block, fs.block_size);
             if (r <= 0) {
                 fs.read_failed = r < 0;
                 break;
@@ -161,7 +195,7 @@ FileIoStatus read_line(Editor& ed, size_t& length)
             fs.block_pos = 0;
             fs.block_end = static_cast<size_t>(r);
         }
-        const char* from = fs.block.data() + fs.block_pos;
+        const char* from = fs.block + fs.block_pos;
         size_t avail = fs.block_end - fs.block_pos;
         const void* nl = std::memchr(from, '\n', avail);
         size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) : avail;
@@ -210,10 +244,10 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
     size_t end_len = std::strlen(end);
     auto put = [&](const char* p, size_t len, bool crypt) {
         while (len > 0) {
-            if (fs.block_end == fs.block.size() && flush_block(ed) != FIO_SUCCESS)
+            if (fs.block_end == fs.block_size && flush_block(ed) != FIO_SUCCESS)
                 return false;
-            size_t k = std::min(len, fs.block.size() - fs.block_end);
-            char* dest = fs.block.data() + fs.block_end;
+            size_t k = std::min(len, fs.block_size - fs.block_end);
+            char* dest = fs.block + fs.block_end;
             std::memcpy(dest, p, k);
             if (crypt)
                 crypt_text(ed, dest, k);
@@ -272,7 +306,7 @@ FileIoStatus close_file(Editor& ed)
     editor_free(fs.line_buffer);
     fs.line_buffer = nullptr;
     fs.line_buffer_size = 0;
-    std::vector<char>().swap(fs.block);
+    free_block(fs);
     bool write_failed = fs.write_failed;
     reset_layer(fs);
     fs.crypting = false;

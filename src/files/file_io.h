@@ -46,7 +46,7 @@ inline FileIoStatus read_line_view(Editor& ed, const char*& text, size_t& length
 {
     FileState& fs = ed.files;
     if (!fs.at_eof && !fs.crypting && fs.block_pos < fs.block_end) {
-        const char* from = fs.block.data() + fs.block_pos;
+        const char* from = fs.block + fs.block_pos;
         size_t avail = fs.block_end - fs.block_pos;
         if (const void* nl = std::memchr(from, '\n', avail)) {
             size_t n = static_cast<size_t>(static_cast<const char*>(nl) - from);

@@ -298,7 +298,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
         break;
     }
     case EV_CBUFNAME:
-        b->buffer_name = value.substr(0, MAX_BUFFER_NAME);
+        rename_buffer(ed, b, value.substr(0, MAX_BUFFER_NAME));
         flag_current_window(ed, WIN_MODE);
         break;
     case EV_CFNAME:

@@ -234,37 +234,48 @@ long find_literal(const Editor& ed, const char* text, long from, long used, cons
         return -1;
     }
     // Candidates are where the chosen byte (of either case) sits k bytes in.
+    // The text is looked through in windows that double in size, so that a
+    // call costs what lies before its match, not the rest of the text when
+    // one case is absent: a caller that finds every occurrence of a long
+    // line in turn stays linear.
     const char* const first = text + from + k;
     const char* const last = text + used - (m - 1 - k); // candidates lie before this
-    const char* pa = first;
-    const char* pb = first;
-    const char* na = nullptr; // the next place of each case, once known
-    const char* nb = nullptr;
-    bool a_done = false, b_done = other < 0;
-    for (;;) {
-        if (!a_done && !na) {
-            na = pa < last ? static_cast<const char*>(std::memchr(pa, a, static_cast<size_t>(last - pa))) : nullptr;
-            a_done = !na;
+    long window = 64;
+    for (const char* lo = first; lo < last; lo += window, window *= 2) {
+        const char* const hi = last - lo > window ? lo + window : last;
+        const char* pa = lo;
+        const char* pb = lo;
+        const char* na = nullptr; // the next place of each case, once known
+        const char* nb = nullptr;
+        bool a_done = false, b_done = other < 0;
+        for (;;) {
+            if (!a_done && !na) {
+                na = pa < hi ? static_cast<const char*>(std::memchr(pa, a, static_cast<size_t>(hi - pa))) : nullptr;
+                a_done = !na;
+            }
+            if (!b_done && !nb) {
+                nb = pb < hi ? static_cast<const char*>(std::memchr(pb, other, static_cast<size_t>(hi - pb))) : nullptr;
+                b_done = !nb;
+            }
+            const char* at;
+            if (na && (!nb || na < nb)) {
+                at = na;
+                pa = na + 1;
+                na = nullptr;
+            } else if (nb) {
+                at = nb;
+                pb = nb + 1;
+                nb = nullptr;
+            } else {
+                break;
+            }
+            if (matches_at(at - k))
+                return at - k - text;
         }
-        if (!b_done && !nb) {
-            nb = pb < last ? static_cast<const char*>(std::memchr(pb, other, static_cast<size_t>(last - pb))) : nullptr;
-            b_done = !nb;
-        }
-        const char* at;
-        if (na && (!nb || na < nb)) {
-            at = na;
-            pa = na + 1;
-            na = nullptr;
-        } else if (nb) {
-            at = nb;
-            pb = nb + 1;
-            nb = nullptr;
-        } else {
-            return -1;
-        }
-        if (matches_at(at - k))
-            return at - k - text;
+        if (hi == last)
+            break;
     }
+    return -1;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "text/text_store.h"
 
+#include <cassert>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 #include "text/line_blocks.h"
@@ -120,12 +122,54 @@ void reset_position(Position& p)
     p.first_column = 0;
 }
 
-Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t flags)
+namespace {
+
+bool list_sorted(const TextStore& ts)
 {
-    TextStore& ts = ed.store;
+    for (const Buffer* b = ts.buffer_list; b && b->next; b = b->next)
+        if (b->buffer_name.compare(b->next->buffer_name) >= 0)
+            return false;
+    return true;
+}
+
+// The first buffer of the list with the name, by the index.
+Buffer* indexed_buffer(const TextStore& ts, const std::string& name)
+{
+    auto [lo, hi] = ts.buffer_index.equal_range(name);
+    if (lo == hi)
+        return nullptr;
+    if (std::next(lo) == hi)
+        return lo->second;
+    // Names given twice (a variable may rename a buffer so): the first in the list.
     for (Buffer* b = ts.buffer_list; b; b = b->next)
         if (b->buffer_name == name)
             return b;
+    return nullptr;
+}
+
+#ifndef NDEBUG
+Buffer* listed_buffer(const TextStore& ts, const std::string& name)
+{
+    size_t n = 0;
+    Buffer* found = nullptr;
+    for (Buffer* b = ts.buffer_list; b; b = b->next, ++n)
+        if (!found && b->buffer_name == name)
+            found = b;
+    assert(n == ts.buffer_index.size());
+    return found;
+}
+#endif
+
+} // namespace
+
+Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t flags)
+{
+    TextStore& ts = ed.store;
+    if (Buffer* b = indexed_buffer(ts, name)) {
+        assert(listed_buffer(ts, name) == b);
+        return b;
+    }
+    assert(!listed_buffer(ts, name));
     if (!create)
         return nullptr;
     Buffer* b = editor_new<Buffer>(ed);
@@ -139,7 +183,13 @@ Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t 
     header->next = header->prev = header;
 
     // Insert in ascending byte order; renaming later does not move a buffer.
-    if (!ts.buffer_list || ts.buffer_list->buffer_name.compare(name) > 0) {
+    // In a list in order the place is after the name just before the new one.
+    auto place = ts.buffer_index.lower_bound(name);
+    if (ts.buffer_list_sorted && place != ts.buffer_index.begin()) {
+        Buffer* after = std::prev(place)->second;
+        b->next = after->next;
+        after->next = b;
+    } else if (!ts.buffer_list || ts.buffer_list->buffer_name.compare(name) > 0) {
         b->next = ts.buffer_list;
         ts.buffer_list = b;
     } else {
@@ -149,6 +199,7 @@ Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t 
         b->next = after->next;
         after->next = b;
     }
+    ts.buffer_index.emplace_hint(place, name, b);
 
     b->header = header;
     b->last_use = ts.buffer_use_counter;
@@ -160,6 +211,49 @@ Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t 
     b->buffer_name = name;
     b->param_count = -1;
     return b;
+}
+
+void rename_buffer(TextCore& ed, Buffer* b, const std::string& name)
+{
+    TextStore& ts = ed.store;
+    auto [lo, hi] = ts.buffer_index.equal_range(b->buffer_name);
+    for (auto it = lo; it != hi; ++it)
+        if (it->second == b) {
+            ts.buffer_index.erase(it);
+            break;
+        }
+    b->buffer_name = name;
+    ts.buffer_index.emplace(name, b);
+    ts.buffer_list_sorted = list_sorted(ts);
+}
+
+void unlink_buffer(TextCore& ed, Buffer* b)
+{
+    TextStore& ts = ed.store;
+    Buffer** pp = &ts.buffer_list;
+    while (*pp && *pp != b)
+        pp = &(*pp)->next;
+    if (!*pp)
+        return;
+    *pp = b->next;
+    b->next = nullptr;
+    auto [lo, hi] = ts.buffer_index.equal_range(b->buffer_name);
+    for (auto it = lo; it != hi; ++it)
+        if (it->second == b) {
+            ts.buffer_index.erase(it);
+            break;
+        }
+    if (!ts.buffer_list_sorted)
+        ts.buffer_list_sorted = list_sorted(ts);
+}
+
+void reindex_buffers(TextCore& ed)
+{
+    TextStore& ts = ed.store;
+    ts.buffer_index.clear();
+    for (Buffer* b = ts.buffer_list; b; b = b->next)
+        ts.buffer_index.emplace(b->buffer_name, b);
+    ts.buffer_list_sorted = list_sorted(ts);
 }
 
 Buffer* next_visible_buffer(TextCore& ed)

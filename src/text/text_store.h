@@ -4,6 +4,7 @@
 // runs out.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
 
@@ -18,6 +19,11 @@ struct TextStore {
     TextWindow* current_window = nullptr;
     TextWindow* window_list = nullptr; // first window of the current screen
     Buffer* buffer_list = nullptr;     // ascending byte order of buffer_name at creation
+    // Every buffer of the list by name, so that finding one by its name
+    // costs no walk of the list; and whether the list is in strictly
+    // ascending order of the names (renaming may undo that).
+    std::multimap<std::string, Buffer*> buffer_index;
+    bool buffer_list_sorted = true;
     Screen* screen_list = nullptr;     // the first screen is the current one
     uint32_t global_modes = 0;
     int32_t global_fore_color = 7;
@@ -77,6 +83,13 @@ int flip_case(const TextStore& ts, int c);
 
 // Buffer list.
 Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t flags);
+// Gives b a new name; it keeps its place in the list.
+void rename_buffer(TextCore& ed, Buffer* b, const std::string& name);
+// Takes b out of the list (the record itself is not freed).
+void unlink_buffer(TextCore& ed, Buffer* b);
+// Code that links buffers into the list or names them by hand must call
+// this afterwards.
+void reindex_buffers(TextCore& ed);
 Buffer* next_visible_buffer(TextCore& ed);
 Buffer* least_recent_buffer(TextCore& ed);
 // Whether b is still in the buffer list (a buffer a command may have deleted).

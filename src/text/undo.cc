@@ -843,6 +843,18 @@ Status replay_entry(TextCore& ed, const UndoEntry& e)
         s = insert_string(ed, e.data);
         break;
     case UNDO_REPC:
+        if (e.count == 1 && lp != b->header && w->dot_offset < lp->used && !(b->modes & MODE_VIEW)) {
+            // The byte is put back where it stands, as a replacement of its
+            // own, so that undoing a change of many characters on a long
+            // line does not shift the rest of the line once per character.
+            // Point ends after it, as a deletion and an insertion leave it.
+            const char old = static_cast<char>(c);
+            replace_in_place(ed, std::string_view(&old, 1));
+            mark_buffer_changed(ed, WIN_EDIT);
+            ++w->dot_offset;
+            s = Status::True;
+            break;
+        }
         s = delete_chars(ed, 1, false);
         if (ok(s))
             s = reinsert(ed, e.count, c);

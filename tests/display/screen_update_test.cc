@@ -121,7 +121,7 @@ TEST_F(ScreenTest, LongLineShiftsOnlyThePointLineWithoutHscroll)
 TEST_F(ScreenTest, ModeLinesOfTheCurrentAndAnotherWindow)
 {
     Buffer* b = ed.current_buffer();
-    b->buffer_name = "main.c";
+    rename_buffer(ed, b, "main.c");
     b->file_name = "main.c";
     b->modes = MODE_CMODE;
     load("int x;");

@@ -53,6 +53,7 @@ protected:
         b->dot_line = b->first_line();
         b->next = ed.store.buffer_list;
         ed.store.buffer_list = b;
+        reindex_buffers(ed);
         return b;
     }
 

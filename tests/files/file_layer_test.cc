@@ -138,6 +138,24 @@ TEST_F(FileLayer, OneLongLineDoesNotKeepALargeBuffer)
     EXPECT_EQ(ed.files.line_buffer, nullptr);
 }
 
+// Read blocks are sized to the file: files whose ends fall around the
+// block sizes, with a line across the end of a block, read back whole.
+TEST_F(FileLayer, FilesAroundTheBlockSizesReadWhole)
+{
+    for (size_t size : {size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{35000}, (size_t{1} << 20) - 1,
+                        size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{3} << 20) + 7}) {
+        std::string content;
+        for (size_t i = 0; content.size() < size; ++i)
+            content += std::string(i % 97, static_cast<char>('a' + i % 26)) + "\n";
+        content.resize(size);
+        content.back() = '\n';
+        write_bytes(path("f"), content);
+        SCOPED_TRACE(size);
+        ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
+        EXPECT_EQ(text() + "\n", content);
+    }
+}
+
 TEST_F(FileLayer, RunningOutOfMemoryKeepsTheLinesReadSoFar)
 {
     std::string content;

@@ -153,6 +153,17 @@ TEST(TermOutput, ShiftedTextBecomesInsertOrDelete)
     // Text that is not shifted is written as it is.
     write_row(t, 1, 4, "ZZ");
     EXPECT_EQ(t.take(), "\x1b[5GZZ");
+
+    // A line scrolled one column sideways as it grows at its end, right of
+    // a gutter: the span (from the gutter to the last changed cell) is the
+    // old text moved left, and the last cell of the row's text, after the
+    // span, comes out blank from the deletion: written again.
+    write_row(t, 2, 0, " 1 abcdefghijklmnopqrstuvwxyz0123yyy");
+    t.move(2, 36);
+    t.take();
+    write_row(t, 2, 3, "bcdefghijklmnopqrstuvwxyz0123y");
+    t.move(2, 36);
+    EXPECT_EQ(t.take(), "\x1b[4G\x1b[P\x1b[36Gy");
 }
 
 TEST(TermOutput, ShortCursorMoves)

@@ -72,5 +72,33 @@ TEST_F(FindLiteral, FirstPlaceAsCharsEqualHasIt)
     }
 }
 
+// On long texts, where the literal lies in one case only and far on: the
+// text is looked through in growing windows, and a match on either side of
+// a window's edge is found.
+TEST_F(FindLiteral, FarPlacesInLongTexts)
+{
+    set_text("");
+    for (const std::string literal : {"a", "Q", "zq", "needle"}) {
+        SkipTable table;
+        build_skip_table(ed, table, literal);
+        for (long length : {63L, 64L, 65L, 190L, 192L, 449L, 1000L, 5000L}) {
+            for (long at : {0L, 1L, 62L, 63L, 64L, 127L, 191L, 192L, 448L, 999L, 4000L}) {
+                if (at + static_cast<long>(literal.size()) > length)
+                    continue;
+                std::string text(static_cast<size_t>(length), '.');
+                std::string planted = literal;
+                if (at % 2 && planted[0] >= 'a' && planted[0] <= 'z')
+                    planted[0] = static_cast<char>(planted[0] - 'a' + 'A');
+                text.replace(static_cast<size_t>(at), planted.size(), planted);
+                for (long from : {0L, 1L, at}) {
+                    SCOPED_TRACE("'" + literal + "' at " + std::to_string(at) + " of " + std::to_string(length) +
+                                 " from " + std::to_string(from));
+                    EXPECT_EQ(find_literal(ed, text.data(), from, length, table), from <= at ? at : -1);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace kavro::testing

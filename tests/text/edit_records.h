@@ -47,6 +47,7 @@ protected:
         b->last_use = ++ed.store.buffer_use_counter;
         b->next = ed.store.buffer_list;
         ed.store.buffer_list = b;
+        reindex_buffers(ed);
         return b;
     }
 

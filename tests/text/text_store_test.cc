@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/fixture.h"
+#include "text/line_blocks.h"
 #include "text/line_edit.h"
 
 namespace kavro::testing {
@@ -25,12 +28,62 @@ TEST_F(TextStoreTest, FindBufferKeepsCreationOrderSortedAndRenamingDoesNotMove)
     EXPECT_EQ(list_order(ed), "B a b c ");
     EXPECT_EQ(find_buffer(ed, "b", true, 0), b); // found, not made again
     EXPECT_EQ(find_buffer(ed, "A", false, 0), nullptr);
-    a->buffer_name = "z";
+    rename_buffer(ed, a, "z");
     find_buffer(ed, "aa", true, 0);
     EXPECT_EQ(list_order(ed), "B aa z b c "); // placed before the first successor that sorts after it
     EXPECT_EQ(b->header->next, b->header);
     EXPECT_EQ(b->dot_line, b->header);
     EXPECT_EQ(b->active, 1);
+}
+
+// Finding, making, renaming (to names given twice too) and unlinking
+// buffers at random give what a walk of the list gives: the first buffer
+// of a name, and a new one placed before the first that sorts after it.
+TEST_F(TextStoreTest, NameIndexAgreesWithTheList)
+{
+    std::mt19937 rng(5);
+    const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "main", "A", "\xe9"};
+    auto pick = [&] { return std::string(names[rng() % 10]); };
+    std::vector<Buffer*> model; // the list as the walk keeps it
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        model.push_back(b);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string name = pick();
+        const unsigned op = rng() % 4;
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (op <= 1) {
+            Buffer* first = nullptr;
+            for (Buffer* b : model)
+                if (!first && b->buffer_name == name)
+                    first = b;
+            Buffer* got = find_buffer(ed, name, op == 1, 0);
+            if (first || op == 0) {
+                ASSERT_EQ(got, first);
+                continue;
+            }
+            size_t at = 0;
+            if (!model.empty() && model[0]->buffer_name.compare(name) <= 0) {
+                at = 1;
+                while (at < model.size() && model[at]->buffer_name.compare(name) <= 0)
+                    ++at;
+            }
+            model.insert(model.begin() + static_cast<long>(at), got);
+        } else if (model.size() > 1) {
+            Buffer* b = model[rng() % model.size()];
+            if (op == 2) {
+                rename_buffer(ed, b, name);
+            } else if (b != ed.current_buffer()) {
+                unlink_buffer(ed, b);
+                model.erase(std::find(model.begin(), model.end(), b));
+                line_release(ed, b->header);
+                editor_delete(b);
+            }
+        }
+        std::vector<Buffer*> listed;
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            listed.push_back(b);
+        ASSERT_EQ(listed, model);
+    }
 }
 
 TEST_F(TextStoreTest, FindBufferFailsCleanlyWithoutMemory)

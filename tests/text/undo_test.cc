@@ -308,5 +308,25 @@ TEST_F(UndoTest, RedoHistoryStaysExactOrGoes)
     EXPECT_FALSE(undo_drop_oldest(buf));
 }
 
+// Bytes replaced in place are put back in place, a 0x0D as the byte it
+// was (not as a line end), and come again with redo.
+TEST_F(UndoTest, ReplacedBytesUndoAndRedoInPlace)
+{
+    load({"a\rcdef", "gh"});
+    at(w1, 1, 1);
+    undo_record(ed, UNDO_CMND, 1, 0);
+    replace_in_place(ed, "XYZ");
+    EXPECT_EQ(lines(), (Lines{"aXYZef", "gh"}));
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"a\rcdef", "gh"}));
+    EXPECT_EQ(w1->dot_line, line(1));
+    ASSERT_EQ(redo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"aXYZef", "gh"}));
+    undo_record(ed, UNDO_CMND, 1, 0);
+    ASSERT_EQ(undo(ed, false, 1), Status::True);
+    EXPECT_EQ(lines(), (Lines{"a\rcdef", "gh"}));
+}
+
 } // namespace
 } // namespace kavro::testing

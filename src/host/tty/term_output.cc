@@ -1,6 +1,9 @@
 #include "host/tty/term_output.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kavro {
 
@@ -279,30 +282,65 @@ bool TermOutput::span_as_insert(bool rest_erased)
     return false;
 }
 
-// The span is the old text moved left by m cells: delete m cells.
+// The span is the old text moved left by m cells, but for a few cells (a
+// line scrolled sideways as it grows at its end): delete m cells, then
+// write the cells that did not come out right, when that costs less than
+// writing the span.
 bool TermOutput::span_as_delete(bool rest_erased)
 {
-    int r = span_row_, c = span_col_, n = static_cast<int>(span_.size());
-    for (int m = 1; m <= MAX_SHIFT && c + m + n <= cols_; ++m) {
-        if (csi(m, 'P').size() >= static_cast<size_t>(n))
+    const int r = span_row_, c = span_col_, n = static_cast<int>(span_.size());
+    const size_t per_cell = utf8_ ? 2 : 1;
+    const Attributes& first = span_attrs_[0]; // the deletion's blanks take its background
+    const Cell blank{' ', {first.fore, first.back, false}, true};
+    for (int m = 1; m <= MAX_SHIFT && c + m < cols_; ++m) {
+        size_t cost = csi(m, 'P').size();
+        if (cost >= static_cast<size_t>(n))
             break;
+        // What the row must show from c on (the span, then what it shows
+        // now), and what it shows once the m cells are deleted.
+        auto want = [&](int j) {
+            return j < c + n ? Cell{static_cast<unsigned char>(span_[static_cast<size_t>(j - c)]),
+                                    span_attrs_[static_cast<size_t>(j - c)], true}
+                             : cell(r, j);
+        };
+        auto shifted = [&](int j) { return j + m < cols_ ? cell(r, j + m) : blank; };
+        // The runs of cells to write afterwards, with their text; a cell
+        // after the span is written again only when it is known.
+        struct Run {
+            int at;
+            std::string text;
+            std::vector<Attributes> attrs;
+        };
+        std::vector<Run> runs;
         bool fits = true;
-        for (int k = 0; k < n && fits; ++k)
-            fits = same_look(cell(r, c + m + k),
-                             Cell{static_cast<unsigned char>(span_[static_cast<size_t>(k)]),
-                                  span_attrs_[static_cast<size_t>(k)], true});
-        // The cells after the span must come out as they were: blanks that
-        // stay blanks, or the rest of the row is erased anyway.
-        if (fits && !rest_erased)
-            fits = blank_already(r, c + n, cols_, span_attrs_[0]);
-        if (!fits)
+        const int end = rest_erased ? c + n : cols_;
+        for (int j = c; j < end && fits && cost < static_cast<size_t>(n);) {
+            if (same_look(shifted(j), want(j))) {
+                ++j;
+                continue;
+            }
+            Run run{j, {}, {}};
+            int k = j;
+            for (; k < end && !same_look(shifted(k), want(k)); ++k) {
+                Cell w = want(k);
+                fits = fits && w.known;
+                run.text += static_cast<char>(w.ch);
+                run.attrs.push_back(w.attr);
+            }
+            cost += csi(j + 1, 'G').size() + per_cell * run.text.size();
+            runs.push_back(std::move(run));
+            j = k;
+        }
+        if (!fits || cost >= static_cast<size_t>(n))
             continue;
         place_cursor(r, c);
-        apply_attributes(span_attrs_[0]);
+        apply_attributes(first);
         out_ += csi(m, 'P');
         for (int j = c; j < cols_ - m; ++j)
             cell(r, j) = cell(r, j + m);
-        blank_cells(r, cols_ - m, cols_, span_attrs_[0]);
+        blank_cells(r, cols_ - m, cols_, first);
+        for (const Run& run : runs)
+            write_cells(r, run.at, run.text, run.attrs.data());
         return true;
     }
     return false;
