@@ -117,8 +117,9 @@ std::string before_cursor(const ScreenModel& m, size_t n)
 }
 
 // Typing at the end of a line of 1 MB: the first line of long.log (not a
-// .txt, which the shipped start-up file soft-wraps). The screen must show what was typed just before the cursor, after the
-// line's last words, or the editor did not type at the end.
+// .txt, which the shipped start-up file soft-wraps). The screen must show
+// what was typed just before the cursor, after the line's last words, or
+// the editor did not type at the end.
 double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes)
 {
     std::vector<std::string> args = peer.args;
