@@ -1,6 +1,7 @@
 // The menu bar on the terminal, through the real command loop: the bar on
 // the top row, a menu open with the keys of its items and the greyed ones,
 // choosing by letter, by Enter and by the mouse (screens as grids).
+#include "macro/eval.h"
 #include "macro/exec.h"
 #include "support/fixture.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 class MenuBarScenario : public EditorTest {
 protected:
-    MenuBarScenario() : EditorTest(60, 12) {}
+    MenuBarScenario() : EditorTest(60, 18) {}
     void SetUp() override
     {
         init();
@@ -17,7 +18,7 @@ protected:
         ASSERT_EQ(run_command_line(ed, "bind-to-key open-menu FN0"), Status::True);
     }
     // The screen when the keys have run and the editor waits for the next
-    // one (a menu still open), then ^G.
+    // one (a menu still open); then ^G closes what is open.
     std::string shown_after(const std::string& keys)
     {
         std::string seen;
@@ -26,15 +27,121 @@ protected:
         on_input_end = nullptr;
         return seen;
     }
+    std::string row(const std::string& grid, int r)
+    {
+        size_t at = 0;
+        for (int i = 0; i < r; ++i)
+            at = grid.find('\n', at) + 1;
+        return grid.substr(at, grid.find('\n', at) - at);
+    }
 };
 
-TEST_F(MenuBarScenario, Probe)
+// The bar takes the top row; the text, the mode line and $pagelen move
+// down by one, and turning it off gives the row back.
+TEST_F(MenuBarScenario, TheBarTakesTheTopRowUntilItIsTurnedOff)
 {
     type("abc");
-    std::cout << shown_after("F10") << "\n";
-    std::cout << shown_after("F10 Right Right Down Down Down Down Down Down Down Down Down Down RET") << "\n";
-    std::cout << shown_after("F10 e") << "\n";
-    std::cout << screen() << "\n";
+    std::string grid = screen();
+    EXPECT_EQ(row(grid, 0), " File  Edit  Search  Execute  Miscellaneous  Screen  Help");
+    EXPECT_EQ(row(grid, 1), "abc");
+    EXPECT_EQ(row(grid, 16), "=*== () == main ============================================");
+    EXPECT_EQ(ed.current_screen()->rows, 16);
+    EXPECT_EQ(env_variable_value(ed, "pagelen"), "17"); // the text rows and the message line
+    EXPECT_EQ(env_variable_value(ed, "menubar"), "TRUE");
+    ASSERT_EQ(run_command_line(ed, "set $menubar FALSE"), Status::True);
+    run("^L");
+    grid = screen();
+    EXPECT_EQ(row(grid, 0), "abc");
+    EXPECT_EQ(row(grid, 15), "");
+    EXPECT_EQ(row(grid, 16), "=*== () == main ============================================");
+    EXPECT_EQ(env_variable_value(ed, "pagelen"), "18");
+}
+
+// A menu open: each item shows the key bound to its command now, popups a
+// '>', and the items that cannot be used now stand in parentheses (no mark:
+// no region; nothing killed: no yank). ESC closes it with nothing done.
+TEST_F(MenuBarScenario, AMenuShowsKeysAndGreysWhatCannotBeUsed)
+{
+    type("abc");
+    run("M-x bind-to-key transpose-characters RET A-T");
+    EXPECT_EQ(shown_after("F10 Right"),
+              " File  Edit  Search  Execute  Miscellaneous  Screen  Help\n"
+              "abc    Undo                  ^Z\n"
+              "       Clipboard              >\n"
+              "       Mark                   >\n"
+              "      (Yank                  ^Y)\n"
+              "      --------------------------\n"
+              "      (Region                 >)\n"
+              "       Paragraph              >\n"
+              "       Line                   >\n"
+              "       Word                   >\n"
+              "      --------------------------\n"
+              "       Delete blank lines  ^X^O\n"
+              "       Transpose characters  ^T\n"
+              "       Tab                   ^I\n"
+              "       Quote                 ^Q\n"
+              "\n"
+              "=*== () == main ============================================\n");
+    run("F10 Right Down ESC");
+    EXPECT_EQ(text(), "abc");
+    EXPECT_EQ(row(screen(), 2), "");
+}
+
+// The '&' letters choose (opening a popup on the way), arrows and Enter
+// too; a greyed item cannot be chosen.
+TEST_F(MenuBarScenario, LettersAndEnterChooseItems)
+{
+    type("ab");
+    run("F10 Right t"); // Edit, Transpose characters
+    EXPECT_EQ(text(), "ba");
+    run("F10 Right RET"); // Edit, Undo
+    EXPECT_EQ(text(), "ab");
+    run("F10 Left Left Left Left Left Left Left Right Down RET"); // round the bar to Edit, Clipboard...
+    EXPECT_EQ(text(), "ab");
+    run("^A F10 Right w u"); // Edit, Word, Upper case
+    EXPECT_EQ(text(), "AB");
+    run("F10 Right r k"); // Region is greyed: nothing happens, ^G closes
+    EXPECT_EQ(text(), "AB");
+    run("^A F10 Right m s ^E F10 Right r l"); // Mark, Set; then Region, Lower case
+    EXPECT_EQ(text(), "ab");
+}
+
+// A press on a title opens its menu, a press on an item chooses it, a press
+// elsewhere closes; presses in the text still land on the cell shown.
+TEST_F(MenuBarScenario, TheMouseOpensMenusAndChoosesItems)
+{
+    type("one");
+    run("RET");
+    type("two");
+    term.mouse('a', 8, 0); // on "Edit"
+    term.mouse('b', 8, 0);
+    EXPECT_EQ(row(shown_after(""), 1), "one    Undo                  ^Z");
+    term.mouse('a', 8, 0);
+    term.mouse('b', 8, 0);
+    term.mouse('a', 9, 1); // Undo: "two" and the line end typed before it go
+    run("");
+    EXPECT_EQ(text(), "one");
+    term.mouse('a', 1, 1); // in the text: row 1 of the terminal is the first line
+    term.mouse('b', 1, 1);
+    run("");
+    EXPECT_EQ(ed.current_window()->dot_line, ed.current_buffer()->first_line());
+    EXPECT_EQ(ed.current_window()->dot_offset, 1);
+}
+
+// bind-to-menu adds a menu to the bar and an item showing its key;
+// unbind-menu takes them away again.
+TEST_F(MenuBarScenario, BindToMenuAddsItemsToTheMenus)
+{
+    ASSERT_EQ(run_command_line(ed, "bind-to-menu save-file \">S&creen>&Store\""), Status::True);
+    std::string grid = shown_after("F10 Left Left");
+    EXPECT_EQ(row(grid, 1), "                                             Open :");
+    EXPECT_EQ(row(grid, 4), "                                             Store    ^X^S");
+    type("x");
+    run("F10 Left Left s"); // Store runs save-file, which finds no file name
+    EXPECT_EQ(message(), "No file name");
+    ASSERT_EQ(run_command_line(ed, "unbind-menu \">S&creen>&Store\""), Status::True);
+    grid = shown_after("F10 Left Left");
+    EXPECT_EQ(row(grid, 4), "");
 }
 
 } // namespace
