@@ -523,6 +523,10 @@ Status tree_menu_unbind(Editor& ed, const std::string& path)
 Status run_menu_node(Editor& ed, const MenuNode& n, bool f, int n_arg)
 {
     if (n.procedure) {
+        if (!buffer_in_list(ed, n.procedure)) { // the procedure's buffer was deleted since
+            message_write(ed, "[No such procedure]");
+            return Status::False;
+        }
         KeyBinding b;
         b.kind = BIND_PROCEDURE;
         b.procedure = n.procedure;
