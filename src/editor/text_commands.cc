@@ -61,11 +61,15 @@ Status play_groups(Editor& ed, bool f, int n, bool redoing)
     auto newest = [&](UndoEntry& e) { return redoing ? redo_newest(b, e) : undo_newest(b, e); };
     UndoEntry head;
     while (n > 0 && (redoing ? b->redo_count : b->undo_count) > 0) {
+        undo_tell_history(ed, redoing ? HISTORY_REDO : HISTORY_UNDO); // the journal keeps the history
         do {
             Status s = redoing ? redo_one(ed) : undo_one(ed);
-            if (!ok(s))
+            if (!ok(s)) {
+                undo_tell_history(ed, HISTORY_END);
                 return s;
+            }
         } while (newest(head) && head.kind != UNDO_CMND);
+        undo_tell_history(ed, HISTORY_END);
         --n;
         if (redoing) {
             keep_point_on_character(ed, b, UndoEntry{}); // redone a byte at a time, too
