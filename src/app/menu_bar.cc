@@ -64,12 +64,33 @@ std::vector<int> title_columns(const MenuNode& root)
     return cols;
 }
 
-void put_text(Editor& ed, const std::string& s, int room)
+// The index in the shown text of the '&' letter, -1 when there is none.
+int hot_index(const std::string& t)
 {
-    for (char c : s) {
+    int at = 0;
+    for (size_t i = 0; i < t.size(); ++i, ++at) {
+        if (t[i] != '&' || i + 1 >= t.size())
+            continue;
+        if (t[i + 1] != '&')
+            return at;
+        ++i;
+    }
+    return -1;
+}
+
+// Writes s in at most room cells; the character at index `hot` stands out
+// from the rest (the reverse of `reversed`).
+void put_text(Editor& ed, const std::string& s, int room, int hot = -1, bool reversed = false)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
         if (room-- <= 0)
-            return;
-        ed.term.ops->put_char(static_cast<unsigned char>(c));
+            break;
+        bool mark = static_cast<int>(i) == hot;
+        if (mark)
+            ed.term.ops->reverse(reversed ? 0 : 1);
+        ed.term.ops->put_char(static_cast<unsigned char>(s[i]));
+        if (mark)
+            ed.term.ops->reverse(reversed ? 1 : 0);
     }
 }
 
@@ -83,9 +104,11 @@ void draw_bar(Editor& ed, int selected)
     int col = 0;
     for (size_t i = 0; i < root.items.size() && col < cols; ++i) {
         std::string text = " " + shown(root.items[i].text) + " ";
-        if (static_cast<int>(i) == selected)
+        bool on = static_cast<int>(i) == selected;
+        if (on)
             t.reverse(0);
-        put_text(ed, text, cols - col);
+        int hot = hot_index(root.items[i].text);
+        put_text(ed, text, cols - col, hot < 0 ? -1 : hot + 1, !on);
         if (static_cast<int>(i) == selected)
             t.reverse(1);
         col += static_cast<int>(text.size());
@@ -154,10 +177,13 @@ void draw_popup(Editor& ed, Open& o)
             break;
         const MenuNode& n = o.menu->items[i];
         std::string line;
+        int hot = -1;
         if (n.separator()) {
             line = std::string(static_cast<size_t>(o.width), '-');
         } else {
             bool on = usable(ed, n);
+            if (on && (hot = hot_index(n.text)) >= 0)
+                ++hot;
             std::string text = shown(n.text), key = key_text(ed, n);
             size_t gap = static_cast<size_t>(o.width) - 2 - text.size() - key.size();
             line = (on ? " " : "(") + text + std::string(gap, ' ') + key + (on ? " " : ")");
@@ -166,7 +192,7 @@ void draw_popup(Editor& ed, Open& o)
         bool selected = static_cast<int>(i) == o.sel;
         if (selected)
             t.reverse(0);
-        put_text(ed, line, room);
+        put_text(ed, line, room, hot, !selected);
         if (selected)
             t.reverse(1);
     }

@@ -82,6 +82,21 @@ TEST_F(MenuBarScenario, AMenuShowsKeysAndGreysWhatCannotBeUsed)
               "       Quote                 ^Q\n"
               "\n"
               "=*== () == main ============================================\n");
+    // In reverse video the bar, the menu and its letters stand out: the
+    // title and the item chosen are shown plain, each '&' letter the other way.
+    std::vector<std::string> reversed;
+    on_input_end = [&] {
+        for (int r : {0, 1, 2, 4})
+            for (int col : {1, 6, 7, 8, 13, 14})
+                if (term.cell(r, col).reverse)
+                    reversed.push_back(std::to_string(r) + "," + std::to_string(col));
+    };
+    run("F10 Right Down");
+    on_input_end = nullptr;
+    EXPECT_EQ(reversed, (std::vector<std::string>{"0,7", "0,14",                 // Edit's E; Search after its S
+                                                   "1,6", "1,8", "1,13", "1,14", // Undo, its U plain
+                                                   "2,7",                        // Clipboard chosen, its C reversed
+                                                   "4,6", "4,7", "4,8", "4,13", "4,14"})); // greyed Yank: no letter
     run("F10 Right Down ESC");
     EXPECT_EQ(text(), "abc");
     EXPECT_EQ(row(screen(), 2), "");
