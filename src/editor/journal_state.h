@@ -44,6 +44,9 @@ struct BufferJournal {
     bool group_pending = false;
     int32_t group_line = 0;
     int32_t group_offset = 0;
+    // An undo or a redo that began before the journal did (after a save):
+    // its record goes in first when its changes start the journal.
+    char replay_pending = 0;
 };
 
 struct JournalState : ChangeObserver {

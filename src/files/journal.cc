@@ -1042,6 +1042,10 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     if (j.pending.empty())
         begin_frame(j);
     put_group(j);
+    if (j.replay_pending) {
+        j.pending += j.replay_pending;
+        j.replay_pending = 0;
+    }
     int32_t line = change.line + hidden_above(b, j);
     if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
         j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
@@ -1085,8 +1089,14 @@ void JournalState::history(TextCore&, Buffer& b, int news, int32_t line, int32_t
     if (!editor || replaying || !enabled)
         return;
     BufferJournal* j = &b == last_buffer ? last_journal : find_journal(*this, b);
-    if (!j || j->name.empty() || j->broken || !journaled(b))
+    if (!j && news != HISTORY_GROUP && journaled(b))
+        j = &journal_of(*this, b);
+    if (!j || j->broken || !journaled(b))
         return;
+    if (j->name.empty()) { // not started: an undo's changes may start it
+        j->replay_pending = news == HISTORY_UNDO ? REC_UNDO_GROUP : news == HISTORY_REDO ? REC_REDO_GROUP : 0;
+        return;
+    }
     if (news == HISTORY_GROUP) {
         j->group_pending = true;
         j->group_line = line + hidden_above(b, *j);

@@ -65,6 +65,7 @@ TEST_F(JournalTest, ARecoveredBufferUndoesAndRedoesAsTheOriginalWould)
         {"undone and redone before the crash", "abc ^K RET def ^Z ^Z " + redo, {redo, redo, "^Z", "^Z", "^Z", "^Z"}},
         {"undone, nothing redone yet", "xy RET z ^Z ^Z", {redo, redo, "^Z", "^Z", "^Z"}},
         {"a change after undos ends what can be redone", "ab ^Z c", {redo, "^Z", redo, "^Z", "^Z"}},
+        {"undone after a save, which the journal starts from", "ab ^X^S ^Z", {redo, "^Z", redo}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
