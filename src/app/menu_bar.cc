@@ -301,8 +301,8 @@ public:
             draw();
             KeyCode k = get_key(ed_);
             Open& o = stack_.back();
-            if (k == (KEY_CTRL | '[') || k == ed_.loop.abort_key || k == (KEY_CTRL | 'G'))
-                return nullptr;
+            if (k == (KEY_CTRL | '[') || k == ed_.loop.abort_key || k == (KEY_CTRL | 'G') || k == spec('0'))
+                return nullptr; // F10 again closes too
             if (k & KEY_MOUSE) {
                 if (k == (KEY_MOUSE | 'a') && click(ed_.vars.ypos, ed_.vars.xpos))
                     return chosen_;
@@ -377,13 +377,17 @@ Status run_session(Editor& ed, int title, bool f, int n)
 void draw_menu_bar(Editor& ed)
 {
     build_menu_tree(ed);
-    if (bar_row(ed) < 0) {
+    if (bar_row(ed) < 0) // not where the host has a menu bar of its own
         draw_bar(ed, -1);
-        ed.menus.bar_drawn = true;
-    }
+    ed.menus.bar_drawn = true;
 }
 
-Status open_menu(Editor& ed, bool f, int n) { return run_session(ed, 0, f, n); }
+Status open_menu(Editor& ed, bool f, int n)
+{
+    if (ed.host.own_menu_bar()) // the window's own menu bar, which bind-to-menu changes there
+        return ed.host.open_menu_bar(ed) ? Status::True : Status::False;
+    return run_session(ed, 0, f, n);
+}
 
 bool menu_bar_click(Editor& ed, bool f, int n, Status& result)
 {

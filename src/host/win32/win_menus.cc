@@ -155,6 +155,12 @@ bool WinHost::menu_command(int id)
     return true;
 }
 
+bool WinHost::open_menu_bar(Editor&)
+{
+    // As F10 alone does in a window's frame: the menu bar takes the keys.
+    return frame_ && PostMessageA(frame_, WM_SYSCOMMAND, SC_KEYMENU, 0);
+}
+
 Status WinHost::run_menu_command(Editor& ed, bool f, int n)
 {
     int id = ((ed.vars.xpos & 0xff) << 8) | (ed.vars.ypos & 0xff);
