@@ -1,4 +1,5 @@
 #include "app/command_loop.h"
+#include "app/menu_bar.h"
 #include "display/display.h"
 
 #include <climits>
@@ -217,6 +218,11 @@ static Status execute_key_now(Editor& ed, KeyCode key, bool f, int n)
         Status s = ed.host.run_menu_command(ed, f, n);
         loop.last_command_flags = loop.this_command_flags;
         return s;
+    }
+    if (key == (KEY_MOUSE | 'a')) { // a press on the menu bar's row opens its menu
+        Status s = Status::True;
+        if (menu_bar_click(ed, f, n, s))
+            return s;
     }
     if (const KeyBinding* found = find_binding(ed, key)) {
         expand_abbrev(ed); // a command key ends the word typed before it

@@ -1,5 +1,6 @@
 // The command name table: every command by name, in ascending byte order.
 #include "app/command_loop.h"
+#include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "commands/char_commands.h"
 #include "commands/clipboard.h"
@@ -181,6 +182,7 @@ const CommandEntry command_table[] = {
     {"next-word", next_word},
     {"nop", nop},
     {"open-line", open_line},
+    {"open-menu", open_menu},
     {"overwrite-string", overwrite_string},
     {"pipe-command", pipe_command},
     {"pop-buffer", pop_buffer},

@@ -1,6 +1,7 @@
 #include "editor/editor.h"
 
 #include "app/command_loop.h"
+#include "app/menu_bar.h"
 #include "display/display.h"
 #include "display/screens.h"
 #include "files/file_commands.h"
@@ -21,6 +22,7 @@ Editor::Editor(Terminal& terminal, HostServices& host_services) : host(host_serv
     up.mark_all_mode_lines = mark_all_mode_lines;
     up.show_buffer_paged = show_buffer_paged;
     up.resize_screen_images = resize_screen_images;
+    up.draw_menu_bar = draw_menu_bar;
     up.read_into_buffer = read_into_buffer;
     up.execute_macro_buffer = execute_macro_buffer;
     up.read_macro_argument = read_macro_argument;

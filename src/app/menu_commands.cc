@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/menu_tree.h"
 #include "editor/bindings.h"
 #include "editor/editor.h"
 #include "editor/message_line.h"
@@ -27,7 +28,7 @@ Status bind_to_menu(Editor& ed, bool, int)
     Status s = prompt_reply(ed, "Menu: ", path, PATH_SIZE);
     if (s != Status::True)
         return s;
-    return ed.host.menu_bind(ed, fn, nullptr, path);
+    return ed.host.own_menu_bar() ? ed.host.menu_bind(ed, fn, nullptr, path) : tree_menu_bind(ed, fn, nullptr, path);
 }
 
 Status macro_to_menu(Editor& ed, bool, int)
@@ -41,7 +42,7 @@ Status macro_to_menu(Editor& ed, bool, int)
     s = prompt_reply(ed, "Menu: ", path, PATH_SIZE);
     if (s != Status::True)
         return s;
-    return ed.host.menu_bind(ed, nullptr, b, path);
+    return ed.host.own_menu_bar() ? ed.host.menu_bind(ed, nullptr, b, path) : tree_menu_bind(ed, nullptr, b, path);
 }
 
 Status unbind_menu(Editor& ed, bool, int)
@@ -50,7 +51,7 @@ Status unbind_menu(Editor& ed, bool, int)
     Status s = prompt_reply(ed, "Menu: ", path, PATH_SIZE);
     if (s != Status::True)
         return s;
-    return ed.host.menu_unbind(ed, path);
+    return ed.host.own_menu_bar() ? ed.host.menu_unbind(ed, path) : tree_menu_unbind(ed, path);
 }
 
 } // namespace kavro

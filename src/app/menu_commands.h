@@ -1,6 +1,7 @@
 #pragma once
 // The menu-binding commands: they read their answers here and hand the
-// menu path to the host, which keeps the menu bar.
+// menu path to the host where it keeps a menu bar of its own, else to the
+// menus the editor draws.
 #include "text/status.h"
 
 namespace kavro {

@@ -420,8 +420,11 @@ void update_display(Editor& ed, int force)
     for (Screen* s = front->next; s; s = s->next)
         if (!s->virtual_image.empty())
             refresh_screen(ed, *s, false);
+    bool full = d.full_redraw;
     refresh_screen(ed, *front, true);
     d.full_redraw = false;
+    if (ed.menus.bar && ed.up.draw_menu_bar && (full || !ed.menus.bar_drawn))
+        ed.up.draw_menu_bar(ed);
     // Echo on the message line between updates is written in the global colours.
     ed.term.ops->set_fore(ed.store.global_fore_color);
     ed.term.ops->set_back(ed.store.global_back_color);

@@ -42,6 +42,12 @@ public:
             if (o)
                 o->renumbered(ed, b);
     }
+    void history(TextCore& ed, Buffer& b, int news, int32_t line, int32_t offset) override
+    {
+        for (ChangeObserver* o : to_)
+            if (o)
+                o->history(ed, b, news, line, offset);
+    }
 
 private:
     std::array<ChangeObserver*, 4> to_{};

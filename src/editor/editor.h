@@ -11,6 +11,7 @@
 #include "editor/keys.h"
 #include "editor/lsp_state.h"
 #include "editor/macro_state.h"
+#include "editor/menu_state.h"
 #include "editor/message_line.h"
 #include "editor/mouse_state.h"
 #include "editor/search_state.h"
@@ -50,6 +51,7 @@ struct Editor : TextCore {
     TagsState tags;
     SyntaxStore syntax;
     LspState lsp;
+    MenuState menus;
     // Every subsystem that follows the text's changes.
     ChangeFanout observers;
     // The subsystems above the editor layer, as that layer reaches them.

@@ -38,6 +38,15 @@ struct BufferJournal {
     int32_t deletion_line = 0;
     int32_t deletion_offset = 0;
     std::string deleted;
+    // A group boundary of the undo history not journaled yet: it goes in
+    // before the next change, so that a command that changes nothing
+    // writes nothing.
+    bool group_pending = false;
+    int32_t group_line = 0;
+    int32_t group_offset = 0;
+    // An undo or a redo that began before the journal did (after a save):
+    // its record goes in first when its changes start the journal.
+    char replay_pending = 0;
 };
 
 struct JournalState : ChangeObserver {
@@ -59,6 +68,7 @@ struct JournalState : ChangeObserver {
     void changed(TextCore& core, Buffer& b, const TextChange& change) override;
     void cleared(TextCore& core, Buffer& b) override;
     void renumbered(TextCore& core, Buffer& b) override;
+    void history(TextCore& core, Buffer& b, int news, int32_t line, int32_t offset) override;
 
     JournalState() = default;
     JournalState(const JournalState&) = delete;

@@ -201,6 +201,11 @@ public:
         return Status::True;
     }
     virtual Status menu_unbind(Editor& ed, const std::string& path);
+    // True where the host's window has a menu bar of its own, which the
+    // two calls above change; elsewhere the editor draws the bar itself.
+    virtual bool own_menu_bar() const { return false; }
+    // Opens that menu bar as its own key would (open-menu); false when the host cannot.
+    virtual bool open_menu_bar(Editor&) { return false; }
 
     // A file name chosen in the host's own dialog, for a question asked
     // from the keyboard: 1 chosen, 0 cancelled, -1 when the host has no

@@ -61,19 +61,21 @@ Status play_groups(Editor& ed, bool f, int n, bool redoing)
     auto newest = [&](UndoEntry& e) { return redoing ? redo_newest(b, e) : undo_newest(b, e); };
     UndoEntry head;
     while (n > 0 && (redoing ? b->redo_count : b->undo_count) > 0) {
+        undo_tell_history(ed, redoing ? HISTORY_REDO : HISTORY_UNDO); // the journal keeps the history
+        Status s = Status::True;
         if (redoing) {
             do {
-                Status s = redo_one(ed);
-                if (!ok(s))
-                    return s;
-            } while (newest(head) && head.kind != UNDO_CMND);
+                s = redo_one(ed);
+            } while (ok(s) && newest(head) && head.kind != UNDO_CMND);
         } else {
             // A group goes back whole or not at all (see undo_group).
-            Status s = undo_group(ed);
-            if (!ok(s))
-                return s;
-            newest(head); // the boundary the group ended at
+            s = undo_group(ed);
+            if (ok(s))
+                newest(head); // the boundary the group ended at
         }
+        undo_tell_history(ed, HISTORY_END);
+        if (!ok(s))
+            return s;
         --n;
         if (redoing) {
             keep_point_on_character(ed, b, UndoEntry{}); // redone a byte at a time, too

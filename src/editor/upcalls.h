@@ -19,6 +19,8 @@ struct Upcalls {
     void (*mark_all_mode_lines)(Editor& ed) = nullptr;
     Status (*show_buffer_paged)(Editor& ed, Buffer* b) = nullptr;
     bool (*resize_screen_images)(Editor& ed, Screen& s, int rows, int cols) = nullptr;
+    // The menu bar row, drawn after the text rows when it is on.
+    void (*draw_menu_bar)(Editor& ed) = nullptr;
     // The file layer.
     Status (*read_into_buffer)(Editor& ed, const std::string& name, bool lock) = nullptr;
     // The macro language.

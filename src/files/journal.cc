@@ -46,7 +46,19 @@ enum Record : char {
     REC_LINES = 'L',
     REC_UNLINK = 'U',
     REC_PATCH = 'P', // a deletion and an insertion of the same length at one place: only the bytes that differ
+    // The undo history's shape, so that a recovered buffer can be undone
+    // and redone as the original: a group boundary at a place, and the
+    // changes of an undo or a redo of one group, up to REC_REPLAY_END.
+    REC_GROUP = 'G',
+    REC_UNDO_GROUP = 'u',
+    REC_REDO_GROUP = 'r',
+    REC_REPLAY_END = 'e',
 };
+
+bool is_history_record(char rec)
+{
+    return rec == REC_GROUP || rec == REC_UNDO_GROUP || rec == REC_REDO_GROUP || rec == REC_REPLAY_END;
+}
 enum Base : char { BASE_FILE = 'F', BASE_EMPTY = 'E' };
 
 // A record's fixed part is put together here and appended at once.
@@ -379,6 +391,21 @@ void put_deletion(BufferJournal& j)
     encode(j.pending, d, j.deletion_line);
 }
 
+// The group boundary kept back goes in before what follows it, after the
+// deletion kept back.
+void put_group(BufferJournal& j)
+{
+    if (!j.group_pending)
+        return;
+    put_deletion(j);
+    j.group_pending = false;
+    RecordBuffer r;
+    r.byte(REC_GROUP);
+    r.varint(static_cast<uint64_t>(j.group_line));
+    r.varint(static_cast<uint64_t>(j.group_offset));
+    j.pending.append(r.bytes, r.n);
+}
+
 // Fills in the frame's length and check, once its records are complete.
 void seal_frame(BufferJournal& j)
 {
@@ -670,6 +697,10 @@ bool skip_record(Reader& r)
     case REC_DELETE: r.varint(), r.varint(), r.varint(); break;
     case REC_REPLACE: r.varint(), r.varint(), r.byte(); break;
     case REC_UNLINK: r.varint(), r.varint(); break;
+    case REC_GROUP: r.varint(), r.varint(); break;
+    case REC_UNDO_GROUP:
+    case REC_REDO_GROUP:
+    case REC_REPLAY_END: break;
     case REC_PATCH: {
         r.varint(), r.varint();
         uint64_t runs = r.varint();
@@ -694,8 +725,9 @@ size_t count_records(std::string_view payload, bool& ok)
     Reader r{payload.data(), payload.data() + payload.size()};
     size_t n = 0;
     while (!r.at_end() && ok) {
+        bool change = !is_history_record(*r.p);
         ok = skip_record(r);
-        n += ok;
+        n += ok && change;
     }
     return n;
 }
@@ -747,7 +779,19 @@ bool apply(Editor& ed, Reader& r)
     Buffer* b = ed.current_buffer();
     TextWindow* w = ed.current_window();
     char rec = r.byte();
+    switch (rec) { // the history's records change no text: they never fail to fit
+    case REC_UNDO_GROUP:
+    case REC_REDO_GROUP: undo_begin_recorded_replay(ed, rec == REC_REDO_GROUP); return true;
+    case REC_REPLAY_END: undo_end_recorded_replay(ed); return true;
+    default: break;
+    }
     int32_t line = r.number();
+    if (rec == REC_GROUP) {
+        int32_t offset = r.number();
+        if (r.ok && ed.undo.replay == UndoState::NONE && go_to(ed, line, offset))
+            undo_record(ed, UNDO_CMND, 1, 0);
+        return r.ok;
+    }
     if (rec == REC_LINES) {
         uint64_t count = r.varint();
         return r.ok && go_to(ed, line, 0) && insert_lines(ed, r, count);
@@ -849,12 +893,15 @@ size_t replay(Editor& ed, const Parsed& p, bool& fits)
     ed.journal.replaying = true;
     for (std::string_view payload : p.payloads) {
         Reader r{payload.data(), payload.data() + payload.size()};
-        while (fits && !r.at_end())
-            if ((fits = apply(ed, r)))
+        while (fits && !r.at_end()) {
+            bool change = !is_history_record(*r.p);
+            if ((fits = apply(ed, r)) && change)
                 ++applied;
+        }
         if (!fits)
             break;
     }
+    undo_end_recorded_replay(ed); // a journal cut short in an undo's changes
     ed.journal.replaying = false;
     // The text a journal without a file starts with is no change.
     if (applied > 0 && p.base == BASE_EMPTY && !p.payloads[0].empty() && p.payloads[0][0] == REC_LINES)
@@ -989,10 +1036,16 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
         Skip skip;
         if (change.kind == TextChange::LINES)
             skip = {change.first, change.count};
+        j.group_pending = false;
         start(ed, *st, b, j, key_of(b), skip);
     }
     if (j.pending.empty())
         begin_frame(j);
+    put_group(j);
+    if (j.replay_pending) {
+        j.pending += j.replay_pending;
+        j.replay_pending = 0;
+    }
     int32_t line = change.line + hidden_above(b, j);
     if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
         j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
@@ -1027,6 +1080,40 @@ void JournalState::cleared(TextCore&, Buffer& b)
     journals.erase(it);
     last_buffer = nullptr;
     last_journal = nullptr;
+}
+
+// The history's news goes into a journal already started, among its
+// changes; the boundary before the first change of a journal is not needed.
+void JournalState::history(TextCore&, Buffer& b, int news, int32_t line, int32_t offset)
+{
+    if (!editor || replaying || !enabled)
+        return;
+    BufferJournal* j = &b == last_buffer ? last_journal : find_journal(*this, b);
+    if (!j && news != HISTORY_GROUP && journaled(b))
+        j = &journal_of(*this, b);
+    if (!j || j->broken || !journaled(b))
+        return;
+    if (j->name.empty()) { // not started: an undo's changes may start it
+        j->replay_pending = news == HISTORY_UNDO ? REC_UNDO_GROUP : news == HISTORY_REDO ? REC_REDO_GROUP : 0;
+        return;
+    }
+    if (news == HISTORY_GROUP) {
+        j->group_pending = true;
+        j->group_line = line + hidden_above(b, *j);
+        j->group_offset = offset;
+        return;
+    }
+    if (j->pending.empty())
+        begin_frame(*j);
+    put_group(*j);
+    put_deletion(*j);
+    RecordBuffer r;
+    switch (news) {
+    case HISTORY_UNDO: r.byte(REC_UNDO_GROUP); break;
+    case HISTORY_REDO: r.byte(REC_REDO_GROUP); break;
+    default: r.byte(REC_REPLAY_END); break;
+    }
+    j->pending.append(r.bytes, r.n);
 }
 
 void JournalState::renumbered(TextCore&, Buffer& b)

@@ -37,7 +37,7 @@ const char* const env_names[] = {
     "cwline",   "debug",    "deskcolor", "diagflag", "discmd",    "disinp",    "disphigh", "dispundo",
     "dispwhite", "encoding", "exbhook", "exithook", "fcol",      "fillcol",   "flicker",   "fmtlead",  "gflags",
     "gmode",    "hardtab",  "hilight",  "hjump",     "hscrlbar",  "hscroll",   "isterm",   "journal",  "kill",
-    "language", "lastkey",  "lastmesg", "line",      "linenums", "lspdiags", "lspmaxsize", "lspreply", "lsptimeout", "lterm",     "lwidth",    "match",    "mmove",
+    "language", "lastkey",  "lastmesg", "line",      "linenums", "lspdiags", "lspmaxsize", "lspreply", "lsptimeout", "lterm",     "lwidth",    "match",    "menubar", "mmove",
     "modeflag", "msflag",   "mskyflag", "newscreen", "numwind",   "orgcol",    "orgrow",   "os",
     "overlap",  "pagelen",  "palette",  "paralead",  "pending",   "popflag",   "popwait",  "posflag",
     "progname", "ram",      "readhook", "region",    "replace",   "rval",      "scrname",  "search",
@@ -52,7 +52,7 @@ enum Env {
     EV_CWLINE, EV_DEBUG, EV_DESKCOLOR, EV_DIAGFLAG, EV_DISCMD, EV_DISINP, EV_DISPHIGH, EV_DISPUNDO,
     EV_DISPWHITE, EV_ENCODING, EV_EXBHOOK, EV_EXITHOOK, EV_FCOL, EV_FILLCOL, EV_FLICKER, EV_FMTLEAD, EV_GFLAGS,
     EV_GMODE, EV_HARDTAB, EV_HILIGHT, EV_HJUMP, EV_HSCRLBAR, EV_HSCROLL, EV_ISTERM, EV_JOURNAL, EV_KILL,
-    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LINENUMS, EV_LSPDIAGS, EV_LSPMAXSIZE, EV_LSPREPLY, EV_LSPTIMEOUT, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MMOVE,
+    EV_LANGUAGE, EV_LASTKEY, EV_LASTMESG, EV_LINE, EV_LINENUMS, EV_LSPDIAGS, EV_LSPMAXSIZE, EV_LSPREPLY, EV_LSPTIMEOUT, EV_LTERM, EV_LWIDTH, EV_MATCH, EV_MENUBAR, EV_MMOVE,
     EV_MODEFLAG, EV_MSFLAG, EV_MSKYFLAG, EV_NEWSCREEN, EV_NUMWIND, EV_ORGCOL, EV_ORGROW, EV_OS,
     EV_OVERLAP, EV_PAGELEN, EV_PALETTE, EV_PARALEAD, EV_PENDING, EV_POPFLAG, EV_POPWAIT, EV_POSFLAG,
     EV_PROGNAME, EV_RAM, EV_READHOOK, EV_REGION, EV_REPLACE, EV_RVAL, EV_SCRNAME, EV_SEARCH,
@@ -60,7 +60,7 @@ enum Env {
     EV_TARGET, EV_TIME, EV_TIMEFLAG, EV_TPAUSE, EV_UNDOFLAG, EV_VERSION, EV_VSCRLBAR, EV_WCHARS,
     EV_WLINE, EV_WRAPHOOK, EV_WRITEHOOK, EV_XPOS, EV_YANKFLAG, EV_YPOS, EV_COUNT
 };
-static_assert(EV_COUNT == 102 && std::size(env_names) == EV_COUNT);
+static_assert(EV_COUNT == 103 && std::size(env_names) == EV_COUNT);
 
 const char* const color_names[] = {"BLACK", "RED",   "GREEN", "YELLOW", "BLUE",  "MAGENTA",  "CYAN",  "GREY",
                                    "GRAY",  "LRED",  "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
@@ -217,6 +217,7 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_MATCH: return ed.search.match;
     case EV_MMOVE: return num(v.mmove);
     case EV_MODEFLAG: return truth(v.modeflag);
+    case EV_MENUBAR: return truth(ed.menus.bar);
     case EV_MSFLAG: return truth(v.msflag);
     case EV_MSKYFLAG: return "FALSE";
     case EV_NEWSCREEN: return truth(v.newscreen);
@@ -406,6 +407,7 @@ Status env_variable_set(Editor& ed, int i, const std::string& value)
     case EV_LSPMAXSIZE: ed.lsp.max_size = std::max<int64_t>(0, std::strtoll(value.c_str(), nullptr, 10)); break;
     case EV_LSPTIMEOUT: ed.lsp.timeout_ms = std::max(0, n); break;
     case EV_LTERM: v.lterm = value.substr(0, TOKEN_SIZE - 1); break;
+    case EV_MENUBAR: return set_menu_bar(ed, t);
     case EV_MMOVE: v.mmove = std::clamp(n, 0, 2); break;
     case EV_MODEFLAG:
         v.modeflag = t;

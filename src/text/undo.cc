@@ -584,6 +584,8 @@ try {
         return; // boundaries do not pile up
     if (line == 0)
         line = line_number(b, w->dot_line);
+    if (kind == UNDO_CMND && ed.undo.replay == UndoState::NONE && ed.undo.observer)
+        ed.undo.observer->history(ed, *b, HISTORY_GROUP, line, w->dot_offset);
     if (kind == UNDO_INSC && has_head && head.kind == UNDO_INSC && head.end_line == line &&
         head.end_offset == w->dot_offset) {
         // A run of insertions is one entry, positioned at its first.
@@ -1237,6 +1239,45 @@ void undo_end_group(TextCore& ed)
     swap_histories(b);
     if (ed.undo.redo_lost)
         drop_redo(b);
+}
+
+void undo_tell_history(TextCore& ed, int news)
+{
+    if (ed.undo.observer && ed.store.current_buffer)
+        ed.undo.observer->history(ed, *ed.store.current_buffer, news, 0, 0);
+}
+
+void undo_begin_recorded_replay(TextCore& ed, bool redo)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (!b || !ed.vars.undoflag || ed.undo.replay != UndoState::NONE)
+        return;
+    if (redo)
+        swap_histories(b);
+    // The group as an undo (a redo) takes it: up to the boundary that begins the one before.
+    UndoEntry e;
+    bool had = pop_newest(ed, b, e);
+    while (had && undo_newest(b, e) && e.kind != UNDO_CMND)
+        had = pop_newest(ed, b, e);
+    if (!redo)
+        ed.undo.redo_lost = false;
+    swap_histories(b); // an undo's changes go to the redo history, a redo's to the undo history
+    ed.undo.replay = redo ? UndoState::REDO : UndoState::UNDO;
+}
+
+void undo_end_recorded_replay(TextCore& ed)
+{
+    Buffer* b = ed.store.current_buffer;
+    UndoState::Replay was = ed.undo.replay;
+    if (!b || was == UndoState::NONE)
+        return;
+    ed.undo.replay = UndoState::NONE;
+    if (was == UndoState::UNDO) {
+        swap_histories(b);
+        if (ed.undo.redo_lost)
+            drop_redo(b);
+        undo_end_group(ed);
+    }
 }
 
 std::string undo_entry_text(const UndoEntry& e, bool utf8)

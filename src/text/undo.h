@@ -67,7 +67,12 @@ public:
     virtual void cleared(TextCore& ed, Buffer& b) = 0;
     // The buffer was narrowed or widened: its line numbers start elsewhere.
     virtual void renumbered(TextCore& ed, Buffer& b) = 0;
+    // The history's own news (HISTORY_...): a group boundary recorded at
+    // line/offset, an undo or a redo of one group beginning, its end.
+    virtual void history(TextCore&, Buffer&, int /*news*/, int32_t /*line*/, int32_t /*offset*/) {}
 };
+
+enum HistoryNews { HISTORY_GROUP, HISTORY_UNDO, HISTORY_REDO, HISTORY_END };
 
 struct UndoState {
     bool undo_in_progress = false; // nothing is recorded while set
@@ -188,6 +193,14 @@ Status redo_one(TextCore& ed);
 bool redo_newest(const Buffer* b, UndoEntry& e);
 // Ends one group of an undo: a boundary at point in the redo history.
 void undo_end_group(TextCore& ed);
+// Tells the observer that an undo (redo) of one group begins or ends.
+void undo_tell_history(TextCore& ed, int news);
+// For changes replayed from a record of them (a journal): those told
+// between the two calls are an undo (a redo) of one group. The newest group
+// leaves the undo (redo) history unplayed, and the changes are recorded as
+// that group's replay would have recorded them.
+void undo_begin_recorded_replay(TextCore& ed, bool redo);
+void undo_end_recorded_replay(TextCore& ed);
 // The list-undos line of one entry (without the counter column). In UTF-8
 // text a byte of a character is shown as \xHH and a string is cut on a
 // character's start, so that the listing is UTF-8 too.

@@ -275,7 +275,7 @@ TEST(BatchMode, ScriptsSeeWhatHappened)
         {"--terminal-keys: keys with modifiers, a click at a cell and a paste",
          {"--batch", "--terminal-keys", "a.txt"},
          {{"a.txt", "one\ntwo\n"}},
-         "\x1b[B\x1b[4~!\x1b[1;5H\x1b[<0;5;1M\x1b[<0;5;1mX\x1b[200~p\x1b\x18q\x1b[201~\x18\x13", // after the gutter
+         "\x1b[B\x1b[4~!\x1b[1;5H\x1b[<0;5;2M\x1b[<0;5;2mX\x1b[200~p\x1b\x18q\x1b[201~\x18\x13", // below the menu bar, after the gutter
          0,
          "[Wrote 2 lines]",
          {{"a.txt", "oXp\x1b\x18qne\ntwo!\n"}}},
@@ -342,8 +342,9 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     for (std::string line; std::getline(lines, line);)
         rows.push_back(line);
     ASSERT_EQ(rows.size(), 6u) << r.out;
-    EXPECT_EQ(rows[0], " 1 one"); // the shipped kavro.rc numbers lines
-    EXPECT_EQ(rows[1], " 2 2two");
+    EXPECT_EQ(rows[0].substr(0, 11), " File  Edit"); // the shipped kavro.rc shows the menu bar
+    EXPECT_EQ(rows[1], " 1 one");                   // and numbers lines
+    EXPECT_EQ(rows[2], " 2 2two");
     EXPECT_NE(rows[4].find("notes.txt"), std::string::npos) << r.out;
 
     // With --terminal-keys the wheel scrolls the window under the pointer, three lines a turn.
@@ -354,7 +355,8 @@ TEST(BatchMode, DumpScreenShowsTheScreenAfterTheLastKey)
     BatchRun wheel = run_kavro({"--batch", "--terminal-keys", "--size", "40x6", "--dump-screen", "long.txt"},
                                "\x1b[<65;5;2M\x1b[<65;5;2M\x1b[<64;5;2M", dir);
     EXPECT_EQ(wheel.status, 0) << wheel.err;
-    EXPECT_EQ(wheel.out.substr(0, wheel.out.find('\n')), " 4 line 4") << wheel.out;
+    size_t second = wheel.out.find('\n') + 1;
+    EXPECT_EQ(wheel.out.substr(second, wheel.out.find('\n', second) - second), " 4 line 4") << wheel.out;
 }
 
 TEST(BatchMode, HostOptionsAndRefusals)

@@ -28,7 +28,7 @@ run() { env -i HOME="$work/home" PATH=/usr/bin:/bin "$work/moved/bin/kavro" --ba
 
 run prog.c </dev/null >screen 2>messages
 grep -q '(CMODE)' screen || { echo "no CMODE:"; cat screen; exit 1; }
-grep -q 'F1 or M-? shows the help' messages || { echo "no greeting:"; cat messages; exit 1; }
+grep -q 'F1 shows the help' messages || { echo "no greeting:"; cat messages; exit 1; }
 
 printf '\033?' | run prog.c >screen 2>messages
 grep -q 'Kavrowrite: the help file' screen || { echo "no help:"; cat screen messages; exit 1; }

@@ -42,7 +42,7 @@ TEST_F(TerminalHabits, TheShippedStartUpFileGreetsAndGivesCFilesCMode)
 {
     dir.write("prog.c", "int main()\n");
     auto s = start({"prog.c"});
-    ASSERT_TRUE(s->wait_for(message_is("[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for(message_is("[Kavrowrite: F10 opens the menus, F1 shows the help, ^X^C leaves]"))) << s->screen.text();
     EXPECT_TRUE(s->screen.contains("(CMODE)")) << s->screen.text();
 }
 
@@ -52,7 +52,7 @@ TEST_F(TerminalHabits, TheGreetingShowsOnABareStart)
 {
     auto s = start({});
     ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
-        return m.find_row("main") >= 0 && m.row(m.rows() - 1) == "[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]";
+        return m.find_row("main") >= 0 && m.row(m.rows() - 1) == "[Kavrowrite: F10 opens the menus, F1 shows the help, ^X^C leaves]";
     })) << s->screen.text();
     s->send("\x18\x03");
     EXPECT_TRUE(WIFEXITED(s->wait_exit()));
@@ -80,21 +80,21 @@ TEST_F(TerminalHabits, TheWheelScrollsTheWindowUnderThePointerByThreeLines)
 {
     dir.write("notes.txt", numbered_lines(100));
     auto s = start({"notes.txt"});
-    ASSERT_TRUE(s->wait_for(row_is(0, " 1 line 1"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for(row_is(1, " 1 line 1"))) << s->screen.text();
     ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return mouse_on(*s); }));
     const std::string down = "\x1b[<65;10;5M", up = "\x1b[<64;10;5M";
     s->send(down);
-    ASSERT_TRUE(s->wait_for(row_is(0, " 4 line 4"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for(row_is(1, " 4 line 4"))) << s->screen.text();
     s->send(down + down);
-    ASSERT_TRUE(s->wait_for(row_is(0, "10 line 10"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for(row_is(1, "10 line 10"))) << s->screen.text();
     s->send(up);
-    ASSERT_TRUE(s->wait_for(row_is(0, " 7 line 7"))) << s->screen.text();
+    ASSERT_TRUE(s->wait_for(row_is(1, " 7 line 7"))) << s->screen.text();
 
     // Two windows: the wheel over the lower one scrolls it and leaves the upper one current.
     s->send("\x18" "2");
     ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.find_row("notes.txt") < ROWS - 2; })) << s->screen.text();
     int lower = s->screen.find_row("notes.txt") + 1;
-    std::string upper_top = s->screen.row(0), lower_top = s->screen.row(lower);
+    std::string upper_top = s->screen.row(1), lower_top = s->screen.row(lower);
     int first = std::stoi(lower_top.substr(lower_top.find("line ") + 5)); // after the gutter
     s->send("\x1b[<65;10;" + std::to_string(lower + 3) + "M");
     const std::string shown = "line " + std::to_string(first + 3);
@@ -102,7 +102,7 @@ TEST_F(TerminalHabits, TheWheelScrollsTheWindowUnderThePointerByThreeLines)
         const std::string row = m.row(lower);
         return row.size() >= shown.size() && row.compare(row.size() - shown.size(), shown.size(), shown) == 0;
     })) << s->screen.text();
-    EXPECT_EQ(s->screen.row(0), upper_top);
+    EXPECT_EQ(s->screen.row(1), upper_top);
     EXPECT_LT(s->screen.cursor_row(), lower - 1) << s->screen.text(); // the cursor stays in the upper window
 }
 
@@ -147,8 +147,8 @@ TEST_F(TerminalHabits, TheClipboardCommandsUseTheDesktopsClipboardProgram)
 
     dir.write("clip", "from the desktop\r\nsecond");
     s->send("\x01\x1b[2;2~"); // start of line, S-Ins
-    ASSERT_TRUE(s->wait_for(row_is(1, " 2 secondcopy me"))) << s->screen.text();
-    EXPECT_EQ(s->screen.row(0), " 1 from the desktop"); // the shipped kavro.rc numbers lines
+    ASSERT_TRUE(s->wait_for(row_is(2, " 2 secondcopy me"))) << s->screen.text();
+    EXPECT_EQ(s->screen.row(1), " 1 from the desktop"); // below the shipped menu bar, lines numbered
 }
 
 } // namespace

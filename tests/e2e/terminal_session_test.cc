@@ -155,7 +155,7 @@ std::string expected_answer(KeyCode k)
     Editor ed(term, term);
     term.attach(ed);
     load_default_bindings(ed);
-    std::string name = binding_name(ed, find_binding(ed, k));
+    std::string name = k == spec('0') ? "open-menu" : binding_name(ed, find_binding(ed, k)); // as the shipped kavro.rc binds F10
     return ": describe-key " + key_to_text(k) + " " + (name.empty() ? "Not Bound" : name);
 }
 
@@ -215,7 +215,7 @@ TEST_F(TerminalSession, AClickPlacesPoint)
     ASSERT_TRUE(s->wait_text("three")) << s->screen.text();
     // Mouse reporting is on once the editor waits for a key.
     ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return s->output().find("\x1b[?1006h") != std::string::npos; }));
-    s->send("\x1b[<0;6;3M\x1b[<0;6;3mZ"); // left click on row 2, column 2 of the text (after the gutter)
+    s->send("\x1b[<0;6;4M\x1b[<0;6;4mZ"); // left click on line 3, column 2 of the text (below the bar, after the gutter)
     ASSERT_TRUE(s->wait_text("thZree")) << s->screen.text();
 }
 

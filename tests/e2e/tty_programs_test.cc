@@ -29,7 +29,7 @@ protected:
     static bool editor_back(PtySession& s, size_t from)
     {
         return output_after(s, from, "\x1b[?1049h") &&
-               s.wait_for([](const ScreenModel& m) { return m.row(0) == " 1 first line"; }); // the shipped kavro.rc numbers lines
+               s.wait_for([](const ScreenModel& m) { return m.row(1) == " 1 first line"; }); // below the shipped menu bar, lines numbered
     }
     void leave(PtySession& s, bool changed = false)
     {
@@ -58,7 +58,7 @@ TEST_F(TtyPrograms, AShellGetsTheTerminalAndTheEditorComesBack)
     s->send("x");
     ASSERT_TRUE(s->wait_text("xfirst line")) << s->screen.text(); // raw mode: one key, no echo
     s->send("\x7f");                                                // delete it again
-    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(0) == " 1 first line"; })) << s->screen.text();
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(1) == " 1 first line"; })) << s->screen.text();
     leave(*s, true);
 }
 
@@ -74,7 +74,7 @@ TEST_F(TtyPrograms, ShellCommandOutputStaysUntilAKeyAndPipeCommandFillsItsBuffer
     ASSERT_TRUE(editor_back(*s, from)) << s->output();
 
     s->send("\x18@echo piped\r");
-    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(0) == " 1 piped"; })) << s->screen.text();
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.row(1) == " 1 piped"; })) << s->screen.text();
     leave(*s);
 }
 

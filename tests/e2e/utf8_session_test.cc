@@ -17,16 +17,16 @@ TEST_F(Utf8Session, ShowsAUtf8FileAndSavesTypedCharactersAsUtf8)
 {
     dir.write("notes.txt", first + "\n" + second + "\n");
     auto s = start({"notes.txt"});
-    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.utf8_row(0) == " 1 " + first; })) << s->screen.text();
-    EXPECT_EQ(s->screen.utf8_cells(0), (std::vector<std::string>{" ", "1", " ", "c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "",
+    ASSERT_TRUE(s->wait_for([](const ScreenModel& m) { return m.utf8_row(1) == " 1 " + first; })) << s->screen.text();
+    EXPECT_EQ(s->screen.utf8_cells(1), (std::vector<std::string>{" ", "1", " ", "c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "",
                                                                  "\xe6\x9c\xac", "", "\xe8\xaa\x9e", ""}));
     // The accent joins its letter, the emoji takes two cells, the stray byte shows escaped.
-    EXPECT_EQ(s->screen.utf8_row(1), " 2 e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \\xE9!");
+    EXPECT_EQ(s->screen.utf8_row(2), " 2 e\xcc\x81 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \\xE9!");
 
     s->send("\x05");                     // ^E: the end of the first line, after three wide characters
     s->send("\xc3\xaf" "\xe6\x97\xa5"); // ï and 日 as the terminal sends them
     ASSERT_TRUE(s->wait_for([](const ScreenModel& m) {
-        return m.utf8_row(0) == " 1 " + first + "\xc3\xaf\xe6\x97\xa5" && m.cursor_row() == 0 && m.cursor_col() == 17;
+        return m.utf8_row(1) == " 1 " + first + "\xc3\xaf\xe6\x97\xa5" && m.cursor_row() == 1 && m.cursor_col() == 17;
     })) << s->screen.text() << s->screen.cursor_col();
     s->send("\x18\x13");
     ASSERT_TRUE(s->wait_text("[Wrote 2 lines]")) << s->screen.text();
@@ -74,10 +74,10 @@ TEST_F(Utf8Session, EmojiWidthsFollowWhatTheTerminalDraws)
         s->screen.emoji = c.model;
         ASSERT_TRUE(s->wait_text("e.txt")) << s->screen.text();
         s->send("\x05"); // ^E
-        ASSERT_TRUE(s->wait_for([&](const ScreenModel& m) { return m.cursor_row() == 0 && m.cursor_col() == c.end_col; }))
+        ASSERT_TRUE(s->wait_for([&](const ScreenModel& m) { return m.cursor_row() == 1 && m.cursor_col() == c.end_col; }))
             << s->screen.cursor_col();
         if (!c.setting) { // where the probe was followed, the terminal put the last letter just before the cursor
-            std::vector<std::string> cells = s->screen.utf8_cells(0);
+            std::vector<std::string> cells = s->screen.utf8_cells(1);
             ASSERT_EQ(cells.size(), static_cast<size_t>(c.end_col));
             EXPECT_EQ(cells.back(), "c");
         }

@@ -64,6 +64,7 @@ const char* const added_command_names[] = {
     "lsp-rename",
     "lsp-request",
     "lsp-status",
+    "open-menu",
     "recover-journal",
     "redo",
     "suspend-kavro",

@@ -49,6 +49,55 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
     }
 }
 
+// A recovered buffer has the original's history: the same undos and redos
+// take away and give back the same changes, group by group, whether the
+// original had undone or redone before it stopped or not.
+TEST_F(JournalTest, ARecoveredBufferUndoesAndRedoesAsTheOriginalWould)
+{
+    const std::string redo = "M-x redo RET";
+    struct Case {
+        const char* what;
+        std::string keys;                // before the crash
+        std::vector<std::string> after; // then, one step at a time, in both
+    } cases[] = {
+        {"groups of typing, moving and deleting", "one SPC ^F two RET three M-b M-d",
+         {"^Z", "^Z", redo, "^Z", "^Z", "^Z", redo, redo, redo, redo}},
+        {"undone and redone before the crash", "abc ^K RET def ^Z ^Z " + redo, {redo, redo, "^Z", "^Z", "^Z", "^Z"}},
+        {"undone, nothing redone yet", "xy RET z ^Z ^Z", {redo, redo, "^Z", "^Z", "^Z"}},
+        {"a change after undos ends what can be redone", "ab ^Z c", {redo, "^Z", redo, "^Z", "^Z"}},
+        {"undone after a save, which the journal starts from", "ab ^X^S ^Z", {redo, "^Z", redo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.files.clear();
+        store.times.clear();
+        write_bytes(path("f.txt"), "base\n");
+        std::vector<std::string> want;
+        std::map<std::string, std::string> files, times;
+        {
+            JournalSession original(store);
+            original.start({path("f.txt")});
+            original.run(c.keys);
+            files = store.files; // as a crash would leave them
+            times = store.times;
+            want.push_back(original.text());
+            for (const std::string& k : c.after) {
+                original.run(k);
+                want.push_back(original.text());
+            }
+        }
+        store.files = files;
+        store.times = times;
+        Restart after(*this);
+        std::vector<std::string> got{after.text()};
+        for (const std::string& k : c.after) {
+            after.run(k);
+            got.push_back(after.text());
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(JournalTest, ChangesMadeWithoutUndoAreJournaledToo)
 {
     ed.vars.undoflag = false;

@@ -196,13 +196,32 @@ TEST_F(MacroTest, VariableCommands)
 
 // A host without menus takes bindings to menus and ignores them (start-up
 // files run anywhere), but no path names a menu there to remove.
-TEST_F(MacroTest, MenuCommandsOnAHostWithoutMenus)
+// A host without menus of its own keeps the menus the editor draws: items
+// are added and removed at menu paths there as in a window's menu bar.
+TEST_F(MacroTest, MenuCommandsChangeTheMenusTheEditorDraws)
 {
     EXPECT_EQ(run_command_line(ed, "bind-to-menu save-file \">&Tools>&Store\""), Status::True);
+    ASSERT_FALSE(ed.menus.root.items.empty());
+    const MenuNode& tools = ed.menus.root.items.back();
+    EXPECT_EQ(tools.text, "&Tools");
+    ASSERT_EQ(tools.items.size(), 1u);
+    EXPECT_EQ(tools.items[0].text, "&Store");
+    EXPECT_EQ(tools.items[0].command, find_command("save-file"));
+    // Relative to where the last binding left off: after "&Store".
+    EXPECT_EQ(run_command_line(ed, "bind-to-menu undo \"&Back\""), Status::True);
+    ASSERT_EQ(ed.menus.root.items.back().items.size(), 2u);
+    EXPECT_EQ(ed.menus.root.items.back().items[1].text, "&Back");
+    // An existing item cannot be bound again, nor a malformed path used.
+    EXPECT_EQ(run_command_line(ed, "bind-to-menu undo \">&Tools>&Store\""), Status::BadMenu);
+    EXPECT_EQ(message(), "[Incorrect menu]");
+    EXPECT_EQ(run_command_line(ed, "bind-to-menu undo \">&Tools>x@z\""), Status::BadMenu);
     EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Nosuchmenu\""), Status::False);
     EXPECT_EQ(message(), "[Incorrect menu]");
+    EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Tools>&Store\""), Status::True);
+    EXPECT_EQ(ed.menus.root.items.back().items.size(), 1u);
     EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Tools>&Store\""), Status::False);
-    EXPECT_EQ(message(), "[Incorrect menu]");
+    EXPECT_EQ(run_command_line(ed, "unbind-menu \">&Tools\""), Status::True);
+    EXPECT_EQ(ed.menus.root.items.back().text, "&Help");
 }
 
 TEST_F(MacroTest, BufferTokensReadLineByLine)

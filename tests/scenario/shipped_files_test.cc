@@ -83,12 +83,17 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
     };
     for (const Added& a : added)
         EXPECT_EQ(bound(a.key), a.command) << a.key;
-    // Every key of the default table still runs its own command.
+    // F10 opens the menu bar the file turns on; every other key of the
+    // default table still runs its own command.
+    EXPECT_EQ(bound("F10"), "open-menu");
+    EXPECT_TRUE(ed.menus.bar);
     for (int i = 0; i < default_binding_count; ++i) {
         const DefaultBinding& d = default_bindings[i];
         KeyBinding* b = find_binding(ed, text_to_key(d.key));
         ASSERT_NE(b, nullptr) << d.key;
-        EXPECT_EQ(b->command, find_command(d.command)) << d.key;
+        if (std::string(d.key) != "F10") {
+            EXPECT_EQ(b->command, find_command(d.command)) << d.key;
+        }
     }
     EXPECT_EQ(binding_count(ed), defaults + static_cast<int>(std::size(added))); // nothing else was bound
 }
@@ -150,7 +155,7 @@ TEST_F(ShippedFiles, SearchStringsEndWithEnterOrEsc)
 
 TEST_F(ShippedFiles, TheGreetingShowsBeforeTheFirstKeyUnlessAReportMatters)
 {
-    std::string greeting = "[Kavrowrite: F1 or M-? shows the help, ^X^C leaves]";
+    std::string greeting = "[Kavrowrite: F10 opens the menus, F1 shows the help, ^X^C leaves]";
     struct Case {
         std::vector<std::string> args;
         std::string shown;

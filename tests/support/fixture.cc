@@ -47,6 +47,8 @@ void EditorTest::run_loops()
         return;
     bool ran_out = false;
     term.on_exhausted = [this, &ran_out] {
+        if (!ran_out && on_input_end)
+            on_input_end();
         ran_out = true;
         ed.loop.exit_requested = true; // ends the loop without an exit request of the editor's own
         return 7;                      // ^G: whatever waits for a key gives up

@@ -7,6 +7,7 @@
 //   EXPECT_EQ(message(), "[Aborted]");
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ protected:
 
     HeadlessTerminal term;
     Editor ed;
+    // Called when run() or type() finds the input at its end, before the
+    // editor is made to give up waiting (a menu or a prompt still open).
+    std::function<void()> on_input_end;
 
 private:
     void run_loops();

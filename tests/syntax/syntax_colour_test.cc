@@ -28,7 +28,10 @@ protected:
     {
         if (!ed.current_buffer())
             start();
-        ed.vars.linenums = false; // the shipped start-up file numbers the lines: the grids show text alone
+        // The shipped start-up file numbers the lines and shows the menu bar:
+        // the grids show text alone, from the top row.
+        ed.vars.linenums = false;
+        set_menu_bar(ed, false);
         Buffer* b = ed.current_buffer();
         b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
         ASSERT_EQ(clear_buffer(ed, b), Status::True);

@@ -333,9 +333,10 @@ void HeadlessTerminal::flush()
 
 int HeadlessTerminal::screen_create(Editor& ed, Screen& s)
 {
-    s.row_origin = 0;
+    int bar = ed.menus.bar && rows_ > 4 ? 1 : 0; // the menu bar takes the top row
+    s.row_origin = bar;
     s.col_origin = 0;
-    return alloc_screen_images(ed, s, rows_ - 1, cols_) ? 1 : 0;
+    return alloc_screen_images(ed, s, rows_ - 1 - bar, cols_) ? 1 : 0;
 }
 
 void HeadlessTerminal::screen_raise(Editor& ed, Screen&) { ed.display.full_redraw = true; }

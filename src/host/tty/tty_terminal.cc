@@ -196,9 +196,10 @@ void TtyTerminal::open(Editor& ed)
 
 int TtyTerminal::screen_create(Editor& ed, Screen& s)
 {
-    s.row_origin = 0;
+    int bar = ed.menus.bar && out_.rows() > 4 ? 1 : 0; // the menu bar takes the top row
+    s.row_origin = bar;
     s.col_origin = 0;
-    int rows = std::clamp(out_.rows() - 1, 2, static_cast<int>(ed.term.max_rows));
+    int rows = std::clamp(out_.rows() - 1 - bar, 2, static_cast<int>(ed.term.max_rows));
     int cols = std::clamp(out_.cols(), 10, static_cast<int>(ed.term.max_cols));
     return alloc_screen_images(ed, s, rows, cols) ? 1 : 0;
 }
@@ -455,7 +456,8 @@ void TtyTerminal::apply_resize()
         return;
     resize_pending_ = false;
     Screen* s = ed_->current_screen();
-    int rows = std::clamp(out_.rows() - 1, 2, static_cast<int>(ed_->term.max_rows));
+    int bar = s->row_origin; // the menu bar's row, when it is on
+    int rows = std::clamp(out_.rows() - 1 - bar, 2, static_cast<int>(ed_->term.max_rows));
     int cols = std::clamp(out_.cols(), 10, static_cast<int>(ed_->term.max_cols));
     if (s->cols == cols && s->rows == rows)
         return;

@@ -123,6 +123,8 @@ public:
     Status run_menu_command(Editor& ed, bool f, int n) override;
     Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
     Status menu_unbind(Editor& ed, const std::string& path) override;
+    bool own_menu_bar() const override { return true; }
+    bool open_menu_bar(Editor& ed) override;
     int ask_file_name(Editor& ed, const std::string& prompt, std::string& name) override;
     int open_help_viewer(Editor& ed, const std::string& file, const std::string& key) override;
     std::string profile_string(const std::string& key, const std::string& def) override;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/menu_tree.h"
 #include "editor/message_line.h"
 #include "host/win32/win_host.h"
 
@@ -13,48 +14,9 @@ namespace {
 constexpr uint16_t MENU_COMMAND = 0x4000;
 constexpr uint16_t MENU_PROCEDURE = 0x8000;
 constexpr int FIRST_ADDED = 0x800;
-constexpr int COMPONENT_MAX = 48;
-constexpr int NESTING_MAX = 6;
+constexpr int NESTING_MAX = MENU_NESTING_MAX;
 
-struct Component {
-    int climb = 0;  // leading '<': levels towards the menu bar
-    std::string text;
-    int pos = -1;   // after '@'; -1 when none
-    bool popup = false; // followed by '>'
-};
-
-// The components of a path; false when one is malformed.
-bool parse_path(const std::string& path, bool& from_bar, std::vector<Component>& out)
-{
-    size_t i = 0;
-    from_bar = !path.empty() && path[0] == '>';
-    if (from_bar)
-        ++i;
-    for (;;) {
-        Component c;
-        while (i < path.size() && path[i] == '<') {
-            ++c.climb;
-            ++i;
-        }
-        size_t end = path.find('>', i);
-        std::string part = path.substr(i, end == std::string::npos ? std::string::npos : end - i);
-        size_t at = part.find('@');
-        c.text = part.substr(0, at);
-        if (at != std::string::npos) {
-            std::string digits = part.substr(at + 1);
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 4)
-                return false;
-            c.pos = std::atoi(digits.c_str());
-        }
-        if (c.text.size() > COMPONENT_MAX)
-            return false;
-        c.popup = end != std::string::npos;
-        out.push_back(c);
-        if (end == std::string::npos)
-            return true;
-        i = end + 1;
-    }
-}
+using Component = MenuPathPart;
 
 std::string item_text(HMENU m, int pos)
 {
@@ -117,7 +79,7 @@ Status WinHost::menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, con
     }
     bool from_bar = false;
     std::vector<Component> parts;
-    if (!frame_ || !GetMenu(frame_) || !parse_path(path, from_bar, parts)) {
+    if (!frame_ || !GetMenu(frame_) || !parse_menu_path(path, from_bar, parts)) {
         message_write(ed, "[Incorrect menu]");
         return Status::BadMenu;
     }
@@ -218,7 +180,7 @@ Status WinHost::menu_unbind(Editor& ed, const std::string& path)
 {
     bool from_bar = false;
     std::vector<Component> parts;
-    if (!frame_ || !GetMenu(frame_) || !parse_path(path, from_bar, parts)) {
+    if (!frame_ || !GetMenu(frame_) || !parse_menu_path(path, from_bar, parts)) {
         message_write(ed, "[Incorrect menu]");
         return Status::False;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/menu_tree.h"
 #include "editor/bindings.h"
 #include "text/text_store.h"
 #include "display/display.h"
@@ -14,241 +15,12 @@ namespace kavro {
 
 namespace {
 
-// One entry of the menu bar: depth 0 is a popup of the bar, deeper entries
-// belong to the last popup one level up. A null command with id 0 is a
-// popup, the text "-" a separator, a null command with an id a host action.
-struct MenuItem {
-    int depth;
-    const char* text;
-    int id;
-    const char* command;
-};
-
-constexpr int ID_NOTHING = 1023;
-constexpr int ID_MODE = 48, ID_GLOBAL_MODE = 49, ID_EXIT = 51, ID_ABORT = 189;
-constexpr int ID_NORMALIZE = 259, ID_FONT = 260, ID_CASCADE = 272, ID_TILE_H = 273, ID_TILE_V = 274, ID_ARRANGE = 275;
-constexpr int ID_HELP_INDEX = 288, ID_HELP_LAST = 291, ID_ABOUT = 296;
-// The identities of the popups that have rules of their own: 0x1000 plus the id of their first item.
-constexpr int POPUP_WINDOW_SIZE = 0x1000 + 45, POPUP_CLIPBOARD = 0x1000 + 1104, POPUP_REGION = 0x1000 + 1111;
-
-constexpr MenuItem MENU[] = {
-    {0, "&File", 0, nullptr},
-    {1, "&Open...", 16, "find-file"},
-    {1, "&View...", 18, "view-file"},
-    {1, "&Insert...", 1043, "insert-file"},
-    {1, "&Read over...", 21, "read-file"},
-    {1, "Re&name...", 22, "change-file-name"},
-    {1, "-", 0, nullptr},
-    {1, "&Save", 23, "save-file"},
-    {1, "Save &As...", 24, "write-file"},
-    {1, "A&ppend...", 1044, "append-file"},
-    {1, "-", 0, nullptr},
-    {1, "Encr&yption key :", 25, "set-encryption-key"},
-    {1, "-", 0, nullptr},
-    {1, "&Buffer", 0, nullptr},
-    {2, "&Next", 27, "next-buffer"},
-    {2, "&Select :", 28, "select-buffer"},
-    {2, "&Unmark", 1053, "unmark-buffer"},
-    {2, "&Rename :", 30, "name-buffer"},
-    {2, "&Delete :", 32, "delete-buffer"},
-    {2, "-", 0, nullptr},
-    {2, "Narrow to &region", 33, "narrow-to-region"},
-    {2, "&Widen from region", 34, "widen-from-region"},
-    {2, "-", 0, nullptr},
-    {2, "&List", 35, "list-buffers"},
-    {1, "&Window", 0, nullptr},
-    {2, "&Split", 36, "split-current-window"},
-    {2, "&Delete", 37, "delete-window"},
-    {2, "Delete &others", 38, "delete-other-windows"},
-    {2, "&Next", 39, "next-window"},
-    {2, "&Previous", 40, "previous-window"},
-    {2, "Scrol&l", 0, nullptr},
-    {3, "= &Up", 41, "move-window-up"},
-    {3, "= &Down", 42, "move-window-down"},
-    {3, "= Next u&p", 43, "scroll-next-up"},
-    {3, "= Next d&own", 44, "scroll-next-down"},
-    {2, "Si&ze", 0, nullptr},
-    {3, "= &Grow", 45, "grow-window"},
-    {3, "= &Shrink", 46, "shrink-window"},
-    {3, "= &Height", 47, "resize-window"},
-    {1, "&Mode...", ID_MODE, nullptr},
-    {1, "&Global mode...", ID_GLOBAL_MODE, nullptr},
-    {1, "-", 0, nullptr},
-    {1, "Save + &exit", 50, "quick-exit"},
-    {1, "E&xit", ID_EXIT, nullptr},
-    {0, "&Edit", 0, nullptr},
-    {1, "&Undo", 1134, "undo"},
-    {1, "&Clipboard", 0, nullptr},
-    {2, "Cu&t region", 1104, "cut-region"},
-    {2, "&Copy region", 81, "clip-region"},
-    {2, "&Paste", 1106, "insert-clip"},
-    {1, "&Mark", 0, nullptr},
-    {2, "&Set", 83, "set-mark"},
-    {2, "&Remove", 84, "remove-mark"},
-    {2, "&Exchange", 85, "exchange-point-and-mark"},
-    {1, "&Yank", 1110, "yank"},
-    {1, "-", 0, nullptr},
-    {1, "&Region", 0, nullptr},
-    {2, "&Kill", 1111, "kill-region"},
-    {2, "&Copy", 88, "copy-region"},
-    {2, "-", 0, nullptr},
-    {2, "&Upper case", 1113, "case-region-upper"},
-    {2, "&Lower case", 1114, "case-region-lower"},
-    {2, "-", 0, nullptr},
-    {2, "&Entab", 1115, "entab-region"},
-    {2, "&Detab", 1116, "detab-region"},
-    {2, "&Trim", 1117, "trim-region"},
-    {2, "&Indent", 1118, "indent-region"},
-    {2, "&Undent", 1119, "undent-region"},
-    {2, "-", 0, nullptr},
-    {2, "Count &words", 107, "count-words"},
-    {1, "Paragrap&h", 0, nullptr},
-    {2, "&Kill", 1121, "kill-paragraph"},
-    {2, "&Fill", 1120, "fill-paragraph"},
-    {1, "&Line", 0, nullptr},
-    {2, "&Kill to end", 1122, "kill-to-end-of-line"},
-    {2, "&Open", 1123, "open-line"},
-    {1, "&Word", 0, nullptr},
-    {2, "Kill &next", 1124, "delete-next-word"},
-    {2, "Kill &previous", 1125, "delete-previous-word"},
-    {2, "-", 0, nullptr},
-    {2, "&Capitalize", 1126, "case-word-capitalize"},
-    {2, "&Lower case", 1127, "case-word-lower"},
-    {2, "&Upper case", 1128, "case-word-upper"},
-    {1, "-", 0, nullptr},
-    {1, "Delete &blank lines", 1129, "delete-blank-lines"},
-    {1, "&Transpose characters", 1130, "transpose-characters"},
-    {1, "T&ab", 1132, "handle-tab"},
-    {1, "&Quote", 1133, "quote-character"},
-    {0, "&Search", 0, nullptr},
-    {1, "Search &forward :", 128, "search-forward"},
-    {1, "Search &backward :", 129, "search-reverse"},
-    {1, "Hunt f&orward", 130, "hunt-forward"},
-    {1, "Hunt b&ackward", 131, "hunt-backward"},
-    {1, "&Incremental search :", 132, "incremental-search"},
-    {1, "Re&verse incremental :", 133, "reverse-incremental-search"},
-    {1, "-", 0, nullptr},
-    {1, "&Replace :", 1158, "replace-string"},
-    {1, "&Query Replace :", 1159, "query-replace-string"},
-    {1, "-", 0, nullptr},
-    {1, "&Goto", 0, nullptr},
-    {2, "&Mark", 136, "goto-mark"},
-    {2, "&Line", 137, "goto-line"},
-    {2, "Matching &Fence", 138, "goto-matching-fence"},
-    {2, "&Beginning of file", 139, "beginning-of-file"},
-    {2, "&End of file", 140, "end-of-file"},
-    {1, "&Page", 0, nullptr},
-    {2, "&Next", 141, "next-page"},
-    {2, "&Previous", 142, "previous-page"},
-    {1, "Paragrap&h", 0, nullptr},
-    {2, "&Next", 143, "next-paragraph"},
-    {2, "&Previous", 144, "previous-paragraph"},
-    {1, "&Line", 0, nullptr},
-    {2, "&Next", 145, "next-line"},
-    {2, "&Previous", 146, "previous-line"},
-    {2, "&Beginning of", 147, "beginning-of-line"},
-    {2, "&End of", 148, "end-of-line"},
-    {1, "&Word", 0, nullptr},
-    {2, "&Next", 149, "next-word"},
-    {2, "&Previous", 150, "previous-word"},
-    {2, "&End of", 151, "end-of-word"},
-    {0, "E&xecute", 0, nullptr},
-    {1, "&Windows program :", 176, "execute-program"},
-    {1, "Shell &program :", 178, "shell-command"},
-    {1, "Pipe-&in :", 179, "pipe-command"},
-    {1, "&Filter :", 1204, "filter-buffer"},
-    {1, "&Shell", 177, "i-shell"},
-    {1, "-", 0, nullptr},
-    {1, "&KAVRO command", 0, nullptr},
-    {2, "&Named command :", 184, "execute-named-command"},
-    {2, "&Command line :", 185, "execute-command-line"},
-    {2, "&Procedure :", 186, "run"},
-    {2, "&Buffer :", 187, "execute-buffer"},
-    {2, "&File...", 188, "source"},
-    {1, "&Keyboard macro", 0, nullptr},
-    {2, "&Play", 181, "execute-macro"},
-    {2, "&Start recording", 182, "begin-macro"},
-    {2, "&End recording", 183, "end-macro"},
-    {1, "&Abort command", ID_ABORT, nullptr},
-    {0, "&Miscellaneous", 0, nullptr},
-    {1, "&Key bindings", 0, nullptr},
-    {2, "Bind to &Command :", 208, "bind-to-key"},
-    {2, "Bind to &Macro :", 209, "macro-to-key"},
-    {2, "&Unbind :", 210, "unbind-key"},
-    {2, "-", 0, nullptr},
-    {2, "&Describe key :", 211, "describe-key"},
-    {2, "&List", 293, "describe-bindings"},
-    {1, "&Menu bindings", 0, nullptr},
-    {2, "Bind to &Command :", 192, "bind-to-menu"},
-    {2, "Bind to &Macro :", 193, "macro-to-menu"},
-    {2, "&Unbind :", 194, "unbind-menu"},
-    {1, "&Variable", 0, nullptr},
-    {2, "&Set :", 212, "set"},
-    {2, "&Display :", 213, "display"},
-    {2, "-", 0, nullptr},
-    {2, "&List", 214, "describe-variables"},
-    {1, "-", 0, nullptr},
-    {1, "Show &position", 218, "buffer-position"},
-    {0, "S&creen", 0, nullptr},
-    {1, "&Cascade", ID_CASCADE, nullptr},
-    {1, "&Tile", 0, nullptr},
-    {2, "&Horizontally", ID_TILE_H, nullptr},
-    {2, "&Vertically", ID_TILE_V, nullptr},
-    {1, "&Arrange Icons", ID_ARRANGE, nullptr},
-    {1, "-", 0, nullptr},
-    {1, "&Open :", 256, "find-screen"},
-    {1, "Re&name :", 261, "rename-screen"},
-    {1, "Si&ze", 0, nullptr},
-    {2, "= &Height", 257, "change-screen-size"},
-    {2, "= &Width", 258, "change-screen-width"},
-    {2, "&Normalize", ID_NORMALIZE, nullptr},
-    {1, "&Font...", ID_FONT, nullptr},
-    {0, "&Help", 0, nullptr},
-    {1, "&Index", ID_HELP_INDEX, nullptr},
-    {1, "&Keyboard", 289, nullptr},
-    {1, "&Commands", 290, nullptr},
-    {1, "&Procedures", ID_HELP_LAST, nullptr},
-    {1, "-", 0, nullptr},
-    {1, "&List", 0, nullptr},
-    {2, "&Key bindings", 293, "describe-bindings"},
-    {2, "&Functions", 294, "describe-functions"},
-    {2, "&Variables", 214, "describe-variables"},
-    {2, "&Buffers", 35, "list-buffers"},
-    {1, "Apr&opos :", 295, "apropos"},
-    {1, "&Describe key :", 211, "describe-key"},
-    {1, "Display &variable :", 213, "display"},
-    {1, "-", 0, nullptr},
-    {1, "&About...", ID_ABOUT, nullptr},
-};
-
-// The command of a menu id, null when the id shows none.
-const char* command_of(int id)
-{
-    for (const MenuItem& m : MENU)
-        if (m.id == id && m.command)
-            return m.command;
-    return nullptr;
-}
-
-// The first key bound to fn (or to the procedure) that is not a mouse key, 0 when none.
-int key_of(const Editor& ed, CommandFunction fn, const Buffer* proc)
-{
-    if (!fn && !proc)
-        return 0;
-    for (const KeyBinding& b : ed.bindings.table) {
-        if (b.kind == BIND_NONE)
-            break;
-        bool same = proc ? (b.kind == BIND_PROCEDURE && b.procedure == proc) : (b.kind == BIND_COMMAND && b.command == fn);
-        if (same && !(b.code & KEY_MOUSE))
-            return static_cast<uint16_t>(b.code);
-    }
-    return 0;
-}
-
-bool always_enabled(int id)
-{
-    return id == ID_EXIT || id == ID_ABORT || (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) || id == ID_ABOUT;
-}
+constexpr int ID_NOTHING = MENU_ID_NOTHING;
+constexpr int ID_MODE = MENU_ID_MODE, ID_GLOBAL_MODE = MENU_ID_GLOBAL_MODE, ID_EXIT = MENU_ID_EXIT,
+              ID_ABORT = MENU_ID_ABORT;
+constexpr int ID_NORMALIZE = MENU_ID_NORMALIZE, ID_FONT = MENU_ID_FONT, ID_CASCADE = MENU_ID_CASCADE,
+              ID_TILE_H = MENU_ID_TILE_H, ID_TILE_V = MENU_ID_TILE_V, ID_ARRANGE = MENU_ID_ARRANGE;
+constexpr int ID_HELP_INDEX = MENU_ID_HELP_INDEX, ID_HELP_LAST = MENU_ID_HELP_LAST, ID_ABOUT = MENU_ID_ABOUT;
 
 } // namespace
 
@@ -258,7 +30,9 @@ HMENU WinHost::build_menu_bar()
     if (!bar)
         return nullptr;
     HMENU stack[8] = {bar};
-    for (const MenuItem& m : MENU) {
+    for (const MenuItem& m : menu_items()) {
+        if (m.hosts == MENU_TERMINAL)
+            continue;
         HMENU into = stack[m.depth];
         if (!into)
             continue;
@@ -381,6 +155,12 @@ bool WinHost::menu_command(int id)
     return true;
 }
 
+bool WinHost::open_menu_bar(Editor&)
+{
+    // As F10 alone does in a window's frame: the menu bar takes the keys.
+    return frame_ && PostMessageA(frame_, WM_SYSCOMMAND, SC_KEYMENU, 0);
+}
+
 Status WinHost::run_menu_command(Editor& ed, bool f, int n)
 {
     int id = ((ed.vars.xpos & 0xff) << 8) | (ed.vars.ypos & 0xff);
@@ -398,7 +178,7 @@ Status WinHost::run_menu_command(Editor& ed, bool f, int n)
             return execute_binding(ed, b, false, f ? n : 1);
         return m.command(ed, f, n);
     }
-    if (const char* name = command_of(id))
+    if (const char* name = menu_command_of(id))
         if (CommandFunction fn = find_command(name))
             return fn(ed, f, n);
     return Status::BadMenu;
@@ -444,46 +224,7 @@ HMENU popup_holding(HMENU menu, int c, int* pos)
 // be used are handled before.
 bool WinHost::menu_item_usable(int c) const
 {
-    Editor& ed = *ed_;
-    Buffer* b = ed.current_buffer();
-    TextWindow* tw = ed.current_window();
-    bool mark0 = tw && tw->mark_lines[0];
-    bool several_windows = ed.store.window_list && ed.store.window_list->next;
-    bool usable = true;
-    switch (c) {
-    case 27:
-    case 28:
-    case 32: usable = next_visible_buffer(ed) != nullptr; break;
-    case 23:
-    case 1053: usable = b && (b->flags & BUF_CHANGED); break;
-    case 34: usable = b && (b->flags & BUF_NARROWED); break;
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 43:
-    case 44:
-    case POPUP_WINDOW_SIZE: usable = several_windows; break;
-    case 81:
-    case 1104:
-    case POPUP_REGION: usable = mark0; break;
-    case POPUP_CLIPBOARD: usable = mark0 || IsClipboardFormatAvailable(CF_TEXT); break;
-    case 1106: usable = IsClipboardFormatAvailable(CF_TEXT) != 0; break;
-    case 84:
-    case 85:
-    case 136:
-        usable = tw && std::any_of(tw->mark_lines.begin(), tw->mark_lines.begin() + 10,
-                                   [](const Line* l) { return l != nullptr; });
-        break;
-    case 130:
-    case 131: usable = !ed.search.pattern.empty(); break;
-    case 1110: usable = ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk != nullptr; break;
-    case 1134: usable = b && b->undo_count > 0; break;
-    default: break;
-    }
-    if (c < 0x1000 && (c & 0x400) && b && (b->modes & MODE_VIEW))
-        usable = false;
-    return usable;
+    return kavro::menu_item_usable(*ed_, c, IsClipboardFormatAvailable(CF_TEXT) != 0);
 }
 
 void WinHost::prepare_popup(HMENU popup, LPARAM lp)
@@ -491,7 +232,7 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
     if (HIWORD(lp) || !ed_)
         return; // the system menu
     Editor& ed = *ed_;
-    auto text_of = [&](CommandFunction fn) { return key_menu_text(key_of(ed, fn, nullptr), "", ""); };
+    auto text_of = [&](CommandFunction fn) { return key_menu_text(menu_key_of(ed, fn, nullptr), "", ""); };
     std::string ctlx = text_of(find_command("ctlx-prefix"));
     std::string meta = text_of(find_command("meta-prefix"));
     bool idle = quiescent();
@@ -506,7 +247,7 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
         if (c >= 0x800 && c < 0x800 + static_cast<int>(menu_bindings_.size())) {
             fn = menu_bindings_[static_cast<size_t>(c - 0x800)].command;
             proc = menu_bindings_[static_cast<size_t>(c - 0x800)].procedure;
-        } else if (const char* name = is_popup ? nullptr : command_of(c)) {
+        } else if (const char* name = is_popup ? nullptr : menu_command_of(c)) {
             fn = find_command(name);
         }
         if (fn || proc) {
@@ -514,13 +255,13 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
             GetMenuStringA(popup, static_cast<UINT>(pos), buf, 51, MF_BYPOSITION);
             std::string text(buf);
             text = text.substr(0, text.find('\t'));
-            std::string key = key_menu_text(key_of(ed, fn, proc), ctlx, meta);
+            std::string key = key_menu_text(menu_key_of(ed, fn, proc), ctlx, meta);
             std::string want = key.empty() || text.size() + 1 + key.size() > 51 ? text : text + "\t" + key;
             if (want != buf)
                 ModifyMenuA(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(c),
                             want.c_str());
         }
-        bool enable = idle ? menu_item_usable(c) : always_enabled(c);
+        bool enable = idle ? menu_item_usable(c) : menu_always_enabled(c);
         EnableMenuItem(popup, static_cast<UINT>(pos), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
     }
 }
