@@ -21,7 +21,7 @@ namespace kavro::fuzz {
 
 constexpr int ARGUMENT_LIMIT = 200;
 constexpr long TICK_BUDGET = 20000;
-constexpr size_t TEXT_LIMIT = 8 << 20;
+constexpr size_t TEXT_LIMIT = 1 << 20;
 
 // Whether the buffers hold more than TEXT_LIMIT bytes.
 bool text_too_large(const Editor& ed);

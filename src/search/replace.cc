@@ -2,6 +2,7 @@
 #include "search/replace.h"
 
 #include <algorithm>
+#include <array>
 
 #include <climits>
 
@@ -262,17 +263,55 @@ bool within_line(const SearchState& s)
     return s.match_length > 0 && s.match_start.offset + s.match_length <= s.match_start.line->used;
 }
 
-// What replace_magic_line leaves after its line.
-enum class NextMatch {
-    NONE,   // the limit is reached, or no match is left
-    FOUND,  // the scan found one on a later line, left as the scan leaves one
-    SEARCH, // one starts on the rebuilt line: the scan finds it again
+// What the scan finds on one line after a match, with one matcher made for
+// the whole line instead of one per match.
+class LineMatches {
+public:
+    explicit LineMatches(Editor& ed) : ed_(ed), matcher_(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD)
+    {
+        filter_ = matcher_.first_chars(0, first_);
+    }
+    // The first match from offset `from` of lp on, as the scan would find
+    // it (groups and match text saved). False when there is none on lp
+    // before its end, or the first one takes its line end or nothing: the
+    // scan is then left to find it.
+    bool next(Line* lp, int32_t from)
+    {
+        SearchState& s = ed_.search;
+        const std::string_view text = line_view(lp);
+        for (int32_t off = from; off <= lp->used; ++off) {
+            int c = off < lp->used ? lp->at(off) : '\r';
+            if (filter_ && !first_[static_cast<size_t>(c)])
+                continue;
+            SearchPos pos{lp, off};
+            long length = 0;
+            if (!matcher_.match(0, pos, length, off))
+                continue;
+            if (ed_.store.utf8 && !(on_char_boundary(text, static_cast<size_t>(off), true) &&
+                                    (pos.line != lp || on_char_boundary(text, static_cast<size_t>(pos.offset), true))))
+                continue;
+            s.match_start = {lp, off};
+            s.match_length = length;
+            if (!within_line(s))
+                return false;
+            save_match(ed_);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Editor& ed_;
+    Matcher matcher_;
+    std::array<bool, 256> first_{};
+    bool filter_ = false;
 };
 
 // Point is at a MAGIC match within its line: it and the later matches on
 // the line, at most limit in all, are replaced with the line rebuilt once,
-// so that a long line of many matches costs one pass. count tells how many.
-Status replace_magic_line(Editor& ed, long limit, long& count, NextMatch& next, std::string& out)
+// so that a long line of many matches costs one pass. count tells how
+// many, and `more` whether the scan may find more after the new text.
+Status replace_magic_line(Editor& ed, long limit, long& count, bool& more, std::string& out)
 {
     SearchState& s = ed.search;
     TextWindow* w = ed.current_window();
@@ -282,18 +321,9 @@ Status replace_magic_line(Editor& ed, long limit, long& count, NextMatch& next, 
     out = expand_replacement(ed);
     long last_piece = static_cast<long>(out.size());
     count = 1;
-    next = NextMatch::NONE;
-    while (count < limit) {
-        w->dot_line = lp;
-        w->dot_offset = end;
-        if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
-            break;
-        if (s.match_start.line != lp || !within_line(s)) {
-            // Beyond this line: kept for the caller, unless it starts on
-            // this line (its line is rebuilt below), when it is found again.
-            next = s.match_start.line != lp ? NextMatch::FOUND : NextMatch::SEARCH;
-            break;
-        }
+    more = count < limit;
+    LineMatches matches(ed);
+    while (count < limit && matches.next(lp, end)) {
         out.append(lp->text() + end, static_cast<size_t>(s.match_start.offset - end));
         std::string piece = expand_replacement(ed);
         out += piece;
@@ -301,16 +331,11 @@ Status replace_magic_line(Editor& ed, long limit, long& count, NextMatch& next, 
         end = s.match_start.offset + static_cast<int32_t>(s.match_length);
         ++count;
     }
-    SearchPos following = s.match_start;
+    more = count < limit;
     w->dot_line = lp;
     w->dot_offset = start;
     Status st = replace_chars(ed, end - start, out);
     s.inserted_length = last_piece;
-    if (st == Status::True && next == NextMatch::FOUND) {
-        w->dot_line = following.line;
-        w->dot_offset = following.offset;
-        w->flags |= WIN_MOVE;
-    }
     return st;
 }
 
@@ -342,7 +367,6 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                           s.replacement.find('\r') == std::string::npos;
     const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
     const bool magic_lines = !by_lines && magic_by_lines(ed);
-    bool have_match = false; // the scan found the next match already
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
@@ -371,9 +395,8 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             return finish();
         if (query)
             undo_record(ed, UNDO_CMND, 0, 0);
-        if (!have_match && scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
+        if (scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) != Status::True)
             return finish();
-        have_match = false;
         ++matches;
         at_buffer_end = reaches_buffer_end(b, s.match_start, s.match_length);
 
@@ -447,15 +470,14 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
         if (!query && magic_lines && within_line(s)) {
             long count = 0;
             const long limit = f ? n - matches + 1 : LONG_MAX;
-            NextMatch next = NextMatch::NONE;
-            st = keep_origin([&] { return replace_magic_line(ed, limit, count, next, line_text); });
+            bool more = false;
+            st = keep_origin([&] { return replace_magic_line(ed, limit, count, more, line_text); });
             if (st != Status::True)
                 return st;
             matches += count - 1;
             substitutions += count;
-            if (next == NextMatch::NONE)
+            if (!more)
                 return finish();
-            have_match = next == NextMatch::FOUND;
             continue;
         }
         std::string replaced = s.match;
