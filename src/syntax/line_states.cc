@@ -254,9 +254,20 @@ bool pay(size_t& budget, bool& must, const Line* l)
     return true;
 }
 
+// Line k, leaving the buffer's line-number cache where it was (at the rows
+// being drawn, far from the lines lexed perhaps).
 const Line* line_of(BufferSyntax& bs, Buffer* b, int32_t k)
 {
-    return bs.next_line && bs.next_number == k ? bs.next_line : line_at_number(b, k);
+    if (bs.next_line && bs.next_number == k)
+        return bs.next_line;
+    Line* kept = b->number_line;
+    int32_t value = b->number_value;
+    const Line* l = line_at_number(b, k);
+    if (kept) {
+        b->number_line = kept;
+        b->number_value = value;
+    }
+    return l;
 }
 
 } // namespace
@@ -271,7 +282,7 @@ uint16_t line_start_state(BufferSyntax& bs, Buffer* b, int32_t n, size_t& budget
         if (budget == 0 && !must)
             return 0;
         int32_t k = bs.dirty.front();
-        const Line* l = line_at_number(b, k);
+        const Line* l = line_of(bs, b, k);
         if (l == b->header) { // past the last line: nothing left to check
             bs.dirty.erase(std::lower_bound(bs.dirty.begin(), bs.dirty.end(), k), bs.dirty.end());
             break;
