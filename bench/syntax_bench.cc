@@ -66,6 +66,9 @@ std::string long_line(size_t size)
     std::string line = std::string("// ") + FIRST + "\nint v = 0; ";
     while (line.size() < size)
         line += unit;
+    // Lines enough after it that the last one is not on the first screen.
+    for (int i = 0; i < 100; ++i)
+        line += "\nint filler;";
     return line + "\n// " + LAST + "\n";
 }
 
@@ -303,7 +306,7 @@ int main(int argc, char** argv)
             ++lines;
     }
     if (big["kavro"].rss_end_kb > 0 && big["plain"].rss_end_kb > 0)
-        std::printf("| memory for the line states (RSS over no colour, per line) | %.2f bytes | | | <= 2 |\n",
+        std::printf("| memory for the line states (RSS over no colour, per line, as M-> shows; idle work may go on) | %.2f bytes | | | <= 2 |\n",
                     1024.0 * static_cast<double>(big["kavro"].rss_end_kb - big["plain"].rss_end_kb) /
                         static_cast<double>(lines));
     StateFigures states = state_figures(dir.path() + "/big.c");
