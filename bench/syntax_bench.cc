@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "display/display.h"
+#include "editor/editor.h"
+#include "host/headless/headless_terminal.h"
+#include "macro/syntax_commands.h"
 #include "pty_bench.h"
+#include "syntax/line_states.h"
+#include "text/line_edit.h"
 
 namespace {
 
@@ -59,6 +66,9 @@ std::string long_line(size_t size)
     std::string line = std::string("// ") + FIRST + "\nint v = 0; ";
     while (line.size() < size)
         line += unit;
+    // Lines enough after it that the last one is not on the first screen.
+    for (int i = 0; i < 100; ++i)
+        line += "\nint filler;";
     return line + "\n// " + LAST + "\n";
 }
 
@@ -150,6 +160,67 @@ size_t typed_bytes(const TempDir& dir)
     return s.bytes_since_mark();
 }
 
+// In the editor itself, on the headless terminal: the bytes of the line
+// states once every line of the file is known, per line, and the lexing
+// speed of that one pass (the median of three).
+struct StateFigures {
+    double bytes_per_line = -1, ns_per_byte = -1;
+    double end_plain_ms = -1, end_ms = -1;
+};
+
+StateFigures state_figures(const std::string& path)
+{
+    StateFigures f;
+    kavro::HeadlessTerminal term(80, 24);
+    kavro::Editor ed(term, term);
+    term.attach(ed);
+    term.search_dirs = {std::string(KAVRO_SOURCE_DIR) + "/data/"};
+    if (!kavro::editor_init(ed))
+        return f;
+    kavro::Buffer* b = ed.current_buffer();
+    std::ifstream in(path);
+    std::string line;
+    size_t bytes = 0;
+    int32_t lines = 0;
+    while (std::getline(in, line)) {
+        kavro::append_line(ed, b, line);
+        bytes += line.size() + 1;
+        ++lines;
+    }
+    // The last screen drawn in the editor itself, without colour and with
+    // it (from a guess; the states below the first screen are not known).
+    kavro::TextWindow* w = ed.current_window();
+    auto draw_end = [&] {
+        w->dot_line = w->top_line = b->first_line();
+        w->dot_offset = 0;
+        w->flags |= kavro::WIN_HARD;
+        kavro::update_display(ed, 1);
+        kavro::line_number(b, b->last_line()); // as M-> leaves it: the line number of point is known
+        auto t = Clock::now();
+        w->dot_line = b->last_line();
+        w->flags |= kavro::WIN_HARD;
+        kavro::update_display(ed, 1);
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    f.end_plain_ms = draw_end();
+    if (kavro::use_syntax(ed, b, "c") != kavro::Status::True)
+        return f;
+    f.end_ms = draw_end();
+    std::vector<double> ns;
+    for (int round = 0; round < 3; ++round) {
+        kavro::BufferSyntax* bs = kavro::buffer_syntax(ed.syntax, b);
+        kavro::set_buffer_syntax(ed.syntax, b, bs->syntax); // every state afresh
+        bs = kavro::buffer_syntax(ed.syntax, b);
+        size_t budget = static_cast<size_t>(-1);
+        auto t = Clock::now();
+        kavro::line_start_state(*bs, b, lines + 1, budget, true);
+        ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t).count() / static_cast<double>(bytes));
+        f.bytes_per_line = static_cast<double>(bs->starts.bytes()) / lines;
+    }
+    f.ns_per_byte = median(ns);
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +255,12 @@ int main(int argc, char** argv)
     if (std::string p = find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
         peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
 
+    if (argc > 2 && std::string(argv[2]) == "states") { // the editor's own figures alone
+        StateFigures states = state_figures(dir.path() + "/big.c");
+        std::printf("%.2f bytes a line, %.2f ns a byte, last screen %.2f ms (%.2f without colour)\n",
+                    states.bytes_per_line, states.ns_per_byte, states.end_ms, states.end_plain_ms);
+        return 0;
+    }
     std::map<std::string, Figures> big, line, comment;
     std::printf("%-6s %10s %10s %10s %12s | 10 MB line: %8s %8s | comment: %10s\n", "editor", "open (ms)",
                 "M-> (ms)", "100 pages", "RSS at end", "open", "end", "typing");
@@ -229,9 +306,15 @@ int main(int argc, char** argv)
             ++lines;
     }
     if (big["kavro"].rss_end_kb > 0 && big["plain"].rss_end_kb > 0)
-        std::printf("| memory for the line states (RSS over no colour, per line) | %.2f bytes | | | <= 2 |\n",
+        std::printf("| memory for the line states (RSS over no colour, per line, as M-> shows; idle work may go on) | %.2f bytes | | | <= 2 |\n",
                     1024.0 * static_cast<double>(big["kavro"].rss_end_kb - big["plain"].rss_end_kb) /
                         static_cast<double>(lines));
+    StateFigures states = state_figures(dir.path() + "/big.c");
+    std::printf("| memory for the line states (their own bytes, every line known, per line) | %.2f bytes | | | <= 2 |\n",
+                states.bytes_per_line);
+    std::printf("lexing every line once: %.2f ns a byte (median of 3)\n", states.ns_per_byte);
+    std::printf("drawing the last screen in the editor itself: %.2f ms coloured, %.2f ms without colour\n",
+                states.end_ms, states.end_plain_ms);
     std::printf("bytes sent for a character typed in a coloured line: %zu (goal < 12)\n", typed_bytes(dir));
     return 0;
 }

@@ -83,6 +83,11 @@ void draw_gutter_text(Editor& ed, const TextWindow& w, int row, const std::strin
 // The colour role of each of the first `count` bytes of a line of the
 // window, from its buffer's syntax; null when the line has none.
 const uint8_t* line_roles(Editor& ed, const TextWindow& w, const Line* lp, size_t& count);
+// The idle point's work for the syntaxes: rows drawn from a guessed start
+// state get their exact states, a slice of lexing at a time, and are drawn
+// again once the states reach the windows' last rows (the update is left
+// pending). True while more slices are needed.
+bool syntax_idle(Editor& ed);
 // The roles of a line with a language server's diagnostics on it laid over
 // them (`roles` itself when the line has none); count grows to match.
 const uint8_t* mark_diagnostics(Editor& ed, const std::vector<LspMark>& marks, Buffer* b, const Line* lp,

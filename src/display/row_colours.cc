@@ -31,7 +31,7 @@ const uint8_t* line_roles(Editor& ed, const TextWindow& w, const Line* lp, size_
     if (d.line_roles.size() < count)
         d.line_roles.resize(count);
     int32_t n = line_number(b, lp);
-    if (lex_buffer_line(*bs, b, lp, n, d.line_roles.data(), guard))
+    if (lex_buffer_line(*bs, b, lp, n, d.line_roles.data(), guard, d.syntax_budget))
         d.syntax_changed_below = true;
     return d.line_roles.data();
 }
@@ -60,6 +60,34 @@ const uint8_t* mark_diagnostics(Editor& ed, const std::vector<LspMark>& marks, B
     }
     count = want;
     return out.data();
+}
+
+bool syntax_idle(Editor& ed)
+{
+    size_t budget = SYNTAX_IDLE_SLICE;
+    bool more = false;
+    for (auto& [buffer, bs] : ed.syntax.buffers) {
+        if (!bs.provisional || !bs.syntax)
+            continue;
+        Buffer* b = const_cast<Buffer*>(buffer);
+        // The last line a window of the buffer shows.
+        int32_t last = 0;
+        for (TextWindow* w = ed.store.window_list; w; w = w->next)
+            if (w->buffer == b && w->top_line)
+                last = std::max(last, line_number(b, w->top_line) + window_height_of(ed, *w));
+        if (last > 0) {
+            if (budget == 0 || !line_start_state(bs, b, last, budget, true)) {
+                more = true;
+                continue;
+            }
+            for (TextWindow* w = ed.store.window_list; w; w = w->next)
+                if (w->buffer == b)
+                    w->flags |= WIN_HARD;
+            ed.display.update_pending = true;
+        }
+        bs.provisional = false;
+    }
+    return more;
 }
 
 int32_t role_color(const Editor& ed, uint8_t role, int32_t fore)

@@ -413,6 +413,7 @@ void update_display(Editor& ed, int force)
         return;
     }
     d.update_pending = false;
+    d.syntax_budget = SYNTAX_DRAW_BUDGET;
     Screen* front = ed.store.screen_list;
     if (!front || front->virtual_image.empty())
         return;

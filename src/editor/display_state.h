@@ -67,6 +67,7 @@ struct DisplayState {
     std::vector<uint8_t> line_roles;  // the roles of the line being drawn, a byte each
     std::vector<uint8_t> mark_roles;  // the same with a language server's diagnostics over them
     bool syntax_changed_below = false; // a drawn line's end state changed: the rows below are drawn again
+    size_t syntax_budget = 0; // bytes the rest of this update may lex to reach the start of a row
 };
 
 } // namespace kavro

@@ -112,7 +112,7 @@ size_t match_rule(const Syntax& syn, const SyntaxRule& r, std::string_view text,
 } // namespace
 
 LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std::string_view remembered_in,
-                   uint8_t* roles, size_t guard)
+                   uint8_t* roles, size_t guard, bool colours_only)
 {
     LexResult out;
     out.remembered.assign(remembered_in);
@@ -122,7 +122,8 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
     size_t shown = roles ? std::min(guard, text.size()) : 0;
     bool blanks_only = true; // only blanks so far on the line
     size_t at = 0;
-    while (at < text.size()) {
+    size_t stop = colours_only ? shown : text.size();
+    while (at < stop) {
         const SyntaxStateDef& st = syn.states[state];
         unsigned char b = static_cast<unsigned char>(text[at]);
         if (st.plain[b]) {

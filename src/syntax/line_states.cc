@@ -47,8 +47,18 @@ void StateArray::clear()
     gap_at_ = gap_len_ = 0;
 }
 
+void StateArray::compact()
+{
+    move_gap(size(), 0);
+    data_.resize(size());
+    data_.shrink_to_fit();
+    gap_len_ = 0;
+}
+
 void BufferSyntax::reset()
 {
+    next_line = nullptr;
+    guess_line = 0;
     starts.clear();
     dirty.clear();
     remembered.clear();
@@ -130,6 +140,8 @@ uint16_t initial_word() { return 1; }
 void SyntaxStore::changed(TextCore&, Buffer& b, const TextChange& c)
 {
     if (BufferSyntax* bs = buffer_syntax(*this, &b)) {
+        bs->next_line = nullptr;
+        bs->guess_line = 0;
         size_t known = bs->starts.size();
         switch (c.kind) {
         case TextChange::INSERT:
@@ -180,24 +192,30 @@ void SyntaxStore::renumbered(TextCore&, Buffer& b)
 
 namespace {
 
-// Lexes line lp (number n, whose start state is known) and records where the
-// next line starts; true when that differs from what was known.
-// Lexes the first `length` bytes of line n, whose start state is known.
-LexResult lex_from_start(BufferSyntax& bs, const Line* lp, int32_t n, size_t length, uint8_t* roles, size_t guard)
+// Lexes line lp from state word w: whole, or (`colours_only`) as far as it is coloured.
+LexResult lex_from_word(BufferSyntax& bs, const Line* lp, uint16_t w, bool colours_only, uint8_t* roles,
+                        size_t guard)
 {
-    uint16_t w = bs.starts.get(static_cast<size_t>(n - 1));
     uint8_t number = static_cast<uint8_t>(w >> 8);
     std::string_view remembered;
     if (number > 0 && number <= bs.remembered.size())
         remembered = bs.remembered[number - 1u];
     ++bs.lexed;
-    return lex_line(*bs.syntax, std::string_view(lp->text(), length), static_cast<uint16_t>((w & 0xFF) - 1),
-                    remembered, roles, guard);
+    return lex_line(*bs.syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
+                    static_cast<uint16_t>((w & 0xFF) - 1), remembered, roles, guard, colours_only);
 }
 
+// Lexes line n, whose start state is known.
+LexResult lex_from_start(BufferSyntax& bs, const Line* lp, int32_t n, bool colours_only, uint8_t* roles, size_t guard)
+{
+    return lex_from_word(bs, lp, bs.starts.get(static_cast<size_t>(n - 1)), colours_only, roles, guard);
+}
+
+// Lexes line lp (number n, whose start state is known) and records where the
+// next line starts; true when that differs from what was known.
 bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
 {
-    LexResult r = lex_from_start(bs, lp, n, static_cast<size_t>(lp->used), roles, guard);
+    LexResult r = lex_from_start(bs, lp, n, false, roles, guard);
     uint16_t end = state_word(bs, r.state, r.remembered);
     auto it = std::lower_bound(bs.dirty.begin(), bs.dirty.end(), n);
     if (it != bs.dirty.end() && *it == n)
@@ -218,20 +236,60 @@ bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size
 
 } // namespace
 
-uint16_t line_start_state(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n)
+namespace {
+
+// Takes the cost of lexing line l from the budget; false when the budget
+// cannot pay for it (`must` pays for one line whatever it costs).
+bool pay(size_t& budget, bool& must, const Line* l)
+{
+    size_t cost = static_cast<size_t>(l->used) + 1;
+    if (cost > budget) {
+        if (!must)
+            return false;
+        budget = 0;
+    } else {
+        budget -= cost;
+    }
+    must = false;
+    return true;
+}
+
+// Line k, leaving the buffer's line-number cache where it was (at the rows
+// being drawn, far from the lines lexed perhaps).
+const Line* line_of(BufferSyntax& bs, Buffer* b, int32_t k)
+{
+    if (bs.next_line && bs.next_number == k)
+        return bs.next_line;
+    Line* kept = b->number_line;
+    int32_t value = b->number_value;
+    const Line* l = line_at_number(b, k);
+    if (kept) {
+        b->number_line = kept;
+        b->number_value = value;
+    }
+    return l;
+}
+
+} // namespace
+
+uint16_t line_start_state(BufferSyntax& bs, Buffer* b, int32_t n, size_t& budget, bool must)
 {
     if (bs.starts.size() == 0)
         bs.starts.push_back(initial_word());
     // Lines above whose end state is not checked: lex down from each until
     // the states come out as they were, or up to this line.
     while (!bs.dirty.empty() && bs.dirty.front() < n) {
+        if (budget == 0 && !must)
+            return 0;
         int32_t k = bs.dirty.front();
-        const Line* l = line_at_number(b, k);
+        const Line* l = line_of(bs, b, k);
         if (l == b->header) { // past the last line: nothing left to check
             bs.dirty.erase(std::lower_bound(bs.dirty.begin(), bs.dirty.end(), k), bs.dirty.end());
             break;
         }
         while (k < n && l != b->header) {
+            if (!pay(budget, must, l))
+                return 0;
             bool changed = lex_known(bs, l, k, nullptr, 0);
             ++k;
             l = l->next;
@@ -242,30 +300,82 @@ uint16_t line_start_state(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n
             break;
     }
     if (static_cast<size_t>(n) > bs.starts.size()) {
+        if (budget == 0 && !must)
+            return 0;
         int32_t k = static_cast<int32_t>(bs.starts.size());
-        const Line* l = line_at_number(b, k);
-        while (k < n && l != b->header) {
+        const Line* l = line_of(bs, b, k);
+        bool paid = true;
+        while (k < n && l != b->header && (paid = pay(budget, must, l))) {
             lex_known(bs, l, k, nullptr, 0);
             ++k;
             l = l->next;
         }
+        bs.next_line = l;
+        bs.next_number = k;
+        if (l == b->header)
+            bs.starts.compact(); // every line is known: the store keeps no spare
+        if (!paid)
+            return 0;
     }
-    (void)lp;
     return static_cast<size_t>(n) <= bs.starts.size() ? bs.starts.get(static_cast<size_t>(n - 1)) : initial_word();
 }
 
-bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
+namespace {
+
+// A start state for line lp (number n) when the exact one is far off: the
+// state known before for it when there is one (what the row showed before
+// an edit above), or else the state the syntax's first state comes to over
+// the few hundred lines above it (no line longer than the guard among them).
+uint16_t guess_start(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, size_t guard)
 {
-    line_start_state(bs, b, lp, n);
-    if (static_cast<size_t>(n) > bs.starts.size()) {
-        if (roles)
-            std::memset(roles, ROLE_NONE, std::min(guard, static_cast<size_t>(lp->used)));
+    if (bs.guess_line == n && bs.guess_word)
+        return bs.guess_word;
+    if (static_cast<size_t>(n) <= bs.starts.size())
+        return bs.starts.get(static_cast<size_t>(n - 1));
+    constexpr int GUESS_LINES = 300;
+    constexpr size_t GUESS_BYTES = 32 << 10;
+    const Line* l = lp;
+    size_t bytes = 0;
+    for (int back = 0; back < GUESS_LINES && l->prev != b->header; ++back) {
+        const Line* p = l->prev;
+        bytes += static_cast<size_t>(p->used);
+        if (static_cast<size_t>(p->used) > guard || bytes > GUESS_BYTES)
+            break;
+        l = p;
+    }
+    LexResult r;
+    for (; l != lp; l = l->next) {
+        ++bs.lexed;
+        r = lex_line(*bs.syntax, std::string_view(l->text(), static_cast<size_t>(l->used)), r.state, r.remembered,
+                     nullptr, 0);
+    }
+    return state_word(bs, r.state, r.remembered);
+}
+
+} // namespace
+
+bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uint8_t* roles, size_t guard,
+                     size_t& budget)
+{
+    size_t used = static_cast<size_t>(lp->used);
+    uint16_t w = line_start_state(bs, b, n, budget, false);
+    if (!w) {
+        // Drawn from a guess for now; the rows below go on from where it ends.
+        w = guess_start(bs, b, lp, n, guard);
+        bs.provisional = true;
+        LexResult r = lex_from_word(bs, lp, w, used > guard, roles, guard);
+        bs.guess_line = n + 1;
+        bs.guess_word = used <= guard ? state_word(bs, r.state, r.remembered) : 0;
         return false;
     }
-    // A line whose end state is known needs lexing only as far as it is coloured.
-    if (static_cast<size_t>(n) < bs.starts.size() && (bs.dirty.empty() || bs.dirty.front() > n)) {
+    bool dirty = !bs.dirty.empty() && bs.dirty.front() <= n;
+    // A line whose end state is known needs lexing only as far as it is
+    // coloured; so does a long line whose end state no line below has
+    // needed yet (it is lexed whole when one does).
+    if ((static_cast<size_t>(n) < bs.starts.size() && !dirty) ||
+        (used > guard && static_cast<size_t>(n) >= bs.starts.size())) {
         if (roles)
-            lex_from_start(bs, lp, n, std::min(guard, static_cast<size_t>(lp->used)), roles, guard);
+            lex_from_word(bs, lp, w, true, roles, guard);
         return false;
     }
     return lex_known(bs, lp, n, roles, guard);

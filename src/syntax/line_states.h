@@ -27,6 +27,8 @@ public:
     void insert(size_t at, size_t n, uint16_t v);
     void erase(size_t at, size_t n);
     void clear();
+    // Gives back the gap and every spare word: two bytes a line exactly.
+    void compact();
     size_t bytes() const { return data_.capacity() * sizeof(uint16_t); }
 
 private:
@@ -43,6 +45,15 @@ struct BufferSyntax {
     std::vector<std::string> remembered; // remembered words, numbered from 1
     std::unordered_map<std::string, uint8_t> remembered_numbers;
     uint64_t lexed = 0; // lines lexed so far (for the tests and benchmarks)
+    // Where the known states end (the line after the last one known), kept
+    // so that going on from there walks no lines; forgotten at any change.
+    const Line* next_line = nullptr;
+    int32_t next_number = 0;
+    // Rows drawn from a guessed start state: the idle point works out the
+    // exact states as far as the windows show and draws them again.
+    bool provisional = false;
+    int32_t guess_line = 0;  // the line the guess below is for
+    uint16_t guess_word = 0; // its guessed start state word (0: none)
     void reset();
 };
 
@@ -74,12 +85,25 @@ BufferSyntax* buffer_syntax(SyntaxStore& s, const Buffer* b);
 void set_buffer_syntax(SyntaxStore& s, const Buffer* b, std::shared_ptr<const Syntax> syn);
 void forget_buffer_syntax(SyntaxStore& s, const Buffer* b);
 
+// Bytes a redraw lexes to reach the start of a row at most; past that the
+// row is drawn from a guess and the idle point goes on.
+constexpr size_t SYNTAX_DRAW_BUDGET = 64 << 10;
+// Bytes one slice of the idle point lexes.
+constexpr size_t SYNTAX_IDLE_SLICE = 1 << 20;
+
 // Lexes line lp (number n) of buffer b: its roles into `roles` (the first
 // `guard` bytes; may be null) and records the state the next line starts
 // in. Returns true when that state differs from the one known before (the
-// lines below must be drawn again).
-bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uint8_t* roles, size_t guard);
-// The state word line n (lp) starts in, computing from the last known line.
-uint16_t line_start_state(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n);
+// lines below must be drawn again). Reaching the line's start state costs
+// at most `budget` bytes of lexing (taken from it); when that is not enough
+// the line is lexed from a guessed state and bs.provisional is set. A line
+// longer than the guard is lexed only as far as it is coloured until a
+// line below needs its end state.
+bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uint8_t* roles, size_t guard,
+                     size_t& budget);
+// The state word line n starts in, computing from the last known line for
+// at most `budget` bytes (taken from it; `must` lexes one line at least).
+// 0 when the budget runs out first.
+uint16_t line_start_state(BufferSyntax& bs, Buffer* b, int32_t n, size_t& budget, bool must);
 
 } // namespace kavro

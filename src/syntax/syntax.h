@@ -118,9 +118,10 @@ struct LexResult {
 
 // Lexes one line from state `state` with `remembered` as the remembered word.
 // roles (when not null) gets a role per byte for the first `guard` bytes; the
-// rest of the line is still lexed for its end state.
+// rest of the line is still lexed for its end state, unless `colours_only`
+// (then lexing stops at the guard, and the result is of no use).
 LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std::string_view remembered,
-                   uint8_t* roles, size_t guard);
+                   uint8_t* roles, size_t guard, bool colours_only = false);
 
 // Checks a syntax and builds its tables: every state named by a rule is
 // defined, every state is reached from the first, no set is empty. On a

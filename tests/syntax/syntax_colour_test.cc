@@ -360,3 +360,101 @@ TEST_F(SyntaxColour, TheWindowsOwnColoursStayOnTop)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// The colours of a comment over "int a;" rows, and whether every row of the
+// window (rows first to last) that shows such a line has them.
+bool rows_in_comment(const std::vector<std::string>& text, const std::vector<std::string>& colours, size_t first,
+                     size_t last, bool in)
+{
+    for (size_t r = first; r < last; ++r)
+        if (text[r] == "int a;" && colours[r] != (in ? "ccc.cc" : "bbb"))
+            return false;
+    return true;
+}
+
+void run_idle(Editor& ed)
+{
+    while (syntax_idle(ed)) {
+    }
+    if (ed.display.update_pending)
+        update_display(ed, 1);
+}
+
+// A jump far past the known states shows at once from a guess; the idle
+// point then works the exact states out and draws the rows again.
+TEST_F(SyntaxColour, RowsFarDownAreGuessedThenMadeExactAtTheIdlePoint)
+{
+    std::string text = "/* open\n";
+    for (int i = 0; i < 20000; ++i) // far more than a redraw lexes
+        text += "int a;\n";
+    show("c", text + "end");
+    BufferSyntax* bs = buffer_syntax(ed.syntax, ed.current_buffer());
+    ASSERT_NE(bs, nullptr);
+    run("M->");
+    EXPECT_TRUE(bs->provisional);
+    EXPECT_LT(bs->starts.size(), 20000u);
+    // The guess starts a few hundred lines up, outside the comment.
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, 11, false));
+    run_idle(ed);
+    EXPECT_FALSE(bs->provisional);
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, 11, true));
+    EXPECT_EQ(term.color_rows()[end_row()], "ccc");
+    // All of it known now, and held in two bytes a line.
+    EXPECT_EQ(bs->starts.size(), 20003u); // the start of each line and the end of the last
+    EXPECT_EQ(bs->starts.bytes(), 2 * bs->starts.size());
+}
+
+// A comment opened far above the rows a window shows: they keep their old
+// colours until the idle point has lexed down to them.
+TEST_F(SyntaxColour, ACommentOpenedFarAboveRecoloursTheRowsAtTheIdlePoint)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "int a;\n";
+    show("c", text + "end");
+    run("^X2 M->");
+    run_idle(ed);
+    size_t end = end_row();
+    ASSERT_LT(end, 5u); // the upper window shows the end
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, end, false));
+    run("^Xo M-<");
+    type("/*");
+    std::vector<std::string> shown = term.screen_rows();
+    size_t typed = static_cast<size_t>(std::find(shown.begin(), shown.end(), "/*int a;") - shown.begin());
+    ASSERT_LT(typed, shown.size());
+    EXPECT_EQ(term.color_rows()[typed], "ccccc.cc"); // the lower window's first row
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, end, false));
+    run_idle(ed);
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, end, true));
+    EXPECT_EQ(term.color_rows()[end], "ccc");
+    // Closing it again: the same way back.
+    type("*/");
+    run_idle(ed);
+    EXPECT_TRUE(rows_in_comment(term.screen_rows(), term.color_rows(), 0, end, false));
+    EXPECT_EQ(term.color_rows()[end], "");
+}
+
+// A line longer than the guard is lexed at open only as far as it is
+// coloured; its end state is worked out when a line below needs it.
+TEST_F(SyntaxColour, ALongLinesEndStateIsLexedOnlyWhenALineBelowNeedsIt)
+{
+    std::string line = "int b;";
+    while (line.size() < 200000) // more than a redraw lexes
+        line += " int b;";
+    show("c", "int a;\n" + line + " /* open\nint a;");
+    BufferSyntax* bs = buffer_syntax(ed.syntax, ed.current_buffer());
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(bs->starts.size(), 2u); // the long line's start, not its end
+    EXPECT_TRUE(bs->provisional);
+    EXPECT_EQ(colours(3)[2], "bbb");
+    run_idle(ed);
+    EXPECT_EQ(bs->starts.size(), 4u);
+    EXPECT_EQ(colours(3)[1].substr(0, 14), "bbb....bbb....");
+    EXPECT_EQ(colours(3)[2], "ccc.cc");
+}
+
+} // namespace
+} // namespace kavro::testing

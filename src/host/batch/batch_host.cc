@@ -140,12 +140,18 @@ int BatchTerminal::get_char()
     // Before each key the display is brought up to date, as an interactive host does before it waits.
     if (ed_) {
         lsp_idle(*ed_); // what language servers sent, and the changes for them
+        syntax_idle(*ed_); // a slice of the exact colours of rows drawn from a guess
         if (ed_->display.update_pending)
             update_display(*ed_, 1);
     }
     if (input_exhausted()) {
-        if (ed_)
+        if (ed_) {
             journal_idle(*ed_); // about to wait for more input
+            while (syntax_idle(*ed_)) {
+            }
+            if (ed_->display.update_pending)
+                update_display(*ed_, 1);
+        }
         refill();
     }
     return HeadlessTerminal::get_char();

@@ -539,7 +539,11 @@ bool TtyTerminal::wait_input(int timeout_ms)
         int server_wait = ed_ ? lsp_idle(*ed_) : -1;
         if (server_wait >= 0 && (journal_wait < 0 || server_wait < journal_wait))
             journal_wait = server_wait;
-        if (ed_ && ed_->display.update_pending) { // the journal or a server had something to say
+        // Colours drawn from a guessed state: a slice of the exact work,
+        // then a look for keys before the next.
+        if (ed_ && syntax_idle(*ed_))
+            journal_wait = 0;
+        if (ed_ && ed_->display.update_pending) { // the journal, a server or the colours had something to say
             update_display(*ed_, 1);
             flush();
         }

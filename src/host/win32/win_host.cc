@@ -238,6 +238,10 @@ bool WinHost::wait_message(MSG& m)
         DWORD wait = INFINITE;
         if (ed_) {
             int want = lsp_idle(*ed_);
+            // Colours drawn from a guessed state: a slice of the exact
+            // work, then a look for messages before the next.
+            if (syntax_idle(*ed_))
+                want = 0;
             if (ed_->display.update_pending) {
                 caret_hide();
                 update_display(*ed_, 1);
