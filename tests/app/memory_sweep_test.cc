@@ -249,6 +249,18 @@ TEST(MemorySweepTest, EveryAllocationOfTheScenarioMayFail)
     std::printf("[ sweep ] %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
 }
 
+// Failures in a row: memory stays short while the command gives up history
+// to find some and while it is undone, which must then take none of its own.
+TEST(MemorySweepTest, TwoAllocationsInARowMayFail)
+{
+    MemorySweep sweep(TEXT, SCENARIO);
+    long n = 1;
+    while (sweep.run(n, 2) && !::testing::Test::HasFailure())
+        ++n;
+    EXPECT_GT(n, 100);
+    std::printf("[ sweep ] bursts of 2: %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
+}
+
 // Memory running out part way through a replace-all: older history is
 // given up first, a whole command at a time; when that is not enough, the
 // command is refused whole and says so.
