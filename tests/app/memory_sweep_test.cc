@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,10 +86,13 @@ public:
         std::vector<std::string> undone; // the redo model: the text before each undo
         std::string on_disk = read_file(file_);
         // A user who sees a key fail types no more of the keys meant for it
-        // (the rest of its prompts); else they would be typed as text.
+        // (the rest of its prompts); else they would be typed as text. The
+        // keys stop between two keys, never inside one (after a prefix).
         long failures_at_step = 0;
+        std::set<size_t> key_starts; // input left where a key begins
         s.term.before_read = [&] {
-            if (failing_allocator::failures != failures_at_step && s.ed.loop.busy_level == -1)
+            if (failing_allocator::failures != failures_at_step && s.ed.loop.busy_level == -1 &&
+                key_starts.count(s.term.pending_input()))
                 s.term.drop_input();
         };
         failing_allocator::arm(n, burst);
@@ -101,7 +105,19 @@ public:
             const uint32_t epoch = s.ed.current_buffer()->undo_epoch;
             failures_at_step = failures;
             try {
-                s.term.keys(step.keys); // the test's own work
+                // The test's own work: the keys one by one, to know where each begins.
+                std::istringstream tokens(step.keys);
+                std::vector<size_t> starts;
+                for (std::string token; tokens >> token;) {
+                    const size_t at = s.term.pending_input();
+                    s.term.keys(token);
+                    const size_t bytes = s.term.pending_input() - at;
+                    for (size_t k = 0; k < (bytes == token.size() ? bytes : 1); ++k)
+                        starts.push_back(at + k); // a literal word is a key a character
+                }
+                key_starts.clear();
+                for (size_t at : starts)
+                    key_starts.insert(s.term.pending_input() - at);
                 failing_allocator::paused = false;
                 s.run("");
                 failing_allocator::paused = true;
