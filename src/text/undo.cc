@@ -1027,8 +1027,11 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
         return;
     g.epoch = b->undo_epoch;
     g.serial = serial(b);
+    // Its text is not copied: a command begins without taking memory.
     UndoEntry head;
-    g.head_insertion = undo_newest(b, head) && head.kind == UNDO_INSC;
+    if (!history_empty(b))
+        head = newer_entry(newest_header(b));
+    g.head_insertion = head.kind == UNDO_INSC;
     if (g.head_insertion) {
         g.head_count = head.count;
         g.head_end_line = head.end_line;
