@@ -99,10 +99,8 @@ Status fill_paragraph(Editor& ed, bool, int)
         return Status::True;
 
     auto* text = static_cast<char*>(editor_alloc(ed, static_cast<size_t>(size) + 10));
-    if (!text) {
-        ed.host.error_box(ed, "%Out of memory");
-        return Status::False;
-    }
+    if (!text)
+        return refuse_for_memory(ed);
     std::unique_ptr<char, void (*)(void*)> owned(text, editor_free); // also when memory runs out below
     // The old lines go as one recorded deletion, so that undo brings the
     // paragraph back as it was.

@@ -987,6 +987,19 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
 
 void undo_note_out_of_memory(TextCore& ed) { ed.undo.out_of_memory = true; }
 
+Status refuse_for_memory(TextCore& ed)
+{
+    if (ed.undo.guard_depth > 0) {
+        undo_note_out_of_memory(ed); // the command's end says so
+    } else {
+        try {
+            ed.text_message("[OUT OF MEMORY]");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return Status::False;
+}
+
 void undo_give_up(TextCore& ed, Buffer* b) { give_up_history(ed, b); }
 
 bool undo_give_up_oldest_group(TextCore& ed)

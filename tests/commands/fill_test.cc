@@ -75,8 +75,8 @@ TEST_F(Fill, Refusals)
     ed.store.fail_alloc = [](size_t n) { return n > 3000; };
     run("M-Q");
     ed.store.fail_alloc = nullptr;
-    ASSERT_EQ(term.error_boxes.size(), 1u);
-    EXPECT_EQ(term.error_boxes[0], "Out of memory");
+    EXPECT_TRUE(term.error_boxes.empty()); // no question that ends the editor
+    EXPECT_EQ(message(), "[OUT OF MEMORY]");
     EXPECT_EQ(text(), long_line + " y");
 }
 
