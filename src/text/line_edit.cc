@@ -511,7 +511,7 @@ Status insert_string(TextCore& ed, std::string_view text)
     // The entry is recorded at the start, for what was really inserted.
     int32_t line = 0;
     int32_t offset = cw->dot_offset;
-    bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    bool record = undo_records(ed);
     if (record)
         line = line_number(b, cw->dot_line);
     bool saved = ed.undo.undo_in_progress;
@@ -680,7 +680,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
             for (int32_t i = o - 1; i >= o - k; --i)
                 if (!ok(kill_prepend(ed, lp->at(i))))
                     return Status::False;
-        if ((ed.vars.undoflag && !ed.undo.undo_in_progress) || ed.undo.observer)
+        if (undo_records(ed) || ed.undo.observer)
             undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
@@ -727,7 +727,7 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
     undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
     const int32_t tail = lp->used - o - n; // characters after the deleted ones
     // The insertion, as insert_string makes it.
-    const bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    const bool record = undo_records(ed);
     const int32_t line = record ? line_number(b, lp) : 0;
     const bool saved = ed.undo.undo_in_progress;
     ed.undo.undo_in_progress = true;

@@ -17,7 +17,7 @@ namespace {
 
 bool recording(const TextCore& ed)
 {
-    return ed.vars.undoflag && !ed.undo.undo_in_progress && ed.store.current_buffer != ed.undo.given_up;
+    return undo_records(ed) && ed.store.current_buffer != ed.undo.given_up;
 }
 
 // While an undo replays an entry, the two histories of the buffer trade
@@ -987,6 +987,13 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
 
 void undo_note_out_of_memory(TextCore& ed) { ed.undo.out_of_memory = true; }
 
+bool undo_records(const TextCore& ed)
+{
+    // With undo off a command still records its own changes, so that it
+    // can be refused whole; they go when it ends.
+    return (ed.vars.undoflag || ed.undo.guard_depth > 0) && !ed.undo.undo_in_progress;
+}
+
 Status refuse_for_memory(TextCore& ed)
 {
     if (ed.undo.guard_depth > 0) {
@@ -1093,6 +1100,10 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         if (b && buffer_in_list(ed, b))
             drop_redo(b); // a redo cut short took entries from it
     }
+    if (outermost && !ed.vars.undoflag)
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            if (b->undo_history || b->redo_history)
+                undo_clear(ed, b); // recorded for the command alone
     // In hand again for the next command, when memory allows.
     if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
         ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command

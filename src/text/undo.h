@@ -133,6 +133,9 @@ struct UndoHistory;
 
 // An allocation failed for good.
 void undo_note_out_of_memory(TextCore& ed);
+// Whether a change is recorded now: with undo on, or (with it off) inside a
+// command, for its own rollback alone; never while an undo replays.
+bool undo_records(const TextCore& ed);
 // A command that found no memory before it changed anything: it is refused
 // whole, "[OUT OF MEMORY]" (said when the command ends, or at once outside
 // one), and the result is FALSE.

@@ -307,14 +307,22 @@ TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
         s.run("^Z");
         EXPECT_EQ(s.text(), after_first);
 
-        // Without undo nothing can put the text back: it stops at once, and says so.
+        // Without undo the command still records its own changes, to be
+        // refused whole; nothing of them is left to undo after it.
         s.ed.vars.undoflag = false;
         lines = 0;
         s.ed.store.fail_alloc = [&](size_t bytes) { return bytes < 100 && ++lines > 1; };
         s.run("M-< M-R o ESC 0123456789012345678901234 ESC");
         s.ed.store.fail_alloc = nullptr;
-        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0123456789012345678901234nE tw0123456789012345678901234");
-        EXPECT_EQ(s.message(), "[OUT OF MEMORY, the command stopped part way]");
+        EXPECT_EQ(s.text(), after_first);
+        EXPECT_EQ(s.message(), "[OUT OF MEMORY]");
+        EXPECT_TRUE(undo_entries(s.ed.current_buffer()).empty());
+        s.run("M-< M-R o ESC 0 ESC");
+        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0nE tw0");
+        EXPECT_TRUE(undo_entries(s.ed.current_buffer()).empty());
+        s.ed.vars.undoflag = true;
+        s.run("^Z");
+        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0nE tw0"); // nothing recorded to undo
         s.TearDown();
     }
     fs::remove_all(dir);
