@@ -98,14 +98,12 @@ Status fill_paragraph(Editor& ed, bool, int)
     if (size == 0)
         return Status::True;
 
-    auto* text = static_cast<char*>(editor_alloc(ed, static_cast<size_t>(size) + 10));
-    if (!text) {
-        ed.host.error_box(ed, "%Out of memory");
-        return Status::False;
-    }
-    std::unique_ptr<char, void (*)(void*)> owned(text, editor_free); // also when memory runs out below
-    // The old lines go as one recorded deletion, so that undo brings the
-    // paragraph back as it was.
+    // The old text, kept for the record of its deletion, and after it the new.
+    auto* old_text = static_cast<char*>(editor_alloc(ed, 2 * static_cast<size_t>(size) + 10));
+    if (!old_text)
+        return refuse_for_memory(ed);
+    std::unique_ptr<char, void (*)(void*)> owned(old_text, editor_free); // also when memory runs out below
+    char* const text = old_text + size;
     int32_t first_number = line_number(b, first);
     long len = 0;
     long back = 0; // characters from point to the end of the paragraph
@@ -125,34 +123,37 @@ Status fill_paragraph(Editor& ed, bool, int)
         }
         lp = next;
     }
-    // At the end of the buffer the last line end is implied, not text.
-    long recorded = end == b->header ? len - 1 : len;
-    undo_record_unlink(ed, first_number, lines, std::string_view(text, static_cast<size_t>(recorded)));
-    for (Line* lp = first; lp != end && lp != b->header;) {
-        Line* next = lp->next;
-        line_free(ed, lp);
-        lp = next;
-    }
-    line_number_forget(b);
-    mark_buffer_changed(ed, WIN_HARD);
-
+    std::memcpy(old_text, text, static_cast<size_t>(len));
+    const std::string_view old_view(old_text, static_cast<size_t>(len));
     for (long i = 0; i < len; ++i)
         if (text[i] == '\r')
             text[i] = ' ';
     --len; // the last line end takes no blank
     break_text(text, len, ed.vars.fillcol, ed.store.utf8, ed.store.emoji_widths);
 
+    // The new lines go in after the old ones first: when memory runs out
+    // there, the old paragraph is still whole and the command is refused.
+    Line* last_old = end->prev;
     w->dot_line = end;
     w->dot_offset = 0;
     Status s = insert_string(ed, std::string_view(text, static_cast<size_t>(len)));
     // At the end of the buffer the last inserted line has its line end already.
-    if (end != b->header) {
-        Status nl = insert_newline(ed);
-        if (ok(s))
-            s = nl;
-    } else if (w->dot_line != b->header && back > 0) {
+    if (ok(s) && end != b->header)
+        s = insert_newline(ed);
+    if (!ok(s))
+        return s;
+    if (end == b->header && w->dot_line != b->header && back > 0)
         --back;
+    // Then the old lines go, as one recorded deletion (each with its line
+    // end, new lines follow them), so that undo brings the paragraph back.
+    undo_record_unlink(ed, first_number, lines, old_view);
+    for (Line* lp = first, *stop = last_old->next; lp != stop;) {
+        Line* next = lp->next;
+        line_free(ed, lp);
+        lp = next;
     }
+    line_number_forget(b);
+    mark_buffer_changed(ed, WIN_HARD);
     if (counting) {
         if (ok(s))
             move_back(ed, back);

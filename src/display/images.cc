@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "editor/editor.h"
+#include "text/undo.h"
 
 namespace kavro {
 
@@ -139,7 +140,7 @@ void free_screen_images(Editor& ed, Screen& s)
 bool resize_screen_images(Editor& ed, Screen& s, int rows, int cols)
 {
     if (!replace_images(ed, s, rows, cols)) {
-        ed.host.error_box(ed, "%Out of memory");
+        refuse_for_memory(ed);
         return false;
     }
     select_screen_for_display(ed, s);

@@ -6,6 +6,7 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/wrap_rows.h"
+#include "text/undo.h"
 
 namespace kavro {
 
@@ -172,10 +173,8 @@ Status split_current_window(Editor& ed, bool f, int n)
         return Status::False;
     }
     TextWindow* nw = editor_new<TextWindow>(ed);
-    if (!nw) {
-        ed.host.error_box(ed, "%Out of memory");
-        return Status::False;
-    }
+    if (!nw)
+        return refuse_for_memory(ed);
     Screen* s = ed.current_screen();
     Buffer* b = cw->buffer;
     static_cast<Position&>(*nw) = static_cast<const Position&>(*cw);

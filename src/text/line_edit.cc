@@ -511,7 +511,7 @@ Status insert_string(TextCore& ed, std::string_view text)
     // The entry is recorded at the start, for what was really inserted.
     int32_t line = 0;
     int32_t offset = cw->dot_offset;
-    bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    bool record = undo_records(ed);
     if (record)
         line = line_number(b, cw->dot_line);
     bool saved = ed.undo.undo_in_progress;
@@ -680,7 +680,7 @@ Status delete_chars(TextCore& ed, long n, bool save)
             for (int32_t i = o - 1; i >= o - k; --i)
                 if (!ok(kill_prepend(ed, lp->at(i))))
                     return Status::False;
-        if ((ed.vars.undoflag && !ed.undo.undo_in_progress) || ed.undo.observer)
+        if (undo_records(ed) || ed.undo.observer)
             undo_record_at(ed, UNDO_DSTR, line_number(b, lp), o - k, k, 0,
                            std::string_view(lp->text() + o - k, static_cast<size_t>(k)));
         std::memmove(lp->text() + o - k, lp->text() + o, static_cast<size_t>(lp->used - o));
@@ -706,35 +706,28 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
         Status s = delete_chars(ed, n, false);
         return ok(s) ? insert_string(ed, text) : s;
     }
-    // The deletion, as delete_chars makes it; the text moves only once,
-    // below, unless the insertion fails.
-    mark_buffer_changed(ed, WIN_EDIT);
-    undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
-    const int32_t tail = lp->used - o - n; // characters after the deleted ones
-    auto delete_only = [&] {
-        std::memmove(lp->text() + o, lp->text() + o + n, static_cast<size_t>(tail));
-        lp->set_used(lp->used - n);
-        columns_changed(ed, lp, o);
-        close_gap(ed, lp, o, n);
-    };
     const int64_t length = int64_t{lp->used} - n + static_cast<int64_t>(text.size());
     if (length > INT32_MAX) {
-        delete_only();
-        return insert_string(ed, text); // which says why it cannot
+        Status s = delete_chars(ed, n, false);
+        return ok(s) ? insert_string(ed, text) : s; // which says why it cannot
     }
     const int32_t k = static_cast<int32_t>(text.size());
     const int32_t used = static_cast<int32_t>(length);
+    // The new line first: without it nothing is deleted, nothing recorded.
     Line* nl = lp;
     if (used > lp->size()) {
         nl = line_alloc(ed, grown_size(used));
         if (!nl) {
-            delete_only();
             ed.text_message("%%Can not insert string");
             return Status::False;
         }
     }
+    // The deletion, as delete_chars makes it; the text moves only once, below.
+    mark_buffer_changed(ed, WIN_EDIT);
+    undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
+    const int32_t tail = lp->used - o - n; // characters after the deleted ones
     // The insertion, as insert_string makes it.
-    const bool record = ed.vars.undoflag && !ed.undo.undo_in_progress;
+    const bool record = undo_records(ed);
     const int32_t line = record ? line_number(b, lp) : 0;
     const bool saved = ed.undo.undo_in_progress;
     ed.undo.undo_in_progress = true;

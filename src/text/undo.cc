@@ -17,7 +17,7 @@ namespace {
 
 bool recording(const TextCore& ed)
 {
-    return ed.vars.undoflag && !ed.undo.undo_in_progress && ed.store.current_buffer != ed.undo.given_up;
+    return undo_records(ed) && ed.store.current_buffer != ed.undo.given_up;
 }
 
 // While an undo replays an entry, the two histories of the buffer trade
@@ -207,7 +207,7 @@ size_t length_before(const char* end)
 size_t length_after(const char* start)
 {
     const char* p = nullptr;
-    decode(start, &p);
+    decode(start, &p, false);
     size_t body = static_cast<size_t>(p - start);
     size_t tail = 1;
     while (body + tail >= (size_t(1) << (7 * tail)))
@@ -790,8 +790,9 @@ bool undo_drop_oldest(Buffer* b)
     }
     std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     UndoChunk& c = chunks.front();
+    // Nothing is allocated here: memory is given back while none is left.
     size_t len = length_after(c.data + c.begin);
-    Record r = decode(c.data + c.begin);
+    Record r = decode(c.data + c.begin, nullptr, false);
     c.begin += len;
     ++b->undo_history->dropped;
     if (r.kind() == UNDO_CMND)
@@ -818,8 +819,48 @@ bool undo_drop_oldest(Buffer* b)
 
 namespace {
 
+// An entry as it lies in its record: its text is not copied, so that
+// playing it back takes no memory of the undo layer's own.
+struct EntryView {
+    int kind = 0;
+    int32_t line = 0;
+    int32_t offset = 0;
+    int32_t count = 0;
+    std::string_view data;
+};
+
+EntryView view_of(const UndoEntry& e) { return {e.kind, e.line, e.offset, e.count, e.data}; }
+
+// The text a record keeps, where it lies.
+std::string_view record_data(const char* record)
+{
+    const uint8_t flags = static_cast<uint8_t>(*record);
+    if (!(flags & REC_DATA))
+        return {};
+    const char* p = record + 1;
+    for (int i = 0; i < 3; ++i)
+        get_varint(p);
+    size_t n = (flags & REC_KIND) == UNDO_DSTR ? get_varint(p) : 1;
+    return {p, n};
+}
+
+// The record's newer entry, or with older its older one (of a substitution).
+EntryView view_entry(const char* record, bool older)
+{
+    Record r = decode(record, nullptr, false);
+    if ((r.flags & REC_SUBST) && !older)
+        return {UNDO_ISTR, r.line, r.offset, r.inserted, {}};
+    return {r.kind(), r.line, r.offset, r.count, record_data(record)};
+}
+
+const char* newest_record_start(const Buffer* b)
+{
+    const UndoChunk& c = b->undo_history->chunks.back();
+    return c.data + c.end - length_before(c.data + c.end);
+}
+
 // Plays an entry back: its change undone, point where it was.
-Status replay_entry(TextCore& ed, const UndoEntry& e)
+Status replay_entry(TextCore& ed, const EntryView& e)
 {
     Buffer* b = ed.store.current_buffer;
     TextWindow* w = ed.store.current_window;
@@ -867,6 +908,22 @@ Status replay_entry(TextCore& ed, const UndoEntry& e)
     return s;
 }
 
+Status replay_entry(TextCore& ed, const UndoEntry& e) { return replay_entry(ed, view_of(e)); }
+
+// Plays the newest entry of b's history back from where it lies, and then
+// unlinks it; nothing of the undo layer is allocated on the way. While it
+// plays, nothing is recorded in b's history, and a reclaim never takes its
+// newest group, so the record stays in place.
+bool replay_newest(TextCore& ed, Buffer* b)
+{
+    if (history_empty(b))
+        return false;
+    if (!ok(replay_entry(ed, view_entry(newest_record_start(b), false))))
+        return false;
+    drop_newest(b);
+    return true;
+}
+
 int64_t serial(const Buffer* b) { return b->undo_count + (b->undo_history ? b->undo_history->dropped : 0); }
 
 // No memory is left to record a change of b: its history goes, and nothing
@@ -911,8 +968,7 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
     ed.undo.undo_in_progress = true;
     bool done = true;
     while (serial(b) > g.serial) {
-        UndoEntry e;
-        if (!pop_newest(ed, b, e) || !ok(replay_entry(ed, e))) {
+        if (!replay_newest(ed, b)) {
             done = false;
             break;
         }
@@ -944,6 +1000,26 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
 } // namespace
 
 void undo_note_out_of_memory(TextCore& ed) { ed.undo.out_of_memory = true; }
+
+bool undo_records(const TextCore& ed)
+{
+    // With undo off a command still records its own changes, so that it
+    // can be refused whole; they go when it ends.
+    return (ed.vars.undoflag || ed.undo.guard_depth > 0) && !ed.undo.undo_in_progress;
+}
+
+Status refuse_for_memory(TextCore& ed)
+{
+    if (ed.undo.guard_depth > 0) {
+        undo_note_out_of_memory(ed); // the command's end says so
+    } else {
+        try {
+            ed.text_message("[OUT OF MEMORY]");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return Status::False;
+}
 
 void undo_give_up(TextCore& ed, Buffer* b) { give_up_history(ed, b); }
 
@@ -985,8 +1061,11 @@ void undo_guard_begin(TextCore& ed, UndoGuard& g)
         return;
     g.epoch = b->undo_epoch;
     g.serial = serial(b);
+    // Its text is not copied: a command begins without taking memory.
     UndoEntry head;
-    g.head_insertion = undo_newest(b, head) && head.kind == UNDO_INSC;
+    if (!history_empty(b))
+        head = newer_entry(newest_header(b));
+    g.head_insertion = head.kind == UNDO_INSC;
     if (g.head_insertion) {
         g.head_count = head.count;
         g.head_end_line = head.end_line;
@@ -1035,6 +1114,10 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         if (b && buffer_in_list(ed, b))
             drop_redo(b); // a redo cut short took entries from it
     }
+    if (outermost && !ed.vars.undoflag)
+        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+            if (b->undo_history || b->redo_history)
+                undo_clear(ed, b); // recorded for the command alone
     // In hand again for the next command, when memory allows.
     if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
         ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
@@ -1085,9 +1168,10 @@ Status undo_group(TextCore& ed)
             size_t end = c->end;
             while (end > c->begin && s == Status::True) {
                 size_t len = length_before(c->data + end);
-                Record r = decode(c->data + end - len);
-                UndoEntry halves[2] = {newer_entry(r), older_entry(r)};
-                for (int i = 0; i < r.entries(); ++i) {
+                const char* record = c->data + end - len;
+                const EntryView halves[2] = {view_entry(record, false), view_entry(record, true)};
+                const int entries = static_cast<uint8_t>(*record) & REC_SUBST ? 2 : 1;
+                for (int i = 0; i < entries; ++i) {
                     if (!first && halves[i].kind == UNDO_CMND) {
                         s = Status::Abort; // the group's end: not a failure
                         break;
@@ -1117,9 +1201,8 @@ Status undo_group(TextCore& ed)
         // Back to where the undo began, from the playback's own record.
         ed.undo.undo_in_progress = true;
         try {
-            UndoEntry e;
-            while (restored && pop_newest(ed, b, e))
-                restored = ok(replay_entry(ed, e));
+            while (restored && !history_empty(b))
+                restored = replay_newest(ed, b);
         } catch (const std::bad_alloc&) {
             restored = false;
         }

@@ -138,6 +138,13 @@ struct UndoHistory;
 
 // An allocation failed for good.
 void undo_note_out_of_memory(TextCore& ed);
+// Whether a change is recorded now: with undo on, or (with it off) inside a
+// command, for its own rollback alone; never while an undo replays.
+bool undo_records(const TextCore& ed);
+// A command that found no memory before it changed anything: it is refused
+// whole, "[OUT OF MEMORY]" (said when the command ends, or at once outside
+// one), and the result is FALSE.
+Status refuse_for_memory(TextCore& ed);
 // No memory is left to record a change of b: its history goes, and nothing
 // more is recorded for it until the outermost command ends.
 void undo_give_up(TextCore& ed, Buffer* b);

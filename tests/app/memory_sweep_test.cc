@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,10 +86,13 @@ public:
         std::vector<std::string> undone; // the redo model: the text before each undo
         std::string on_disk = read_file(file_);
         // A user who sees a key fail types no more of the keys meant for it
-        // (the rest of its prompts); else they would be typed as text.
+        // (the rest of its prompts); else they would be typed as text. The
+        // keys stop between two keys, never inside one (after a prefix).
         long failures_at_step = 0;
+        std::set<size_t> key_starts; // input left where a key begins
         s.term.before_read = [&] {
-            if (failing_allocator::failures != failures_at_step && s.ed.loop.busy_level == -1)
+            if (failing_allocator::failures != failures_at_step && s.ed.loop.busy_level == -1 &&
+                key_starts.count(s.term.pending_input()))
                 s.term.drop_input();
         };
         failing_allocator::arm(n, burst);
@@ -101,7 +105,19 @@ public:
             const uint32_t epoch = s.ed.current_buffer()->undo_epoch;
             failures_at_step = failures;
             try {
-                s.term.keys(step.keys); // the test's own work
+                // The test's own work: the keys one by one, to know where each begins.
+                std::istringstream tokens(step.keys);
+                std::vector<size_t> starts;
+                for (std::string token; tokens >> token;) {
+                    const size_t at = s.term.pending_input();
+                    s.term.keys(token);
+                    const size_t bytes = s.term.pending_input() - at;
+                    for (size_t k = 0; k < (bytes == token.size() ? bytes : 1); ++k)
+                        starts.push_back(at + k); // a literal word is a key a character
+                }
+                key_starts.clear();
+                for (size_t at : starts)
+                    key_starts.insert(s.term.pending_input() - at);
                 failing_allocator::paused = false;
                 s.run("");
                 failing_allocator::paused = true;
@@ -249,6 +265,18 @@ TEST(MemorySweepTest, EveryAllocationOfTheScenarioMayFail)
     std::printf("[ sweep ] %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
 }
 
+// Failures in a row: memory stays short while the command gives up history
+// to find some and while it is undone, which must then take none of its own.
+TEST(MemorySweepTest, TwoAllocationsInARowMayFail)
+{
+    MemorySweep sweep(TEXT, SCENARIO);
+    long n = 1;
+    while (sweep.run(n, 2) && !::testing::Test::HasFailure())
+        ++n;
+    EXPECT_GT(n, 100);
+    std::printf("[ sweep ] bursts of 2: %ld allocations, %d keys met a failure\n", n - 1, sweep.failed_keys());
+}
+
 // Memory running out part way through a replace-all: older history is
 // given up first, a whole command at a time; when that is not enough, the
 // command is refused whole and says so.
@@ -279,14 +307,22 @@ TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
         s.run("^Z");
         EXPECT_EQ(s.text(), after_first);
 
-        // Without undo nothing can put the text back: it stops at once, and says so.
+        // Without undo the command still records its own changes, to be
+        // refused whole; nothing of them is left to undo after it.
         s.ed.vars.undoflag = false;
         lines = 0;
         s.ed.store.fail_alloc = [&](size_t bytes) { return bytes < 100 && ++lines > 1; };
         s.run("M-< M-R o ESC 0123456789012345678901234 ESC");
         s.ed.store.fail_alloc = nullptr;
-        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0123456789012345678901234nE tw0123456789012345678901234");
-        EXPECT_EQ(s.message(), "[OUT OF MEMORY, the command stopped part way]");
+        EXPECT_EQ(s.text(), after_first);
+        EXPECT_EQ(s.message(), "[OUT OF MEMORY]");
+        EXPECT_TRUE(undo_entries(s.ed.current_buffer()).empty());
+        s.run("M-< M-R o ESC 0 ESC");
+        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0nE tw0");
+        EXPECT_TRUE(undo_entries(s.ed.current_buffer()).empty());
+        s.ed.vars.undoflag = true;
+        s.run("^Z");
+        EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0nE tw0"); // nothing recorded to undo
         s.TearDown();
     }
     fs::remove_all(dir);

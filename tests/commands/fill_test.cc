@@ -75,9 +75,28 @@ TEST_F(Fill, Refusals)
     ed.store.fail_alloc = [](size_t n) { return n > 3000; };
     run("M-Q");
     ed.store.fail_alloc = nullptr;
-    ASSERT_EQ(term.error_boxes.size(), 1u);
-    EXPECT_EQ(term.error_boxes[0], "Out of memory");
+    EXPECT_TRUE(term.error_boxes.empty()); // no question that ends the editor
+    EXPECT_EQ(message(), "[OUT OF MEMORY]");
     EXPECT_EQ(text(), long_line + " y");
+
+    // Memory runs out while the new lines go in, and stays short while the
+    // command is undone: the old paragraph is still there, whole.
+    for (const char* before : {"aaa bbb\nccc| ddd eee\nfff ggg\n\nafter", "x\n\naaa bbb\nccc| ddd eee\nfff ggg"}) {
+        SCOPED_TRACE(before);
+        set_text(before);
+        const std::string whole = text();
+        ed.vars.fillcol = 8;
+        int lines = 0; // the second new line and every one after it fail
+        ed.store.fail_alloc = [&](size_t n) { return n < 200 && ++lines > 1; };
+        run("M-Q");
+        ed.store.fail_alloc = nullptr;
+        EXPECT_EQ(text(), whole);
+        EXPECT_EQ(message(), "[OUT OF MEMORY]");
+        run("M-Q");
+        EXPECT_EQ(text().find("ccc ddd\neee fff"), whole.find("ccc ddd"));
+        run("^Z");
+        EXPECT_EQ(text(), whole);
+    }
 }
 
 TEST_F(Fill, KillParagraph)

@@ -20,8 +20,8 @@ TEST_F(ImagesTest, ResizeReplacesTheImagesOrKeepsTheOldOnes)
     ed.store.fail_alloc = [](size_t) { return true; };
     EXPECT_FALSE(resize_screen_images(ed, *s, 23, 60));
     ed.store.fail_alloc = nullptr;
-    ASSERT_EQ(term.error_boxes.size(), 1u);
-    EXPECT_EQ(term.error_boxes[0], "Out of memory");
+    EXPECT_TRUE(term.error_boxes.empty()); // no question that ends the editor
+    EXPECT_EQ(ed.vars.lastmesg, "[OUT OF MEMORY]");
     EXPECT_EQ(s->cols, 80);
     EXPECT_FALSE(s->virtual_image.empty());
 

@@ -83,7 +83,8 @@ TEST_F(Windows, SplitRefusesSmallWindowsAndReportsMemory)
     ed.store.fail_alloc = [](size_t) { return true; };
     EXPECT_EQ(split_current_window(ed, false, 1), Status::False);
     ed.store.fail_alloc = nullptr;
-    EXPECT_EQ(term.error_boxes, std::vector<std::string>{"Out of memory"});
+    EXPECT_TRUE(term.error_boxes.empty()); // no question that ends the editor
+    EXPECT_EQ(ed.vars.lastmesg, "[OUT OF MEMORY]");
     EXPECT_EQ(slots(), (std::vector<Slot>{{0, 2}}));
 }
 

@@ -157,16 +157,26 @@ TEST_F(ReplaceChars, AsADeletionThenAnInsertion)
             }
         }
         ed.vars.undoflag = true;
-        // Without memory for the grown line the characters are deleted and
-        // the insertion fails, as it does in two steps.
+        // Without memory for the grown line nothing is deleted, recorded or
+        // told (two steps would delete and then fail); with room in the line
+        // it goes as in two steps.
         Outcome two_steps = in_two_steps(c.start, c.offset, spots, c.n, c.text, true);
         Outcome one_step = in_one_step(c.start, c.offset, spots, c.n, c.text, true);
         EXPECT_EQ(one_step.status, two_steps.status);
-        EXPECT_EQ(one_step.text, two_steps.text);
-        EXPECT_EQ(one_step.positions, two_steps.positions);
-        EXPECT_EQ(one_step.told, two_steps.told);
-        EXPECT_EQ(one_step.errors, two_steps.errors);
-        EXPECT_EQ(one_step.message, two_steps.message);
+        if (one_step.status == Status::True) {
+            EXPECT_EQ(one_step.text, two_steps.text);
+            EXPECT_EQ(one_step.positions, two_steps.positions);
+            EXPECT_EQ(one_step.told, two_steps.told);
+            EXPECT_EQ(one_step.errors, two_steps.errors);
+            EXPECT_EQ(one_step.message, two_steps.message);
+        } else {
+            Outcome untouched = run_on(c.start, c.offset, spots, [] { return Status::False; }, true);
+            EXPECT_EQ(one_step.text, c.start);
+            EXPECT_EQ(one_step.positions, untouched.positions);
+            EXPECT_EQ(one_step.history, untouched.history);
+            EXPECT_TRUE(one_step.told.empty());
+            EXPECT_EQ(one_step.message, "%Can not insert string");
+        }
     }
 }
 
