@@ -62,9 +62,6 @@ bool WinHost::init(HINSTANCE instance, int show)
     std::string initial_size = lower(profile_string("InitialSize", ""));
     caret_shape_ = caret_shape_of(profile_string("CaretShape", ""));
 
-    help_file_ = profile_string("HelpFile", "");
-    if (help_file_.empty())
-        help_file_ = folder + "kavrw.hlp";
     broadcast_message_ = RegisterWindowMessageA("Kavrowrite:Broadcast_1.1");
     probe_message_ = RegisterWindowMessageA("Kavrowrite:MenuProbe");
 
@@ -190,6 +187,17 @@ void WinHost::run_message_loop(WaitFor what)
                 caret_show();
             }
             MSG m;
+            if (may_wait && close_pending_ && what == WAIT_KEY && keys_.empty()) {
+                if (quiescent()) {
+                    close_pending_ = false;
+                    PostMessageA(frame_, WM_CLOSE, 0, 0);
+                } else if (ed_ && close_aborts_++ < 8) {
+                    queue_key_code(ed_->loop.abort_key); // a prompt asked again
+                    break;
+                } else {
+                    close_pending_ = false;
+                }
+            }
             if (may_wait) {
                 busy_tick(0);
                 mark_waiting(what == WAIT_KEY && keys_.empty());
