@@ -6,12 +6,25 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "files/file_recheck.h"
+#include "files/journal.h"
 #include "lsp/client.h"
 #include "host/win32/win_file_system.h"
 
 namespace kavro {
 
-WinHost::WinHost() : files_(make_win_file_system())
+namespace {
+
+std::wstring local_app_data()
+{
+    wchar_t buf[1024];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buf, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
+}
+
+} // namespace
+
+WinHost::WinHost() : files_(make_win_file_system()), journal_(local_app_data())
 {
     static constexpr unsigned initial[16][3] = {
         {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
@@ -198,6 +211,12 @@ void WinHost::run_message_loop(WaitFor what)
                     close_pending_ = false;
                 }
             }
+            if (may_wait && recheck_pending_ && what == WAIT_KEY && keys_.empty() && quiescent() && ed_ &&
+                ed_->current_screen()) {
+                recheck_pending_ = false;
+                recheck_visible_files(*ed_);
+                update_display(*ed_, 0);
+            }
             if (may_wait) {
                 busy_tick(0);
                 mark_waiting(what == WAIT_KEY && keys_.empty());
@@ -245,7 +264,11 @@ bool WinHost::wait_message(MSG& m)
         // then to look for more.
         DWORD wait = INFINITE;
         if (ed_) {
+            // The journal gets what was typed, and the disk keeps it.
+            int journal_wait = journal_idle(*ed_);
             int want = lsp_idle(*ed_);
+            if (journal_wait >= 0 && (want < 0 || journal_wait < want))
+                want = journal_wait;
             if (ed_->display.update_pending) {
                 caret_hide();
                 update_display(*ed_, 1);

@@ -13,6 +13,7 @@
 #include "editor/editor.h"
 #include "editor/terminal.h"
 #include "editor/file_system.h"
+#include "host/win32/win_journal_store.h"
 #include "host/win32/win_keys.h"
 #include "host/win32/win_server_processes.h"
 
@@ -122,6 +123,7 @@ public:
     bool file_readable(const std::string& name) override;
     FileSystem* file_system() override { return files_.get(); }
     ServerProcesses* server_processes() override { return &servers_; }
+    JournalStore* journal_store() override { return &journal_; }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     Status run_menu_command(Editor& ed, bool f, int n) override;
     Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
@@ -333,6 +335,7 @@ private:
     int wheel_rest_ = 0;         // wheel turns short of a notch
     bool close_pending_ = false; // a close request waits for the command in progress to be aborted
     int close_aborts_ = 0;
+    bool recheck_pending_ = false; // the editor became the active program: the files on show are looked at
 
     // Scroll bars: the states last applied.
     bool vbar_shown_ = true, hbar_shown_ = true, bars_enabled_ = true;
@@ -346,6 +349,7 @@ private:
     unsigned waiting_count_ = 0; // counts the waits, for the waiting property
     HANDLE watched_process_ = nullptr;
     WinServerProcesses servers_;
+    WinJournalStore journal_;
     HWND reclaim_from_ = nullptr; // the window of another program still standing
     int reclaim_ticks_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "editor/bindings.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "files/journal.h"
 
 namespace kavro {
 
@@ -326,6 +327,14 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         focus_screen_window();
         return r;
     }
+    case WM_ACTIVATEAPP:
+        // Back from another program, which may have changed the files on
+        // show: they are looked at once the editor waits for a command.
+        if (wp && ed_) {
+            recheck_pending_ = true;
+            PostMessageA(w, WM_NULL, 0, 0);
+        }
+        break;
     case WM_PAINT:
         paint_strip(w);
         return 0;
@@ -334,6 +343,8 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             break;
         return 0;
     case WM_QUERYENDSESSION:
+        if (ed_)
+            journal_flush(*ed_, true); // whatever comes, the unsaved changes stay recoverable
         return close_request(true) ? TRUE : FALSE;
     case WM_TIMER:
         if (wp == PAUSE_TIMER) {

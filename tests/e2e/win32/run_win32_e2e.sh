@@ -272,6 +272,33 @@ tr -d '\r' < out.txt | grep -q '^dialog Kavrowrite - Message history$' &&
   tr -d '\r' < out.txt | grep -q '^    %Macro Failed in .*bad.cmd' && [ $rc = 0 ] &&
   echo "ok message history" || { fail "message history: exit status $rc, read:"; tr -d '\r' < out.txt; }
 
+# The journal: an editor ended by TerminateProcess leaves its journal and
+# a stale lock; the next one takes the lock over without a question and,
+# asked at the start, recovers the typed text; once saved, the journal is
+# gone.
+journals="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Local/Kavrowrite/journal"
+printf 'one\r\n' > journal.txt
+drive out.txt journal.txt "=abc" "." "k"
+rc=$?
+if [ $rc != 9 ] || [ -z "$(ls -A "$journals" 2>/dev/null)" ]; then
+  fail "journal: exit status $rc of the killed editor, the journal folder holds: $(ls -A "$journals" 2>/dev/null)"
+fi
+drive out.txt journal.txt "~" "~6" "^X" "^S" "^X" "^C"
+rc=$?
+check "journal recovered" 0 $rc journal.txt 'abcone\r\n'
+tr -d '\r' < out.txt | grep -q 'Recover unsaved changes from' || fail "journal: no recovery question"
+[ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "journal: left behind: $(ls -A "$journals")"
+
+# Another program changes the file on show: when the editor becomes the
+# active program it offers to read it again, and a save asks first.
+printf 'one\r\n' > changed.txt
+drive out.txt changed.txt "=X" ">changed.txt=two" "A" "~" "~6" "=Y" "^X" "^S" "<changed.txt" \
+  ">changed.txt=three" "=Z" "^X" "^S" "~" "~7" "^X" "^C" "~6"
+rc=$?
+check "file changed on disk" 0 $rc changed.txt 'three\r\n'
+tr -d '\r' < out.txt | grep -q '^changed.txt: Ytwo$' || fail "file changed on disk: not read again"
+tr -d '\r' < out.txt | grep -q 'write anyway' || fail "file changed on disk: the save did not ask"
+
 # Two screens: the second (find-screen TWO) starts maximised like the first,
 # the MDI client shows no scroll bars of its own, the Screen menu lists both
 # screens (ids 0xE000 and 0xE001), and cascading and tiling both ways move

@@ -40,6 +40,11 @@
 //           the bottom one is the window colour of the system
 //   ~fN     whether the text of control N of the dialog fits its width
 //   k       the editor ended at once with TerminateProcess (exit status 9)
+//   >NAME=TEXT  TEXT and CR LF written to the file NAME, once the editor is idle
+//   <NAME   once the editor is idle, "NAME: " and the first line of the
+//           file NAME written to standard output
+//   A       the frame told that the editor became the active program again
+//           (WM_ACTIVATEAPP), once the editor is idle
 //   &NAME   the named event NAME set, once a program has made it
 // The editor's frame has the property "Kavrowrite:waiting" while it waits
 // for a key with nothing queued: an odd value when it is idle (waiting for a
@@ -483,6 +488,30 @@ int main(int argc, char** argv)
             ReleaseDC(nullptr, dc);
             std::printf("band %06lx corner %06lx window-colour %d\n", static_cast<unsigned long>(bottom),
                         static_cast<unsigned long>(corner), bottom == GetSysColor(COLOR_WINDOW) ? 1 : 0);
+        } else if (a[0] == '>' && a.find('=') != std::string::npos) {
+            d.wait_until(idle, "the editor to be idle before writing a file");
+            size_t eq = arg.find('=');
+            FILE* f = std::fopen(arg.substr(0, eq).c_str(), "wb");
+            if (!f)
+                d.fail("cannot write " + arg.substr(0, eq));
+            std::string text = arg.substr(eq + 1) + "\r\n";
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        } else if (a[0] == '<' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before reading a file");
+            char line[256] = {};
+            if (FILE* f = std::fopen(arg.c_str(), "rb")) {
+                if (!std::fgets(line, sizeof line, f))
+                    line[0] = '\0';
+                std::fclose(f);
+            }
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            std::printf("%s: %s\n", arg.c_str(), text.c_str());
+        } else if (a == "A") {
+            d.wait_until(idle, "the editor to be idle before activating it");
+            PostMessageA(frame, WM_ACTIVATEAPP, TRUE, 0);
         } else if (a == "k") {
             TerminateProcess(d.pi.hProcess, 9);
             WaitForSingleObject(d.pi.hProcess, d.left());
