@@ -219,6 +219,10 @@ void WinHost::run_message_loop(WaitFor what)
             }
             if (may_wait) {
                 busy_tick(0);
+                // What was typed is in the journal before the editor shows
+                // itself waiting: a program that ends it then loses nothing.
+                if (ed_ && what == WAIT_KEY && keys_.empty())
+                    journal_idle(*ed_);
                 mark_waiting(what == WAIT_KEY && keys_.empty());
                 if (!wait_message(m))
                     m.message = WM_QUIT;
