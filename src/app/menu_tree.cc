@@ -237,8 +237,9 @@ int menu_key_of(const Editor& ed, CommandFunction fn, const Buffer* proc)
 
 bool menu_always_enabled(int id)
 {
-    return id == MENU_ID_EXIT || id == MENU_ID_ABORT || (id >= MENU_ID_HELP_INDEX && id <= MENU_ID_HELP_LAST) ||
-           id == MENU_ID_ABOUT;
+    // The help items run through the command loop like any other command
+    // item, and are greyed with them during a prompt.
+    return id == MENU_ID_EXIT || id == MENU_ID_ABORT || id == MENU_ID_ABOUT;
 }
 
 bool menu_item_usable(Editor& ed, int c, bool clipboard_text)

@@ -267,9 +267,11 @@ Status macro_to_key(Editor& ed, bool, int)
     Buffer* b = nullptr;
     if (Status s = ask_procedure(ed, ": macro-to-key ", name, b); s != Status::True)
         return s;
-    message_write(ed, ": macro-to-key %s ", name.c_str());
+    if (!ed.macro.from_macro)
+        message_write(ed, ": macro-to-key %s ", name.c_str());
     KeyCode k = get_binding_key(ed, false);
-    show_key_text(ed, k);
+    if (!ed.macro.from_macro)
+        show_key_text(ed, k);
     return add_binding(ed, k, nullptr, b);
 }
 

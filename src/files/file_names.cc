@@ -77,13 +77,23 @@ Status ask_file_name(Editor& ed, const std::string& prompt, std::string& name, i
             return Status::False;
         }
     } else {
-        // Typed at the keyboard: the prompt completes file names.
+        // Typed at the keyboard: the host's file dialog where it has one,
+        // otherwise the prompt completes file names.
         std::string shown = prompt;
         while (!shown.empty() && (shown.back() == ' ' || shown.back() == ':'))
             shown.pop_back();
-        s = prompt_complete(ed, shown, "", COMPLETE_FILE, size, name);
-        if (s == Status::True && name.empty())
-            s = Status::False;
+        if (int chosen = ed.host.ask_file_name(ed, shown, name); chosen >= 0) {
+            // A cancelled dialog leaves things as they were.
+            s = chosen == 0 ? Status::Abort : !name.empty() ? Status::True : Status::False;
+            if (s == Status::True && name.size() >= static_cast<size_t>(size)) {
+                message_write(ed, "File name too long");
+                return Status::False;
+            }
+        } else {
+            s = prompt_complete(ed, shown, "", COMPLETE_FILE, size, name);
+            if (s == Status::True && name.empty())
+                s = Status::False;
+        }
     }
     if (s == Status::True && make_full)
         name = full_path_name(ed, ed.host.expand_file_name(name));

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "editor/bindings.h"
+#include "editor/buffers.h"
+#include "text/line_edit.h"
 #include "app/startup.h"
 #include "files/file_lock.h"
 #include "macro/exec.h"
@@ -80,6 +82,7 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
         {"M-{", "previous-paragraph"},    {"M-}", "next-paragraph"}, {"^]", "lsp-definition"},
         {"M-*", "re-tag-word"},           {"M-,", "back-from-tag-word"}, {"M-^I", "lsp-complete"}, {"M-_", "redo"},
         {"M-I", "lsp-hover"},             {"M-J", "lsp-next-diagnostic"}, {"M-^J", "lsp-previous-diagnostic"},
+        {"MS!", "[kavro-open-dropped]"},
     };
     for (const Added& a : added)
         EXPECT_EQ(bound(a.key), a.command) << a.key;
@@ -96,6 +99,30 @@ TEST_F(ShippedFiles, TheStartUpFileRunsWithoutErrorsAndKeepsTheDefaultKeys)
         }
     }
     EXPECT_EQ(binding_count(ed), defaults + static_cast<int>(std::size(added))); // nothing else was bound
+}
+
+// The drop key opens the files the host listed in "Dropped files" after the
+// screen's name, one after the other; a name that cannot be read is named
+// and the others still open.
+TEST_F(ShippedFiles, TheDropKeyOpensTheDroppedFiles)
+{
+    start();
+    std::string one = write("one.txt", "first\n"), two = write("two.txt", "second\n");
+    fs::create_directories(dir / "folder");
+    Buffer* list = find_buffer(ed, "Dropped files", true, BUF_HIDDEN);
+    ASSERT_NE(list, nullptr);
+    for (const std::string& line : {std::string("main"), one, (dir / "folder").string(), two})
+        append_line(ed, list, line);
+    list->dot_line = list->first_line();
+    list->dot_offset = 0;
+    KeyBinding* drop = find_binding(ed, text_to_key("MS!"));
+    ASSERT_NE(drop, nullptr);
+    execute_binding(ed, *drop, false, 1);
+    EXPECT_EQ(ed.current_buffer()->file_name, two);
+    EXPECT_EQ(text(), "second");
+    Buffer* first = find_buffer(ed, "one.txt", false, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->file_name, one);
 }
 
 // The read hook gives C-family files CMODE, and text, Markdown and README

@@ -12,14 +12,9 @@
 
 namespace kavro {
 
-int WinHost::open_help_viewer(Editor&, const std::string& file, const std::string& key)
-{
-    if (!frame_)
-        return -1;
-    BOOL shown = key.empty() ? WinHelpA(frame_, file.c_str(), HELP_CONTENTS, 0)
-                             : WinHelpA(frame_, file.c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(key.c_str()));
-    return shown ? 1 : 0;
-}
+// Current Windows shows no help files of the old format: help-engine shows
+// the file read-only in a window, as on every other host.
+int WinHost::open_help_viewer(Editor&, const std::string&, const std::string&) { return -1; }
 
 namespace {
 

@@ -184,7 +184,39 @@ int WinFileSystem::stat(const std::string& path, FileInfo& info, bool follow_lin
     if (info.is_dir)
         info.mode |= 0111;
     info.size = (static_cast<int64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    // The last write in nanoseconds since 1601, and which file this is:
+    // the volume's serial number and the file index, with its count of names.
+    uint64_t written = (static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+    info.mtime_ns = static_cast<int64_t>(written * 100);
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION bh;
+        if (GetFileInformationByHandle(h, &bh)) {
+            info.device = bh.dwVolumeSerialNumber;
+            info.inode = (static_cast<uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow;
+            info.links = bh.nNumberOfLinks;
+        }
+        CloseHandle(h);
+    }
     return 0;
+}
+
+long WinFileSystem::process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+// A process that cannot be opened because there is none has gone, and so
+// has one that has ended while something still holds it.
+bool WinFileSystem::process_gone(long pid)
+{
+    if (pid <= 0)
+        return false;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!p)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    bool ended = WaitForSingleObject(p, 0) == WAIT_OBJECT_0;
+    CloseHandle(p);
+    return ended;
 }
 
 int WinFileSystem::mkdir(const std::string& path, uint32_t) { return CreateDirectoryA(path.c_str(), nullptr) ? 0 : fail(); }

@@ -33,6 +33,8 @@ public:
     std::string host_name() override;
     int last_error() const override { return static_cast<int>(error_); }
     FsError last_error_kind() const override;
+    long process_id() override;
+    bool process_gone(long pid) override;
     const char* text_line_end() const override { return "\r\n"; }
     bool names_ignore_case() const override { return true; }
     const char* separators() const override { return "\\/"; }

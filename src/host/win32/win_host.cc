@@ -6,12 +6,25 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "files/file_recheck.h"
+#include "files/journal.h"
 #include "lsp/client.h"
 #include "host/win32/win_file_system.h"
 
 namespace kavro {
 
-WinHost::WinHost() : files_(make_win_file_system())
+namespace {
+
+std::wstring local_app_data()
+{
+    wchar_t buf[1024];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buf, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
+}
+
+} // namespace
+
+WinHost::WinHost() : files_(make_win_file_system()), journal_(local_app_data())
 {
     static constexpr unsigned initial[16][3] = {
         {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
@@ -62,9 +75,6 @@ bool WinHost::init(HINSTANCE instance, int show)
     std::string initial_size = lower(profile_string("InitialSize", ""));
     caret_shape_ = caret_shape_of(profile_string("CaretShape", ""));
 
-    help_file_ = profile_string("HelpFile", "");
-    if (help_file_.empty())
-        help_file_ = folder + "kavrw.hlp";
     broadcast_message_ = RegisterWindowMessageA("Kavrowrite:Broadcast_1.1");
     probe_message_ = RegisterWindowMessageA("Kavrowrite:MenuProbe");
 
@@ -190,8 +200,29 @@ void WinHost::run_message_loop(WaitFor what)
                 caret_show();
             }
             MSG m;
+            if (may_wait && close_pending_ && what == WAIT_KEY && keys_.empty()) {
+                if (quiescent()) {
+                    close_pending_ = false;
+                    PostMessageA(frame_, WM_CLOSE, 0, 0);
+                } else if (ed_ && close_aborts_++ < 8) {
+                    queue_key_code(ed_->loop.abort_key); // a prompt asked again
+                    break;
+                } else {
+                    close_pending_ = false;
+                }
+            }
+            if (may_wait && recheck_pending_ && what == WAIT_KEY && keys_.empty() && quiescent() && ed_ &&
+                ed_->current_screen()) {
+                recheck_pending_ = false;
+                recheck_visible_files(*ed_);
+                update_display(*ed_, 0);
+            }
             if (may_wait) {
                 busy_tick(0);
+                // What was typed is in the journal before the editor shows
+                // itself waiting: a program that ends it then loses nothing.
+                if (ed_ && what == WAIT_KEY && keys_.empty())
+                    journal_idle(*ed_);
                 mark_waiting(what == WAIT_KEY && keys_.empty());
                 if (!wait_message(m))
                     m.message = WM_QUIT;
@@ -237,7 +268,11 @@ bool WinHost::wait_message(MSG& m)
         // then to look for more.
         DWORD wait = INFINITE;
         if (ed_) {
+            // The journal gets what was typed, and the disk keeps it.
+            int journal_wait = journal_idle(*ed_);
             int want = lsp_idle(*ed_);
+            if (journal_wait >= 0 && (want < 0 || journal_wait < want))
+                want = journal_wait;
             // Colours drawn from a guessed state: a slice of the exact
             // work, then a look for messages before the next.
             if (syntax_idle(*ed_))

@@ -8,10 +8,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/terminal.h"
 #include "editor/file_system.h"
+#include "host/win32/win_journal_store.h"
 #include "host/win32/win_keys.h"
 #include "host/win32/win_server_processes.h"
 
@@ -35,6 +37,8 @@ inline constexpr UINT_PTR PAUSE_TIMER = 1;
 inline constexpr UINT_PTR RECLAIM_TIMER = 2;
 inline constexpr int MESSAGE_COLS = 128;
 inline constexpr size_t HISTORY_LINES = 7;
+// The tag of the WM_COPYDATA message that hands files over to open.
+inline constexpr ULONG_PTR HANDED_FILES = 0x4B44524F;
 // Set on the frame while the editor waits for a key with nothing queued, so
 // that a program driving the editor knows when a pick counts: its value is
 // odd when the editor is idle (waiting for a command key), even when it
@@ -119,6 +123,7 @@ public:
     bool file_readable(const std::string& name) override;
     FileSystem* file_system() override { return files_.get(); }
     ServerProcesses* server_processes() override { return &servers_; }
+    JournalStore* journal_store() override { return &journal_; }
     void update_scroll_bars(Editor& ed, Screen& s, int what) override;
     Status run_menu_command(Editor& ed, bool f, int n) override;
     Status menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, const std::string& path) override;
@@ -189,6 +194,18 @@ private:
     bool translate_key(UINT msg, WPARAM wp, LPARAM lp);
     void translate_mouse(HWND w, Screen* s, UINT msg, WPARAM wp, LPARAM lp);
     void accept_drop(HWND w, HDROP drop);
+    // The files dropped on a screen window (s null: on the frame), at a
+    // cell of it (-1 when none), go to the buffer "Dropped files" and the
+    // drop key is queued.
+    void deliver_drop(Screen* s, int col, int row, const std::vector<std::string>& names);
+    // Files handed over by another program with WM_COPYDATA (HANDED_FILES,
+    // names separated by NULs) go the way of dropped files.
+    bool take_handed_files(const COPYDATASTRUCT* cd);
+    // The wheel scrolls the window under the pointer by three lines a notch.
+    void wheel_message(WPARAM wp, LPARAM lp);
+    // Shows the help file read-only at the line of heading (at its top when
+    // the heading is empty).
+    Status help_at_heading(const std::string& heading);
     bool queue_room(int n);
     void queue_bytes(const std::string& bytes);
 
@@ -285,11 +302,9 @@ private:
     UINT broadcast_message_ = 0;
     UINT probe_message_ = 0;
     int instance_number_ = 0;
-    std::string help_file_;
     std::string current_dir_;          // where the file dialog starts and what a chosen name joins
     std::string file_pattern_ = "*.*"; // the file dialog's pattern, kept from one use to the next
     FileDialogRun* file_run_ = nullptr;
-    bool help_used_ = false;
     CellMetrics m_;
     bool host_driving_ = false;
     bool color_display_ = true;
@@ -320,6 +335,11 @@ private:
     int at_sign_key_ = -1;
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     bool button_held_ = false;
+    bool alt_key_taken_ = false; // a key with Alt went to the editor: the Alt release must not arm the menu bar
+    int wheel_rest_ = 0;         // wheel turns short of a notch
+    bool close_pending_ = false; // a close request waits for the command in progress to be aborted
+    int close_aborts_ = 0;
+    bool recheck_pending_ = false; // the editor became the active program: the files on show are looked at
 
     // Scroll bars: the states last applied.
     bool vbar_shown_ = true, hbar_shown_ = true, bars_enabled_ = true;
@@ -333,6 +353,7 @@ private:
     unsigned waiting_count_ = 0; // counts the waits, for the waiting property
     HANDLE watched_process_ = nullptr;
     WinServerProcesses servers_;
+    WinJournalStore journal_;
     HWND reclaim_from_ = nullptr; // the window of another program still standing
     int reclaim_ticks_ = 0;
 };

@@ -1,8 +1,10 @@
 // The host services the editor calls directly: message boxes, the time,
 // the palette, the message history, the environment and readable files.
-#include "host/win32/win_host.h"
-
 #include <algorithm>
+#include <vector>
+
+#include "host/win32/win_dialog_template.h"
+#include "host/win32/win_host.h"
 
 #include "editor/message_line.h"
 
@@ -56,16 +58,59 @@ void WinHost::file_message_line()
         history_.pop_front();
 }
 
+namespace {
+
+constexpr int HISTORY_LIST = 110;
+
+INT_PTR CALLBACK history_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        HWND list = GetDlgItem(d, HISTORY_LIST);
+        HDC dc = GetDC(list);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        LONG widest = 0;
+        for (const std::string& line : *reinterpret_cast<const std::vector<std::string>*>(lp)) {
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+            widest = std::max(widest, size.cx);
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)
+            EndDialog(d, LOWORD(wp));
+        return TRUE;
+    default: break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
 void WinHost::message_history(Editor& ed)
 {
     file_message_line();
     clear_message_line_always(ed);
-    std::string text;
-    for (const std::string& line : history_)
-        text += line + "\n";
+    std::vector<std::string> lines(history_.begin(), history_.end());
     history_.clear();
     std::string title = std::string(SECTION) + " - Message history";
-    MessageBoxA(frame_, text.c_str(), title.c_str(), MB_OK);
+    // The lines are as wide as the message line: the dialog shows 80
+    // columns of them, and scrolls sideways for the rest.
+    DialogTemplate t(title, 340, 112);
+    t.item(LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 6, 6, 328, 80,
+           HISTORY_LIST, CTL_LISTBOX, "");
+    t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 145, 92, 50, 14, IDOK, CTL_BUTTON, "OK");
+    if (DialogBoxIndirectParamA(instance_, t.get(), frame_, history_dialog_proc, reinterpret_cast<LPARAM>(&lines)) < 0) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        MessageBoxA(frame_, text.c_str(), title.c_str(), MB_OK);
+    }
 }
 
 std::optional<std::string> WinHost::getenv(const std::string& name)

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "commands/mouse.h"
+#include "display/display.h"
+#include "display/screens.h"
 #include "editor/bindings.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -41,10 +44,20 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
     case WM_CHAR:
         c = static_cast<int>(wp & 0xff);
         break;
+    case WM_SYSKEYUP:
+        // The release of Alt after a key with Alt that went to the editor:
+        // the system would take it for Alt pressed alone and arm the menu
+        // bar, which would eat the next key.
+        if (static_cast<int>(wp) != VK_MENU || !alt_key_taken_)
+            return false;
+        alt_key_taken_ = false;
+        return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         bool alt = msg == WM_SYSKEYDOWN && alt_context;
         int vk = static_cast<int>(wp);
+        if (vk == VK_MENU)
+            alt_key_taken_ = false;
         if (alt && vk == VK_F4)
             return false; // Windows closes the frame
         bool ctrl = key_down(VK_CONTROL), shift = key_down(VK_SHIFT);
@@ -81,6 +94,8 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
     default:
         return false;
     }
+    if (msg == WM_SYSKEYDOWN && (mods & (KEY_ALT >> 8)))
+        alt_key_taken_ = true;
     if (queue_room(3))
         queue_bytes(key_bytes_for(mods, c));
     return true;
@@ -144,15 +159,8 @@ void WinHost::translate_mouse(HWND w, Screen* s, UINT msg, WPARAM wp, LPARAM lp)
 
 void WinHost::accept_drop(HWND w, HDROP drop)
 {
-    Editor* ed = ed_;
-    Buffer* b = ed ? find_buffer(*ed, "Dropped files", true, BUF_HIDDEN) : nullptr;
-    if (!b || clear_buffer(*ed, b) != Status::True) {
-        DragFinish(drop);
-        return;
-    }
     int col = -1, row = -1;
     Screen* s = (w != frame_ && w != mdi_client_) ? screen_of(w) : nullptr;
-    append_line(*ed, b, s ? s->name : std::string());
     if (s) {
         POINT p;
         RECT r;
@@ -160,17 +168,94 @@ void WinHost::accept_drop(HWND w, HDROP drop)
         if (DragQueryPoint(drop, &p) && PtInRect(&r, p))
             pixel_to_cell(w, p.x, p.y, col, row);
     }
+    std::vector<std::string> names;
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         char name[257] = {};
         UINT n = DragQueryFileA(drop, i, name, sizeof name);
-        append_line(*ed, b, std::string(name, std::min<UINT>(n, 256)));
+        names.emplace_back(name, std::min<UINT>(n, 256));
     }
+    DragFinish(drop);
+    deliver_drop(s, col, row, names);
+}
+
+void WinHost::deliver_drop(Screen* s, int col, int row, const std::vector<std::string>& names)
+{
+    Editor* ed = ed_;
+    Buffer* b = ed ? find_buffer(*ed, "Dropped files", true, BUF_HIDDEN) : nullptr;
+    if (!b || clear_buffer(*ed, b) != Status::True)
+        return;
+    append_line(*ed, b, s ? s->name : std::string());
+    for (const std::string& name : names)
+        append_line(*ed, b, name);
     b->dot_line = b->header->next;
     b->dot_offset = 0;
     if (queue_room(5))
         queue_bytes(mouse_bytes_for(KEY_MOUSE >> 8, col, row, '!'));
-    DragFinish(drop);
+}
+
+bool WinHost::take_handed_files(const COPYDATASTRUCT* cd)
+{
+    if (!cd || cd->dwData != HANDED_FILES || !cd->lpData || !quiescent())
+        return false;
+    const char* p = static_cast<const char*>(cd->lpData);
+    std::vector<std::string> names;
+    std::string name;
+    for (DWORD i = 0; i < cd->cbData; ++i) {
+        if (p[i] != '\0') {
+            name += p[i];
+            continue;
+        }
+        if (!name.empty())
+            names.push_back(name.substr(0, 256));
+        name.clear();
+    }
+    if (!name.empty())
+        names.push_back(name.substr(0, 256));
+    if (names.empty())
+        return false;
+    deliver_drop(ed_ ? ed_->current_screen() : nullptr, -1, -1, names);
+    return true;
+}
+
+void WinHost::wheel_message(WPARAM wp, LPARAM lp)
+{
+    if (!ed_)
+        return;
+    Editor& ed = *ed_;
+    wheel_rest_ += static_cast<short>(HIWORD(wp));
+    int notches = wheel_rest_ / WHEEL_DELTA;
+    wheel_rest_ -= notches * WHEEL_DELTA;
+    // Only while the editor waits for a command with nothing typed ahead:
+    // in a prompt, after a prefix or while a listing is paged it does nothing.
+    if (notches == 0 || !quiescent() || !keys_.empty() || ed.loop.pending_prefix != 0 || ed.kbd.mode == KBD_PLAY ||
+        ed.display.paging)
+        return;
+    POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    HWND w = WindowFromPoint(at);
+    Screen* s = nullptr;
+    for (HWND up = w; up && !s; up = GetParent(up))
+        if (GetParent(up) == mdi_client_) {
+            w = up;
+            s = screen_of(up);
+        }
+    if (!s || s->physical_image.empty())
+        return;
+    ScreenToClient(w, &at);
+    int col, row;
+    pixel_to_cell(w, at.x, at.y, col, row);
+    Screen* front = ed.current_screen();
+    bool was_driving = host_driving_;
+    host_driving_ = true;
+    if (front != s)
+        switch_to_screen(ed, s, false);
+    // A turn away from the user brings earlier lines into view.
+    Status moved = mouse_wheel(ed, row + s->row_origin, col + s->col_origin, -notches * WHEEL_LINES);
+    if (front != s)
+        switch_to_screen(ed, front, false);
+    host_driving_ = was_driving;
+    if (moved == Status::True || front != s)
+        update_display(ed, 0);
 }
 
 } // namespace kavro

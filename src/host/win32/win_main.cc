@@ -21,6 +21,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show)
     {
         kavro::Editor ed(host, host);
         host.attach(ed);
+        // The journal of unsaved changes, unless KAVRO.INI says Journal=0.
+        ed.journal.enabled = host.profile_int("Journal", 1) != 0;
         status = kavro::editor_main(ed, static_cast<int>(args.size()), argv.data());
         host.shut_down();
     }

@@ -100,15 +100,6 @@ bool WinHost::menu_command(int id)
         about_dialog();
         break;
     default:
-        if (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) {
-            mark();
-            if (id == ID_HELP_INDEX)
-                WinHelpA(frame_, help_file_.c_str(), HELP_CONTENTS, 0);
-            else
-                WinHelpA(frame_, help_file_.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(id - ID_HELP_INDEX));
-            help_used_ = true;
-            break;
-        }
         direct = false;
         break;
     }
@@ -178,10 +169,38 @@ Status WinHost::run_menu_command(Editor& ed, bool f, int n)
             return execute_binding(ed, b, false, f ? n : 1);
         return m.command(ed, f, n);
     }
+    if (id >= ID_HELP_INDEX && id <= ID_HELP_LAST) {
+        // The help file of the editor itself, read-only at the section.
+        static constexpr const char* headings[] = {"", "How keys are written", "Every command", "The macro language"};
+        return help_at_heading(headings[id - ID_HELP_INDEX]);
+    }
     if (const char* name = menu_command_of(id))
         if (CommandFunction fn = find_command(name))
             return fn(ed, f, n);
     return Status::BadMenu;
+}
+
+Status WinHost::help_at_heading(const std::string& heading)
+{
+    CommandFunction help = find_command("help");
+    if (!ed_ || !help)
+        return Status::False;
+    if (Status s = help(*ed_, false, 1); s != Status::True)
+        return s;
+    Buffer* b = ed_->current_buffer();
+    TextWindow* w = ed_->current_window();
+    Line* at = b->first_line();
+    if (!heading.empty())
+        for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+            if (lp->str() == heading) {
+                at = lp;
+                break;
+            }
+    w->dot_line = at;
+    w->dot_offset = 0;
+    w->top_line = at;
+    w->flags |= WIN_HARD | WIN_MOVE;
+    return Status::True;
 }
 
 namespace {

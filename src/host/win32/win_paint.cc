@@ -252,8 +252,6 @@ void WinHost::paint_screen(HWND w, Screen* s)
                       std::min<LONG>(top + row_height, ps.rcPaint.bottom)};
             if (r == r1)
                 band.top = ps.rcPaint.top;
-            if (r == r2)
-                band.bottom = ps.rcPaint.bottom;
             RECT pieces[3] = {band, band, band};
             bool has_hl = p->hl_end > 0;
             if (!has_hl) {
@@ -290,6 +288,16 @@ void WinHost::paint_screen(HWND w, Screen* s)
                 if (color_display_ && k != 1 && ed_)
                     paint_roles(dc, w, p, c1, len, top, piece, back);
             }
+        }
+        // Below the last row, where the window is not a whole number of
+        // rows high, is the text background rather than the last mode line's.
+        LONG below = std::max<LONG>(ps.rcPaint.top, std::min<LONG>(s->rows, static_cast<LONG>(s->physical_image.size())) * row_height + m_.top_margin);
+        if (below < ps.rcPaint.bottom) {
+            RECT rest{ps.rcPaint.left, below, ps.rcPaint.right, ps.rcPaint.bottom};
+            COLORREF back = color_display_ ? palette_[static_cast<size_t>(s->physical_image[0]->back_color & 15)]
+                                           : GetSysColor(COLOR_WINDOW);
+            SetBkColor(dc, back);
+            ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
         }
         SelectObject(dc, old);
     }

@@ -21,7 +21,42 @@ HANDLE inheritable_file(const std::string& name, bool for_output)
 }
 
 constexpr UINT_PTR WAIT_TIMER = 1;
-constexpr int WAIT_ICON = 101;
+constexpr int WAIT_ICON = 101, WAIT_TEXT = 102;
+
+// The text of the wait dialog is measured in the dialog's font, which need
+// not be the one its layout was made for: its field, the dialog and the
+// button's place follow the text.
+void fit_wait_text(HWND d)
+{
+    HWND text = GetDlgItem(d, WAIT_TEXT);
+    HWND button = GetDlgItem(d, IDCANCEL);
+    if (!text || !button)
+        return;
+    char buf[128] = {};
+    int n = GetWindowTextA(text, buf, sizeof buf);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(d, WM_GETFONT, 0, 0)));
+    SIZE need{};
+    GetTextExtentPoint32A(dc, buf, n, &need);
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+    RECT tr, dr, br, client;
+    GetWindowRect(text, &tr);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&tr), 2);
+    GetClientRect(d, &client);
+    int width = need.cx + 4;
+    int height = std::max<int>(need.cy, tr.bottom - tr.top);
+    SetWindowPos(text, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    int grow = std::max<int>(0, tr.left + width + (tr.left / 4) - client.right);
+    GetWindowRect(d, &dr);
+    if (grow > 0)
+        SetWindowPos(d, nullptr, dr.left - grow / 2, dr.top, dr.right - dr.left + grow, dr.bottom - dr.top,
+                     SWP_NOZORDER);
+    GetClientRect(d, &client);
+    GetWindowRect(button, &br);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&br), 2);
+    SetWindowPos(button, nullptr, (client.right - (br.right - br.left)) / 2, br.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
 
 // The check of the wait dialog: ends it with 1 once the program has ended,
 // otherwise (re)starts the 200 ms timer; without a timer the user may retry
@@ -47,6 +82,7 @@ INT_PTR CALLBACK wait_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
     case WM_INITDIALOG:
         SetWindowLongPtrA(d, DWLP_USER, lp);
         SetWindowTextA(d, SECTION);
+        fit_wait_text(d);
         SendDlgItemMessageA(d, WAIT_ICON, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION))), 0);
         check_program(d, reinterpret_cast<HANDLE>(lp));
@@ -75,7 +111,7 @@ int WinHost::wait_for_program(HANDLE process)
 {
     DialogTemplate t("WAITFORPRG", 186, 56);
     t.item(SS_ICON, 10, 10, 20, 20, WAIT_ICON, CTL_STATIC, "");
-    t.item(SS_LEFT, 40, 14, 140, 10, -1, CTL_STATIC, "Waiting for other program to terminate...");
+    t.item(SS_LEFT | SS_NOPREFIX, 40, 14, 140, 10, WAIT_TEXT, CTL_STATIC, "Waiting for other program to terminate...");
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 34, 50, 14, IDCANCEL, CTL_BUTTON, "Cancel");
     INT_PTR r = DialogBoxIndirectParamA(instance_, t.get(), frame_, wait_dialog_proc, reinterpret_cast<LPARAM>(process));
     return r < 0 ? LAUNCH_NO_WAIT : static_cast<int>(r);

@@ -9,6 +9,7 @@
 #include "editor/bindings.h"
 #include "display/display.h"
 #include "display/screens.h"
+#include "files/journal.h"
 
 namespace kavro {
 
@@ -197,15 +198,17 @@ void WinHost::screen_window(Editor&, Screen& s, int op)
 // is making the change.
 void WinHost::fit_screen_to_window(HWND w, Screen* s)
 {
-    if (!ed_ || !s || s->physical_image.empty())
+    if (!ed_ || !s)
         return;
     RECT r;
     GetClientRect(w, &r);
     LONG_PTR packed = (static_cast<LONG_PTR>(r.right) << 16) | (r.bottom & 0xffff);
     if (GetWindowLongPtrA(w, SLOT_SIZE) == packed)
         return;
+    // The size is kept even while the screen has no images yet: they are
+    // made for this size, and the next change of size must be seen as one.
     SetWindowLongPtrA(w, SLOT_SIZE, packed);
-    if (host_driving_)
+    if (host_driving_ || s->physical_image.empty())
         return;
     host_driving_ = true;
     Editor& ed = *ed_;
@@ -306,8 +309,6 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_DESTROY:
         mark_waiting(false);
-        if (help_used_)
-            WinHelpA(w, help_file_.c_str(), HELP_QUIT, 0);
         broadcast(2);
         PostQuitMessage(0);
         return 0;
@@ -326,6 +327,14 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         focus_screen_window();
         return r;
     }
+    case WM_ACTIVATEAPP:
+        // Back from another program, which may have changed the files on
+        // show: they are looked at once the editor waits for a command.
+        if (wp && ed_) {
+            recheck_pending_ = true;
+            PostMessageA(w, WM_NULL, 0, 0);
+        }
+        break;
     case WM_PAINT:
         paint_strip(w);
         return 0;
@@ -334,6 +343,8 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             break;
         return 0;
     case WM_QUERYENDSESSION:
+        if (ed_)
+            journal_flush(*ed_, true); // whatever comes, the unsaved changes stay recoverable
         return close_request(true) ? TRUE : FALSE;
     case WM_TIMER:
         if (wp == PAUSE_TIMER) {
@@ -351,6 +362,11 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_DROPFILES:
         accept_drop(w, reinterpret_cast<HDROP>(wp));
+        return 0;
+    case WM_COPYDATA:
+        return take_handed_files(reinterpret_cast<const COPYDATASTRUCT*>(lp)) ? TRUE : FALSE;
+    case WM_MOUSEWHEEL:
+        wheel_message(wp, lp);
         return 0;
     case WM_COMMAND:
         mark_waiting(false);
@@ -401,9 +417,13 @@ LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
+    case WM_SYSKEYUP:
         if (translate_key(msg, wp, lp))
             return 0;
         break;
+    case WM_MOUSEWHEEL:
+        wheel_message(wp, lp);
+        return 0;
     case WM_PARENTNOTIFY:
         // Only clicks are kept from a busy editor: through the other
         // notifications the MDI client learns of its children.
@@ -525,9 +545,13 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
+    case WM_SYSKEYUP:
         if (translate_key(msg, wp, lp))
             return 0;
         break;
+    case WM_MOUSEWHEEL:
+        wheel_message(wp, lp);
+        return 0;
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
         case SC_CLOSE:
@@ -598,9 +622,16 @@ bool WinHost::close_request(bool ending_session)
         return true; // the editor has ended: the frame may go
     if (!ed_->loop.exit_requested) {
         // Only an idle editor can be asked to leave: a command or a prompt
-        // in progress would otherwise run on over a closed frame.
+        // in progress would otherwise run on over a closed frame. It is
+        // aborted first (its keys typed ahead go too), and the request is
+        // made again once the editor waits for a command.
         if (!quiescent()) {
-            MessageBeep(MB_OK);
+            if (!ending_session && !close_pending_) {
+                close_pending_ = true;
+                close_aborts_ = 0;
+                keys_.clear();
+                queue_key_code(ed_->loop.abort_key);
+            }
             return false;
         }
         if (CommandFunction fn = find_command("exit-kavro")) {

@@ -132,8 +132,8 @@ expect_output() { # name, file, expected lines
   fi
 }
 
-# A start-up macro file given with @ reads, edits and saves a file, then leaves.
-# A file whose lines end in LF alone is written back with LF alone.
+# A start-up macro file given with @ reads, edits and saves a file, then
+# leaves; the file keeps its line ends.
 printf 'one\ntwo\n' > macro.txt
 printf 'find-file "macro.txt"\ninsert-string "hello "\nsave-file\nexit-kavro\n' > edit.cmd
 run_editor @edit.cmd
@@ -181,6 +181,123 @@ if [ $rc = 0 ] && cmp -s <(tr -d '\r' < help-copy.txt) "$win_build/kavro.hlp"; t
 else
   fail "F1 help: exit status $rc, help-copy.txt differs from kavro.hlp"
 fi
+
+# The Help menu shows the editor's own help file read-only at the item's
+# section: the line at point is copied into a file of its own.
+wdir_build="Z:$(echo "$win_build" | tr / '\\')"
+: > help-keyboard.txt
+: > help-procedures.txt
+copy_line() { printf '%s\n' "^[" "= " "^E" "^[" "=w" "^X" "^F" "~210=$wdir\\$1" "~1" "^Y" "^X" "^S"; }
+mapfile -t keys1 < <(copy_line help-keyboard.txt)
+mapfile -t keys2 < <(copy_line help-procedures.txt)
+drive out.txt "" "!289" "${keys1[@]}" "!291" "${keys2[@]}" "^X" "^C"
+rc=$?
+check "Help menu Keyboard" 0 $rc help-keyboard.txt 'How keys are written\r\n'
+check "Help menu Procedures" 0 $rc help-procedures.txt 'The macro language\r\n'
+
+# help-engine and File > Rename... ask for the file with the file dialog;
+# help-engine shows the file read-only at the first line holding the key.
+printf 'one\r\n' > rename-old.txt
+: > help-engine.txt
+mapfile -t keys1 < <(copy_line help-engine.txt)
+drive out.txt rename-old.txt "=R" "!22" "~210=$wdir\\rename-new.txt" "~1" "^X" "^S" \
+  "!184" "=help-engine" "^M" "~210=$wdir_build\\kavro.hlp" "~1" "=Leaving" "^M" "${keys1[@]}" "^X" "^C"
+rc=$?
+check "rename through the file dialog" 0 $rc rename-new.txt 'Rone\r\n'
+check "rename leaves the old file" 0 $rc rename-old.txt 'one\r\n'
+check "help-engine through the file dialog" 0 $rc help-engine.txt 'Leaving\r\n'
+
+# The first Restore of the maximised screen window gives the screen the
+# smaller window's grid: rows and columns before and after.
+printf '\r\n' > restore.txt
+drive out.txt restore.txt "!185" '=insert-string &cat &cat $pagelen "," &cat $curwidth " "' "^M" \
+  "!185" "=restore-screen" "^M" "!185" '=insert-string &cat &cat $pagelen "," $curwidth' "^M" "^X" "^S" "^X" "^C"
+rc=$?
+read -r before after < <(tr -d '\r' < restore.txt)
+if [ $rc = 0 ] && [ -n "$after" ] && [ "${after%,*}" -lt "${before%,*}" ] && [ "${after#*,}" -lt "${before#*,}" ]; then
+  echo "ok first restore"
+else
+  fail "first restore: exit status $rc, rows,columns before and after: $before $after"
+fi
+
+# Alt with a special key goes to the editor and leaves the menu bar alone:
+# the key typed next arrives.
+printf 'one\r\n' > alt.txt
+drive out.txt alt.txt "a34" "+x" "a40" "+y" "f" "^X" "^S" "^X" "^C"
+check "Alt with special keys" 0 $? alt.txt 'xyone\r\n'
+grep -q in-menu out.txt && fail "Alt with special keys: the menu bar is armed"
+
+# A close request while a prompt is open aborts the prompt and runs
+# exit-kavro, which asks about the changed buffer (Yes: it leaves unsaved).
+printf 'one\r\n' > close.txt
+drive out.txt close.txt "!128" "=o" "%51" "xKavrowrite 4.00"
+check "close during a prompt" 0 $? close.txt 'one\r\n'
+drive out.txt close.txt "=ab" "!128" "=o" "%51" "xKavrowrite 4.00" "~6"
+check "close during a prompt, changed buffer" 0 $? close.txt 'one\r\n'
+
+# The mouse wheel scrolls the window under the pointer three lines a notch
+# (a click on the top row then places point on the line shown there).
+seq 1 60 | sed 's/$/\r/' > wheel.txt
+drive out.txt wheel.txt "v1" "c100,5" "=X" "v2" "v-1" "c100,5" "=Y" "^X" "^S" "^X" "^C"
+rc=$?
+if [ $rc = 0 ] && [ "$(tr -d '\r' < wheel.txt | sed -n '4p;7p' | tr '\n' ' ')" = "4X 7Y " ]; then
+  echo "ok mouse wheel"
+else
+  fail "mouse wheel: exit status $rc, lines 1-8: $(tr -d '\r' < wheel.txt | head -8 | tr '\n' ' ')"
+fi
+
+# A file handed over as a dropped one is opened by the shipped start-up
+# file's procedure for the drop key.
+printf 'one\r\n' > dropped.txt
+drive out.txt "" "h$wdir\\dropped.txt" "." "=D" "^X" "^S" "^X" "^C"
+check "dropped file" 0 $? dropped.txt 'Done\r\n'
+
+# Below the last mode line, where the window is not a whole number of rows
+# high, is the text background, maximised and restored.
+drive out.txt "" "g" "!185" "=restore-screen" "^M" "g" "^X" "^C"
+rc=$?
+bands=$(tr -d '\r' < out.txt | awk '/^band/ { print ($2 == $4 ? "same" : "differs") }' | tr '\n' ' ')
+if [ $rc = 0 ] && [ "$bands" = "same same " ]; then
+  echo "ok band below the mode line"
+else
+  fail "band below the mode line: exit status $rc, read:"
+  tr -d '\r' < out.txt
+fi
+
+# The message history after a failed start-up macro is a dialog with a list.
+printf 'insert-string "a"\nno-such-command\n' > bad.cmd
+drive out.txt "@bad.cmd" "~" "~1" "^X" "^C" "~6"
+rc=$?
+tr -d '\r' < out.txt | grep -q '^dialog Kavrowrite - Message history$' &&
+  tr -d '\r' < out.txt | grep -q '^    %Macro Failed in .*bad.cmd' && [ $rc = 0 ] &&
+  echo "ok message history" || { fail "message history: exit status $rc, read:"; tr -d '\r' < out.txt; }
+
+# The journal: an editor ended by TerminateProcess leaves its journal and
+# a stale lock; the next one takes the lock over without a question and,
+# asked at the start, recovers the typed text; once saved, the journal is
+# gone.
+journals="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Local/Kavrowrite/journal"
+printf 'one\r\n' > journal.txt
+drive out.txt journal.txt "=abc" "." "k"
+rc=$?
+if [ $rc != 9 ] || [ -z "$(ls -A "$journals" 2>/dev/null)" ]; then
+  fail "journal: exit status $rc of the killed editor, the journal folder holds: $(ls -A "$journals" 2>/dev/null)"
+fi
+drive out.txt journal.txt "~" "~6" "^X" "^S" "^X" "^C"
+rc=$?
+check "journal recovered" 0 $rc journal.txt 'abcone\r\n'
+tr -d '\r' < out.txt | grep -q 'Recover unsaved changes from' || fail "journal: no recovery question"
+[ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "journal: left behind: $(ls -A "$journals")"
+
+# Another program changes the file on show: when the editor becomes the
+# active program it offers to read it again, and a save asks first.
+printf 'one\r\n' > changed.txt
+drive out.txt changed.txt "=X" ">changed.txt=two" "A" "~" "~6" "=Y" "^X" "^S" "<changed.txt" \
+  ">changed.txt=three" "=Z" "^X" "^S" "~" "~7" "^X" "^C" "~6"
+rc=$?
+check "file changed on disk" 0 $rc changed.txt 'three\r\n'
+tr -d '\r' < out.txt | grep -q '^changed.txt: Ytwo$' || fail "file changed on disk: not read again"
+tr -d '\r' < out.txt | grep -q 'write anyway' || fail "file changed on disk: the save did not ask"
 
 # Two screens: the second (find-screen TWO) starts maximised like the first,
 # the MDI client shows no scroll bars of its own, the Screen menu lists both
@@ -251,8 +368,9 @@ check "file dialog typed ahead" 0 $rc typed-ahead.txt 'Btwo\r\n'
 # shows it, and Cancel stops the waiting while the program goes on.
 printf 'one\r\n' > wait.txt
 printf 'find-file "wait.txt"\ninsert-string "W"\n!force 1 execute-program "sleeper.exe --sleep KavroWaitTest"\ninsert-string "C"\nsave-file\n' > wait.cmd
-drive out.txt "@wait.cmd" "~2" "." "&KavroWaitTest" "^X" "^C"
+drive out.txt "@wait.cmd" "~f102" "~2" "." "&KavroWaitTest" "^X" "^C"
 check "wait dialog cancel" 0 $? wait.txt 'WCone\r\n'
+expect_output "wait dialog text fits" out.txt "fits 102 1"
 
 # After a shell command that was not waited for, the frame is made the
 # active window again when the program ends ("@" waits for that). The frame

@@ -14,7 +14,8 @@
 //   wTEXT   wait until a visible window titled TEXT is there
 //   xTEXT   the window titled TEXT closed
 //   f       the classes of the editor's focus and active windows and of the
-//           foreground window written to standard output
+//           foreground window written to standard output, and "in-menu"
+//           when the editor is in menu mode
 //   !N      the menu item with id N chosen, once the editor is idle
 //   ~N      button N of the editor's dialog clicked, once the dialog is open
 //   ~N=TEXT TEXT typed into control N of the editor's dialog
@@ -27,6 +28,23 @@
 //           rectangle in the MDI client
 //   ?       the frame's title written to standard output
 //   .       wait until the editor is idle
+//   aN      Alt with the key of virtual-key code N, through the system's
+//           input (Alt pressed, the key pressed and released, Alt released)
+//   vN      the mouse wheel turned N notches towards the user (negative:
+//           away), with the pointer in the middle of the active screen window
+//   cX,Y    a left click at pixel X,Y of the active screen window
+//   hNAME   the file NAME handed to the frame with WM_COPYDATA, as a
+//           dropped file; "h 1" written to standard output when taken
+//   g       the colours of the active screen window's bottom pixel row and
+//           of its top-left corner written to standard output, and whether
+//           the bottom one is the window colour of the system
+//   ~fN     whether the text of control N of the dialog fits its width
+//   k       the editor ended at once with TerminateProcess (exit status 9)
+//   >NAME=TEXT  TEXT and CR LF written to the file NAME, once the editor is idle
+//   <NAME   once the editor is idle, "NAME: " and the first line of the
+//           file NAME written to standard output
+//   A       the frame told that the editor became the active program again
+//           (WM_ACTIVATEAPP), once the editor is idle
 //   &NAME   the named event NAME set, once a program has made it
 // The editor's frame has the property "Kavrowrite:waiting" while it waits
 // for a key with nothing queued: an odd value when it is idle (waiting for a
@@ -273,7 +291,8 @@ int main(int argc, char** argv)
             HWND fg = GetForegroundWindow();
             char fgc[64] = {};
             GetClassNameA(fg, fgc, sizeof fgc);
-            std::printf("focus %s active %s foreground %s\n", focus, active, fgc);
+            std::printf("focus %s active %s foreground %s%s\n", focus, active, fgc,
+                        (gi.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) ? " in-menu" : "");
         } else if (a[0] == 'w' && a.size() > 1) {
             // Waits for a visible top-level window with the title TEXT ("wTEXT").
             d.wait_until([&] {
@@ -332,7 +351,42 @@ int main(int argc, char** argv)
             for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
                 GetWindowTextA(c, text, sizeof text);
                 std::printf("  %d %s\n", GetDlgCtrlID(c), text);
+                char cls[32] = {};
+                GetClassNameA(c, cls, sizeof cls);
+                if (lstrcmpiA(cls, "ListBox") != 0)
+                    continue;
+                LRESULT n = SendMessageA(c, LB_GETCOUNT, 0, 0);
+                for (LRESULT k = 0; k < n; ++k) {
+                    wchar_t item[512] = {};
+                    if (SendMessageW(c, LB_GETTEXTLEN, static_cast<WPARAM>(k), 0) < 511)
+                        SendMessageW(c, LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(item));
+                    char line[1024] = {};
+                    WideCharToMultiByte(CP_UTF8, 0, item, -1, line, sizeof line, nullptr, nullptr);
+                    std::printf("    %s\n", line);
+                }
             }
+        } else if (a.size() > 2 && a[0] == '~' && a[1] == 'f') {
+            HWND dialog = nullptr;
+            d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog for step " + a);
+            HWND control = GetDlgItem(dialog, std::atoi(a.c_str() + 2));
+            if (!control)
+                d.fail("the dialog has no control " + a.substr(2));
+            // Measured in the font the dialogs ask for: the font of another
+            // process cannot be selected here.
+            char text[256] = {};
+            int n = GetWindowTextA(control, text, sizeof text);
+            HDC dc = GetDC(control);
+            HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                     DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");
+            HGDIOBJ old = SelectObject(dc, font);
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text, n, &size);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            ReleaseDC(control, dc);
+            RECT r;
+            GetClientRect(control, &r);
+            std::printf("fits %s %d\n", a.c_str() + 2, size.cx <= r.right ? 1 : 0);
         } else if (a[0] == '~' && a.size() > 1) {
             HWND dialog = nullptr;
             d.wait_until([&] { return (dialog = find_dialog_of(pid)) != nullptr; }, "a dialog for step " + a);
@@ -373,6 +427,94 @@ int main(int argc, char** argv)
             }
         } else if (a == ".") {
             d.wait_until(idle, "the editor to be idle");
+        } else if (a[0] == 'a' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before an Alt key");
+            HANDLE before = GetPropA(frame, WAITING_PROPERTY);
+            INPUT in[4] = {};
+            WORD vks[4] = {VK_MENU, static_cast<WORD>(std::atoi(arg.c_str())), 0, VK_MENU};
+            vks[2] = vks[1];
+            for (int k = 0; k < 4; ++k) {
+                in[k].type = INPUT_KEYBOARD;
+                in[k].ki.wVk = vks[k];
+                in[k].ki.dwFlags = k >= 2 ? KEYEVENTF_KEYUP : 0;
+                if (vks[k] >= VK_PRIOR && vks[k] <= VK_DOWN)
+                    in[k].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+            }
+            SendInput(4, in, sizeof(INPUT));
+            d.wait_until([&] { return GetPropA(frame, WAITING_PROPERTY) != before; }, "the editor to take an Alt key");
+        } else if (a[0] == 'v' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before the wheel");
+            HWND s = screen();
+            RECT r;
+            GetClientRect(s, &r);
+            POINT at{r.right / 2, r.bottom / 2};
+            ClientToScreen(s, &at);
+            int notches = std::atoi(arg.c_str());
+            DWORD_PTR res;
+            SendMessageTimeoutA(s, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(-notches * WHEEL_DELTA))),
+                                MAKELPARAM(at.x, at.y), SMTO_NORMAL, 10000, &res);
+        } else if (a[0] == 'c' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before a click");
+            HWND s = screen();
+            int x = std::atoi(arg.c_str());
+            size_t comma = arg.find(',');
+            int y = comma == std::string::npos ? 0 : std::atoi(arg.c_str() + comma + 1);
+            DWORD_PTR res;
+            SendMessageTimeoutA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &res);
+            SendMessageTimeoutA(s, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &res);
+        } else if (a[0] == 'h' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before handing a file over");
+            COPYDATASTRUCT cd{};
+            cd.dwData = 0x4B44524F;
+            cd.cbData = static_cast<DWORD>(arg.size() + 1);
+            cd.lpData = arg.data();
+            DWORD_PTR res = 0;
+            SendMessageTimeoutA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd), SMTO_NORMAL, 10000, &res);
+            std::printf("h %d\n", static_cast<int>(res));
+        } else if (a == "g") {
+            d.wait_until(idle, "the editor to be idle before reading colours");
+            HWND s = screen();
+            RedrawWindow(s, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            d.wait_until(idle, "the editor to be idle after a redraw");
+            // Read from the display: a window of another process gives no pixels.
+            RECT r;
+            GetClientRect(s, &r);
+            POINT low{r.right / 2, r.bottom - 1}, top{0, 0};
+            ClientToScreen(s, &low);
+            ClientToScreen(s, &top);
+            HDC dc = GetDC(nullptr);
+            COLORREF bottom = GetPixel(dc, low.x, low.y);
+            COLORREF corner = GetPixel(dc, top.x, top.y);
+            ReleaseDC(nullptr, dc);
+            std::printf("band %06lx corner %06lx window-colour %d\n", static_cast<unsigned long>(bottom),
+                        static_cast<unsigned long>(corner), bottom == GetSysColor(COLOR_WINDOW) ? 1 : 0);
+        } else if (a[0] == '>' && a.find('=') != std::string::npos) {
+            d.wait_until(idle, "the editor to be idle before writing a file");
+            size_t eq = arg.find('=');
+            FILE* f = std::fopen(arg.substr(0, eq).c_str(), "wb");
+            if (!f)
+                d.fail("cannot write " + arg.substr(0, eq));
+            std::string text = arg.substr(eq + 1) + "\r\n";
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        } else if (a[0] == '<' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before reading a file");
+            char line[256] = {};
+            if (FILE* f = std::fopen(arg.c_str(), "rb")) {
+                if (!std::fgets(line, sizeof line, f))
+                    line[0] = '\0';
+                std::fclose(f);
+            }
+            std::string text = line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            std::printf("%s: %s\n", arg.c_str(), text.c_str());
+        } else if (a == "A") {
+            d.wait_until(idle, "the editor to be idle before activating it");
+            PostMessageA(frame, WM_ACTIVATEAPP, TRUE, 0);
+        } else if (a == "k") {
+            TerminateProcess(d.pi.hProcess, 9);
+            WaitForSingleObject(d.pi.hProcess, d.left());
         } else if (a[0] == '&' && a.size() > 1) {
             HANDLE e = nullptr;
             d.wait_until([&] { return (e = OpenEventA(EVENT_MODIFY_STATE, FALSE, arg.c_str())) != nullptr; },
