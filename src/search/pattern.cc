@@ -666,26 +666,9 @@ int32_t Matcher::read_code(SearchPos& pos, long& bytes)
     return cp;
 }
 
-// What MAGIC '.' takes in UTF-8 text: one whole character (a letter with
-// its accents, a flag), or a line end; -1 where a character does not
-// begin.
-int32_t Matcher::read_any(SearchPos& pos, long& bytes)
-{
-    const Buffer* b = buffer_;
-    bytes = 1;
-    if (pos.line == b->header || (dir_ == SEARCH_FORWARD ? pos.offset >= pos.line->used : pos.offset == 0))
-        return next_char(b, pos, dir_);
-    std::string_view text = line_view(pos.line);
-    size_t at = static_cast<size_t>(pos.offset);
-    if (!on_char_boundary(text, at, true))
-        return -1;
-    size_t other = dir_ == SEARCH_FORWARD ? char_next(text, at, true) : char_prev(text, at, true);
-    size_t start = std::min(at, other);
-    bytes = static_cast<long>(std::max(at, other) - start);
-    pos.offset = static_cast<int32_t>(other);
-    return static_cast<unsigned char>(text[start]);
-}
-
+// What MAGIC '.' and a class take in UTF-8 text: one whole character (a
+// letter with its accents, a flag), known by its first code point, or a
+// line end; -1 where a character does not begin.
 int32_t Matcher::read_cluster(SearchPos& pos, long& bytes)
 {
     const Buffer* b = buffer_;
@@ -835,9 +818,7 @@ bool Matcher::closure_utf8(size_t i, SearchPos pos, long length, long index, Sea
         SearchPos q = steps.back().first;
         long n;
         const int kind = e.kind & PAT_KIND_MASK;
-        int32_t cp = kind == PAT_ANY                             ? read_any(q, n)
-                     : kind == PAT_CLASS || kind == PAT_NCLASS ? read_cluster(q, n)
-                                                               : read_code(q, n);
+        int32_t cp = kind == PAT_ANY || kind == PAT_CLASS || kind == PAT_NCLASS ? read_cluster(q, n) : read_code(q, n);
         if (cp < 0 || !one_matches_code(e, cp))
             break;
         steps.push_back({q, bytes_so_far + n});
@@ -919,7 +900,7 @@ bool Matcher::match_from(size_t i, SearchPos pos, long length, long index, Searc
                     (!whole || pos.offset + 1 == pos.line->used || pos.line->at(pos.offset + 1) < 0x80))
                     cp = pos.line->at(pos.offset++); // ASCII, as read_code reads it
                 else
-                    cp = kind == PAT_ANY ? read_any(pos, n) : whole ? read_cluster(pos, n) : read_code(pos, n);
+                    cp = whole ? read_cluster(pos, n) : read_code(pos, n);
                 if (cp < 0 || !(cp < 0x80 ? ascii_matches(e, cp) : one_matches_code(e, cp)))
                     return false;
                 length += n;

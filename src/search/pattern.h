@@ -60,8 +60,7 @@ private:
     // (and passed) in the direction, with its length in bytes; -1 at the edge.
     bool one_matches_code(const PatternElement& e, int32_t cp);
     int32_t read_code(SearchPos& pos, long& bytes);
-    int32_t read_any(SearchPos& pos, long& bytes);
-    // What a class takes: a whole character, known by its first code point.
+    // What '.' and a class take: a whole character, known by its first code point.
     int32_t read_cluster(SearchPos& pos, long& bytes);
     bool closure_utf8(size_t i, SearchPos pos, long length, long index, SearchPos& out, long& out_length);
 
