@@ -145,6 +145,12 @@ Status ask(Editor& ed, const std::string& method, const std::string& params, Lsp
     return s;
 }
 
+// The same about point, as most requests are.
+Status ask_at_point(Editor& ed, const std::string& method, LspDocument*& doc, LspReply& out)
+{
+    return ask(ed, method, position_params(doc->uri, lsp_point_position(ed, *doc->server)), doc, out);
+}
+
 std::string newline_as_cr(const std::string& text)
 {
     std::string out;
@@ -299,7 +305,7 @@ Status lsp_definition(Editor& ed, bool f, int n)
     if (!d)
         return tag_word(ed, f, n); // no server: the tags file
     LspReply r;
-    if (!ok(ask(ed, "textDocument/definition", position_params(d->uri, lsp_point_position(ed, *d->server)), d, r)))
+    if (!ok(ask_at_point(ed, "textDocument/definition", d, r)))
         return Status::False;
     std::vector<LspLocation> found = result_locations(r.message);
     if (found.empty()) {
@@ -341,7 +347,7 @@ Status lsp_hover(Editor& ed, bool, int)
     if (!d)
         return Status::False;
     LspReply r;
-    if (!ok(ask(ed, "textDocument/hover", position_params(d->uri, lsp_point_position(ed, *d->server)), d, r)))
+    if (!ok(ask_at_point(ed, "textDocument/hover", d, r)))
         return Status::False;
     std::string text = result_hover(r.message);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -380,7 +386,7 @@ Status lsp_complete(Editor& ed, bool, int)
     if (!d)
         return Status::False;
     LspReply r;
-    if (!ok(ask(ed, "textDocument/completion", position_params(d->uri, lsp_point_position(ed, *d->server)), d, r)))
+    if (!ok(ask_at_point(ed, "textDocument/completion", d, r)))
         return Status::False;
     std::vector<LspCompletion> items = result_completions(r.message);
     if (items.empty()) {
