@@ -274,23 +274,14 @@ int32_t line_number(Buffer* b, const Line* lp)
     const Line* fwd = b->number_line ? b->number_line : h;
     const Line* back = fwd;
     int32_t fwd_n = b->number_value, back_n = fwd_n;
+    auto found = [&](const Line* p, int32_t n) {
+        if (p == lp)
+            result = n;
+        return p == lp;
+    };
     for (;;) {
-        if (top == lp) {
-            result = top_n;
+        if (found(top, top_n) || found(bottom, bottom_n) || found(fwd, fwd_n) || found(back, back_n))
             break;
-        }
-        if (bottom == lp) {
-            result = bottom_n;
-            break;
-        }
-        if (fwd == lp) {
-            result = fwd_n;
-            break;
-        }
-        if (back == lp) {
-            result = back_n;
-            break;
-        }
         if (top == h)
             break; // not a line of this buffer
         top = top->next;
