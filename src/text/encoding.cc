@@ -30,6 +30,16 @@ void forget_encoding(TextStore& ts, const Buffer* b)
         ts.encoding_owner = nullptr;
 }
 
+void encoding_from_text(TextStore& ts, Buffer* b)
+{
+    if (!ts.encoding_by_file)
+        return;
+    FileEncoding encoding(ts);
+    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+        encoding.line(line_view(lp));
+    set_buffer_utf8(ts, b, encoding.utf8());
+}
+
 void FileEncoding::line(std::string_view text)
 {
     if (!watching_)

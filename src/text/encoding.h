@@ -17,6 +17,8 @@ void set_buffer_utf8(TextStore& ts, Buffer* b, bool utf8);
 void take_encoding(TextStore& ts, Buffer* b);
 // b is going away: its encoding is held for no one.
 void forget_encoding(TextStore& ts, const Buffer* b);
+// Where files choose their encoding, b's text chooses b's as a file's would.
+void encoding_from_text(TextStore& ts, Buffer* b);
 
 // The encoding at hand is b's while this lives.
 class EncodingOf {

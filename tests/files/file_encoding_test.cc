@@ -6,6 +6,7 @@
 
 #include "files/file_commands.h"
 #include "files/file_test_support.h"
+#include "files/journal_test_support.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
 
@@ -158,6 +159,25 @@ TEST_F(FileEncodingFromEditor, AFileTakesTheEditorsEncoding)
     run("^XO");
     EXPECT_FALSE(ed.store.utf8);
     EXPECT_TRUE(utf8_of("u.txt"));
+}
+
+// A journal recovered into a buffer of its own reads as its file does.
+class RecoveredEncoding : public JournalTest {};
+
+TEST_F(RecoveredEncoding, ARecoveredCopyTakesTheEncodingOfItsFile)
+{
+    edit_and_crash("caf\xE9\n", "^E \xFC");
+    JournalSession s(store);
+    s.ed.store.utf8 = s.ed.store.encoding_by_file = true;
+    s.term.answer(false); // kept aside
+    s.start({path("f.txt")});
+    EXPECT_FALSE(s.ed.store.utf8);
+    s.run("^XB other RET");
+    EXPECT_TRUE(s.ed.store.utf8);
+    s.run("M-x recover-journal RET " + kept_name() + " RET");
+    EXPECT_EQ(s.buffer()->buffer_name, "f.txt.recovered");
+    EXPECT_EQ(s.text(), "caf\xE9\xFC");
+    EXPECT_FALSE(s.ed.store.utf8);
 }
 
 } // namespace
