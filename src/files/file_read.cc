@@ -81,8 +81,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
     b->line_end = nullptr;
-    FileEncoding encoding(ed.store);
-    set_buffer_utf8(ed.store, b, encoding.utf8());
+    FileEncoding encoding(ed.store.encoding_by_file);
     run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)

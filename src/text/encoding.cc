@@ -34,7 +34,7 @@ void encoding_from_text(TextStore& ts, Buffer* b)
 {
     if (!ts.encoding_by_file)
         return;
-    FileEncoding encoding(ts);
+    FileEncoding encoding(true);
     for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
         encoding.line(line_view(lp));
     set_buffer_utf8(ts, b, encoding.utf8());

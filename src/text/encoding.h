@@ -33,19 +33,18 @@ private:
     bool saved_;
 };
 
-// Watches the lines of a file as they are read, for the encoding the
-// buffer takes: with ts.encoding_by_file UTF-8 when the text is valid UTF-8
-// or begins with a byte order mark (a file not there or not read counts as
-// valid), else 8-bit; without it ts.default_utf8.
+// Watches the lines of a file as they are read (where files choose their
+// encoding) for the one the buffer takes: UTF-8 when the text is valid
+// UTF-8 or begins with a byte order mark (an empty file counts as valid),
+// else 8-bit.
 class FileEncoding {
 public:
-    explicit FileEncoding(const TextStore& ts) : watching_(ts.encoding_by_file), utf8_(ts.default_utf8) {}
+    explicit FileEncoding(bool watching) : watching_(watching) {}
     void line(std::string_view text);
-    bool utf8() const { return watching_ ? bom_ || valid_ : utf8_; }
+    bool utf8() const { return bom_ || valid_; }
 
 private:
     bool watching_;
-    bool utf8_;
     bool first_ = true;
     bool bom_ = false;
     bool valid_ = true;
