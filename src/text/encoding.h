@@ -5,8 +5,6 @@
 // (take_encoding), or while the display draws a window, the buffer of that
 // window (EncodingOf). Text is kept as bytes in either encoding, so the
 // encoding only says how the bytes read.
-#include <string_view>
-
 #include "text/text_store.h"
 
 namespace kavro {
@@ -17,7 +15,9 @@ void set_buffer_utf8(TextStore& ts, Buffer* b, bool utf8);
 void take_encoding(TextStore& ts, Buffer* b);
 // b is going away: its encoding is held for no one.
 void forget_encoding(TextStore& ts, const Buffer* b);
-// Where files choose their encoding, b's text chooses b's as a file's would.
+// Where files choose their encoding (ts.encoding_by_file), b's text
+// chooses b's: UTF-8 when it is all valid UTF-8 (or empty) or begins with a
+// byte order mark, else 8-bit.
 void encoding_from_text(TextStore& ts, Buffer* b);
 
 // The encoding at hand is b's while this lives.
@@ -31,23 +31,6 @@ public:
 private:
     TextStore& ts_;
     bool saved_;
-};
-
-// Watches the lines of a file as they are read (where files choose their
-// encoding) for the one the buffer takes: UTF-8 when the text is valid
-// UTF-8 or begins with a byte order mark (an empty file counts as valid),
-// else 8-bit.
-class FileEncoding {
-public:
-    explicit FileEncoding(bool watching) : watching_(watching) {}
-    void line(std::string_view text);
-    bool utf8() const { return bom_ || valid_; }
-
-private:
-    bool watching_;
-    bool first_ = true;
-    bool bom_ = false;
-    bool valid_ = true;
 };
 
 } // namespace kavro
