@@ -17,6 +17,7 @@
 #include "files/file_names.h"
 #include "files/journal.h"
 #include "files/plain_files.h"
+#include "text/encoding.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -126,6 +127,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
         const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
+        encoding_from_text(ed.store, b); // where files choose their encoding
         b->number_line = nullptr; // lines were linked past the line primitives
         message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }
