@@ -128,7 +128,11 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
 
 // Undo entries name lines by number; once the lines above a narrowed
 // region come back, entries made while narrowed move down by their count.
-void shift_undo_lines(Buffer* b, int32_t by) { undo_shift_lines(b, by); }
+void shift_undo_lines(Editor& ed, Buffer* b, int32_t by)
+{
+    if (!undo_shift_lines(b, by))
+        message_write(ed, "[OUT OF MEMORY, undo history given up]");
+}
 
 } // namespace
 
@@ -255,7 +259,7 @@ Status widen_from_region(Editor& ed, bool, int)
         header->next = chain;
         chain->prev = header;
         b->narrow_top = nullptr;
-        shift_undo_lines(b, hidden);
+        shift_undo_lines(ed, b, hidden);
     }
     if (Line* chain = b->narrow_bottom) {
         if (cw->dot_line == header) {

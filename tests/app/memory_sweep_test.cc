@@ -165,6 +165,10 @@ public:
                 if (after == before) {
                     if (undoing) {
                         EXPECT_TRUE(failed_here || seen.empty() || b->undo_count == 0) << "the undo did nothing";
+                        if (failed_here && b->undo_epoch == epoch && !seen.empty()) {
+                            // (Unless memory stayed too short to show it.)
+                            EXPECT_TRUE(s.message() == "[OUT OF MEMORY]" || s.message().empty()) << s.message();
+                        }
                     } else {
                         EXPECT_TRUE(undone.empty() || failing_allocator::failures > 0) << "the redo did nothing";
                         undone.clear();
@@ -326,6 +330,24 @@ TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
         s.TearDown();
     }
     fs::remove_all(dir);
+}
+
+// Longer bursts, up to every allocation from N to the scenario's end:
+// an undo that finds no memory for its playback, its record or its
+// rollback goes back whole, and one that finds it works exactly.
+TEST(MemorySweepTest, LongerBurstsMayFail)
+{
+    for (long burst : {3L, 5L, 10L, 40L, 1000000L}) {
+        SCOPED_TRACE("bursts of " + std::to_string(burst));
+        MemorySweep sweep(TEXT, SCENARIO);
+        long n = 1;
+        while (sweep.run(n, burst) && !::testing::Test::HasFailure())
+            ++n;
+        if (::testing::Test::HasFailure())
+            break;
+        EXPECT_GT(n, 100);
+        std::printf("[ sweep ] bursts of %ld: %ld allocations, %d keys met a failure\n", burst, n - 1, sweep.failed_keys());
+    }
 }
 
 // The longer sweep, run by hand: KAVRO_MEMORY_SWEEP=<burst> runs the
