@@ -1313,7 +1313,10 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     // Held open from now on, so that no other editor offers it meanwhile.
     if (!j.name.empty() && !j.broken)
         j.handle = st->open(j.name);
-    message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
+    if (p.base == BASE_EMPTY && p.changes == 0)
+        message_write(ed, "[Recovered the whole text]"); // kept while it was written into its file
+    else
+        message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
     return Status::True;
 }
 

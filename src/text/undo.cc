@@ -249,12 +249,21 @@ UndoEntry older_entry(const Record& r)
 
 bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history->chunks.empty(); }
 
-// Room for a new chunk of the history; with ed, older groups of entries
+// Room for a new chunk of the history: the spare an undo's playback took
+// before the entry played, or new memory; with ed, older groups of entries
 // are given up while memory runs short, and at the last the reserve is
-// taken, which ends the command (unless `ends` is false: the record of an
-// undo's playback, which needs no more than that chunk to be undone).
-bool add_chunk(TextCore* ed, Buffer* b, size_t cap, bool ends = true)
+// taken, which ends the command.
+bool add_chunk(TextCore* ed, Buffer* b, size_t cap)
 {
+    if (ed && ed->undo.spare && ed->undo.spare_cap >= cap) {
+        try {
+            b->undo_history->chunks.push_back(UndoChunk{ed->undo.spare, ed->undo.spare_cap, 0, 0});
+            ed->undo.spare = nullptr;
+            ed->undo.spare_cap = 0;
+            return true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     for (;;) {
         bool refused = ed && ed->store.fail_alloc && ed->store.fail_alloc(cap);
         UndoChunk c;
@@ -281,8 +290,7 @@ bool add_chunk(TextCore* ed, Buffer* b, size_t cap, bool ends = true)
             return false;
         }
         ed->undo.reserve = nullptr;
-        if (ends)
-            undo_note_out_of_memory(*ed);
+        undo_note_out_of_memory(*ed);
         return true;
     }
 }
@@ -1006,21 +1014,10 @@ size_t playback_record_bytes(TextCore& ed, const EntryView& e)
     }
 }
 
-// A chunk taken for records that did not come.
-void drop_empty_chunk(Buffer* b)
-{
-    if (!b->undo_history || b->undo_history->chunks.empty())
-        return;
-    UndoChunk& c = b->undo_history->chunks.back();
-    if (c.end == c.begin) {
-        delete[] c.data;
-        b->undo_history->chunks.pop_back();
-    }
-}
-
-// Room in b's history (the playback's record) for records of `bytes` in
-// all, taken before the entry plays, so that its record is never lost on
-// the way; false when memory does not allow it.
+// Room for records of `bytes` in all in b's history (the playback's
+// record), taken before the entry plays, so that its record is never lost
+// on the way: in the newest chunk, or as the spare that add_chunk takes.
+// False when memory does not allow it.
 bool playback_record_room(TextCore& ed, Buffer* b, size_t bytes)
 {
     if (!b->undo_history) {
@@ -1033,7 +1030,37 @@ bool playback_record_room(TextCore& ed, Buffer* b, size_t bytes)
     const std::deque<UndoChunk>& chunks = b->undo_history->chunks;
     if (!chunks.empty() && chunks.back().cap - chunks.back().end >= bytes)
         return true;
-    return add_chunk(&ed, b, std::max(CHUNK_BYTES, bytes), false);
+    const size_t cap = std::max(CHUNK_BYTES, bytes);
+    UndoState& u = ed.undo;
+    if (u.spare && u.spare_cap >= cap)
+        return true;
+    delete[] u.spare;
+    u.spare = nullptr;
+    u.spare_cap = 0;
+    for (;;) {
+        bool refused = ed.store.fail_alloc && ed.store.fail_alloc(cap);
+        if (char* p = refused ? nullptr : new (std::nothrow) char[cap]) {
+            u.spare = p;
+            u.spare_cap = cap;
+            return true;
+        }
+        if (!undo_give_up_oldest_group(ed))
+            break;
+    }
+    // The chunk kept in hand: an undo's record needs no more to be undone.
+    if (!u.reserve || cap > CHUNK_BYTES)
+        return false;
+    u.spare = std::exchange(u.reserve, nullptr);
+    u.spare_cap = CHUNK_BYTES;
+    return true;
+}
+
+// The spare goes when the playback ends.
+void drop_spare(TextCore& ed)
+{
+    delete[] ed.undo.spare;
+    ed.undo.spare = nullptr;
+    ed.undo.spare_cap = 0;
 }
 
 // No memory is left to record a change of b: its history goes, and nothing
@@ -1299,7 +1326,6 @@ Status undo_group(TextCore& ed)
                         break;
                     }
                     s = replay_entry(ed, halves[i]);
-                    drop_empty_chunk(b);
                     if (s != Status::True)
                         break;
                     ++played;
@@ -1313,6 +1339,7 @@ Status undo_group(TextCore& ed)
     }
     if (s == Status::Abort)
         s = Status::True;
+    drop_spare(ed);
     ed.undo.replay = saved_replay;
     // Only the playback's own record can have been given up.
     const bool record_lost = ed.undo.given_up == b || ed.undo.redo_lost;

@@ -101,6 +101,10 @@ struct UndoState {
     // the allocator counts them as there even when the test hook would
     // refuse them, as the system would have them.
     size_t granted = 0;
+    // Memory for the record of an undo's playback, taken before an entry
+    // plays (see undo_group), which the record's next chunk takes.
+    char* spare = nullptr;
+    size_t spare_cap = 0;
     UndoState() = default;
     UndoState(const UndoState&) = delete;
     UndoState& operator=(const UndoState&) = delete;
@@ -108,6 +112,7 @@ struct UndoState {
     {
         delete[] reserve;
         delete[] room;
+        delete[] spare;
     }
 };
 

@@ -108,6 +108,7 @@ void kill_mid_write_then_recover(const TempDir& dir, const Case& c)
     // ... and -R brings the text back; saving it ends the journal.
     Run recovered = run_kavro(dir, {"--batch", "-R", c.file}, "\x18\x13\x18\x03");
     EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_NE(recovered.err.find("[Recovered the whole text]"), std::string::npos) << recovered.err;
     EXPECT_TRUE(dir.read(c.file) == new_text);
     if (c.link) {
         EXPECT_TRUE(dir.read("link.txt") == new_text);
