@@ -128,11 +128,8 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
 
 // Undo entries name lines by number; once the lines above a narrowed
 // region come back, entries made while narrowed move down by their count.
-void shift_undo_lines(Editor& ed, Buffer* b, int32_t by)
-{
-    if (!undo_shift_lines(b, by))
-        message_write(ed, "[OUT OF MEMORY, undo history given up]");
-}
+// False when memory ran out and the histories went instead.
+bool shift_undo_lines(Buffer* b, int32_t by) { return undo_shift_lines(b, by); }
 
 } // namespace
 
@@ -245,6 +242,7 @@ Status widen_from_region(Editor& ed, bool, int)
         return Status::False;
     }
     Line* header = b->header;
+    bool history_kept = true;
     if (Line* chain = b->narrow_top) {
         int32_t hidden = 0;
         Line* last = header;
@@ -259,7 +257,7 @@ Status widen_from_region(Editor& ed, bool, int)
         header->next = chain;
         chain->prev = header;
         b->narrow_top = nullptr;
-        shift_undo_lines(ed, b, hidden);
+        history_kept = shift_undo_lines(b, hidden);
     }
     if (Line* chain = b->narrow_bottom) {
         if (cw->dot_line == header) {
@@ -285,7 +283,7 @@ Status widen_from_region(Editor& ed, bool, int)
     for_each_window_of(ed.store, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
     undo_note_renumbered(ed, b);
-    message_write(ed, "[Buffer is widened]");
+    message_write(ed, history_kept ? "[Buffer is widened]" : "[Buffer is widened; OUT OF MEMORY, undo history given up]");
     return Status::True;
 }
 

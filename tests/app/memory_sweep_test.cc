@@ -350,6 +350,44 @@ TEST(MemorySweepTest, LongerBurstsMayFail)
     }
 }
 
+// Widening numbers the entries of both histories anew, which takes
+// memory: when none can be had, both go, and the message says so; they are
+// never left half renumbered, nor each in the other's place.
+TEST(MemoryTest, WideningWithoutMemoryGivesUpTheHistoriesWhole)
+{
+    fs::path dir = make_temp_dir("kavro-memory-");
+    fs::path file = dir / "text.txt";
+    write_file(file, "one\ntwo\nthree\nfour\n");
+    bool failed = true;
+    for (long n = 1; failed && !::testing::Test::HasFailure(); ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        Session s;
+        s.start({file.string()});
+        // Narrowed to "two" and "three": x typed, y typed and undone.
+        s.run("M-< ^N M-. ^N ^N ^X< M-< x ^N y ^Z");
+        ASSERT_EQ(s.text(), "xtwo\nthree");
+        failing_allocator::arm(n);
+        s.run("^X>");
+        failed = failing_allocator::failures > 0;
+        failing_allocator::disarm();
+        EXPECT_EQ(s.text(), "one\nxtwo\nthree\nfour");
+        const Buffer* b = s.ed.current_buffer();
+        if (b->undo_count == 0) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(b->redo_count, 0);
+            EXPECT_EQ(s.message(), "[Buffer is widened; OUT OF MEMORY, undo history given up]");
+        } else {
+            // Both histories name the lines where they now are.
+            s.run("M-X redo RET");
+            EXPECT_EQ(s.text(), "one\nxtwo\ntyhree\nfour");
+            s.run("^Z ^Z");
+            EXPECT_EQ(s.text(), "one\ntwo\nthree\nfour");
+        }
+        s.TearDown();
+    }
+    fs::remove_all(dir);
+}
+
 // The longer sweep, run by hand: KAVRO_MEMORY_SWEEP=<burst> runs the
 // scenario on a text eight times as long, failing that many allocations
 // in a row from each N (1: each on its own).
