@@ -206,6 +206,7 @@ Status narrow_to_region(Editor& ed, bool, int)
     // Line numbers recorded before now would point into the wrong lines.
     undo_clear(ed, b);
     undo_note_renumbered(ed, b);
+    const int32_t shown = line_number(b, bottom) - line_number(b, top);
     if (top != b->first_line()) {
         b->narrow_top = b->first_line();
         top->prev->next = nullptr;
@@ -218,6 +219,7 @@ Status narrow_to_region(Editor& ed, bool, int)
         header->prev = bottom->prev;
         bottom->prev->next = header;
     }
+    b->line_count = shown;
     line_number_forget(b);
     for_each_window_of(ed.store, b, [&](TextWindow& w) {
         w.top_line = w.dot_line = top;
@@ -257,6 +259,7 @@ Status widen_from_region(Editor& ed, bool, int)
         header->next = chain;
         chain->prev = header;
         b->narrow_top = nullptr;
+        b->line_count += hidden;
         history_kept = shift_undo_lines(b, hidden);
     }
     if (Line* chain = b->narrow_bottom) {
@@ -274,6 +277,7 @@ Status widen_from_region(Editor& ed, bool, int)
             lp->prev = last;
             last->next = lp;
             last = lp;
+            ++b->line_count;
         }
         last->next = header;
         header->prev = last;

@@ -32,7 +32,7 @@ Status clear_buffer(Editor& ed, Buffer* b)
     }
     b->flags &= static_cast<uint8_t>(~BUF_CHANGED);
     while (b->header->next != b->header)
-        line_free(ed, b->header->next);
+        line_free(ed, b, b->header->next);
     // The lines hidden by narrowing go too: a cleared buffer is wide.
     free_buffer_lines(ed, b);
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);

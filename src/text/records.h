@@ -131,6 +131,10 @@ struct Buffer : Position {
     // that the line number of point costs no walk from the top.
     Line* number_line = nullptr;
     int32_t number_value = 0;
+    // The lines of the ring (not those a narrowing hides), kept exact by
+    // whatever links or unlinks them, so that a line is numbered from
+    // whichever end of the buffer is nearer.
+    int32_t line_count = 0;
 
     Line* first_line() const { return header->next; }
     Line* last_line() const { return header->prev; }

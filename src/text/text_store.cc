@@ -299,6 +299,8 @@ void free_buffer_lines(TextCore& ed, Buffer* b)
     free_chain(b->narrow_top, nullptr);
     free_chain(b->narrow_bottom, nullptr);
     b->narrow_top = b->narrow_bottom = nullptr;
+    b->line_count = 0;
+    b->number_line = nullptr;
 }
 
 // String helpers.
