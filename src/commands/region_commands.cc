@@ -128,7 +128,8 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
 
 // Undo entries name lines by number; once the lines above a narrowed
 // region come back, entries made while narrowed move down by their count.
-void shift_undo_lines(Buffer* b, int32_t by) { undo_shift_lines(b, by); }
+// False when memory ran out and the histories went instead.
+bool shift_undo_lines(Buffer* b, int32_t by) { return undo_shift_lines(b, by); }
 
 } // namespace
 
@@ -243,6 +244,7 @@ Status widen_from_region(Editor& ed, bool, int)
         return Status::False;
     }
     Line* header = b->header;
+    bool history_kept = true;
     if (Line* chain = b->narrow_top) {
         int32_t hidden = 0;
         Line* last = header;
@@ -258,7 +260,7 @@ Status widen_from_region(Editor& ed, bool, int)
         chain->prev = header;
         b->narrow_top = nullptr;
         b->line_count += hidden;
-        shift_undo_lines(b, hidden);
+        history_kept = shift_undo_lines(b, hidden);
     }
     if (Line* chain = b->narrow_bottom) {
         if (cw->dot_line == header) {
@@ -285,7 +287,7 @@ Status widen_from_region(Editor& ed, bool, int)
     for_each_window_of(ed.store, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
     undo_note_renumbered(ed, b);
-    message_write(ed, "[Buffer is widened]");
+    message_write(ed, history_kept ? "[Buffer is widened]" : "[Buffer is widened; OUT OF MEMORY, undo history given up]");
     return Status::True;
 }
 

@@ -45,6 +45,7 @@ struct WriteUnwind {
             sys.release_temporary();
             if (held)
                 sys.release_signals();
+            journal_after_rewrite(ed, false);
             ed.term.ops->key_open();
         } catch (...) {
         }
@@ -245,13 +246,13 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
 
     // Without safe save an existing file is written where it stands, but
     // only once the room for the new text is reserved: a full disk must not
-    // cost the old text. Meanwhile the journal holds the whole text, and the
-    // signals that end the program wait until the file is whole.
+    // cost the old text. Meanwhile a journal holds the whole text (also
+    // with journaling off: see journal_before_rewrite), and the signals that
+    // end the program wait until the file is whole.
     Buffer* b = ed.current_buffer();
-    bool own_file = name == b->file_name; // its journal is the buffer's
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-    std::string journal = in_place && own_file ? journal_before_rewrite(ed, b) : "";
+    std::string journal = in_place && !old.is_special ? journal_before_rewrite(ed, b, name) : "";
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
@@ -320,9 +321,12 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
                 message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s",
                               journal.c_str());
         }
+        journal_after_rewrite(ed, false);
         return give_up();
     }
 
+    if (in_place)
+        journal_after_rewrite(ed, true); // the file is whole
     std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "") + note;
     bool failed = false;
     // A file with several names is written into place from the complete
@@ -361,14 +365,14 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         // till then, and the journal holds the whole text against a crash.
         sys->hold_signals();
         sys->release_temporary();
-        if (own_file)
-            journal_before_rewrite(ed, b);
+        journal_before_rewrite(ed, b, name);
         if (ed.vars.ssave == 2)
             failed = !copy_to_backup(ed, *sys, target, backup_name(target));
         if (!failed)
             failed = !copy_into_place(*sys, temp, target);
         if (!failed)
             sys->unlink(temp);
+        journal_after_rewrite(ed, !failed);
     }
     if (failed)
         m += ", saved as " + temp;

@@ -935,6 +935,17 @@ std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const st
     return names;
 }
 
+// Tells of journals of the file that wait while journaling is off, which
+// would otherwise be passed over without a word.
+void name_waiting_journals(Editor& ed, const Buffer& b)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st)
+        return;
+    if (!waiting_journals(ed, *st, key_of(b)).empty())
+        message_write(ed, "[Unsaved text of this file waits in a journal: -R or M-X list-journals]");
+}
+
 // Replays a journal into a new buffer of its own, from the file's text as
 // it is now (or the text the journal holds): the file and its buffer are
 // never touched. The journal goes once the buffer's own journal holds it.
@@ -1187,6 +1198,8 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
         j.base_hash = hash->hash;
         j.base_size = hash->size;
     }
+    if (!ed.journal.enabled && journaled(*b) && whole)
+        name_waiting_journals(ed, *b);
     if (!ed.journal.enabled || !journaled(*b) || !whole)
         return;
     journal_offer_buffer(ed, b);
@@ -1302,7 +1315,10 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     // Held open from now on, so that no other editor offers it meanwhile.
     if (!j.name.empty() && !j.broken)
         j.handle = st->open(j.name);
-    message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
+    if (p.base == BASE_EMPTY && p.changes == 0)
+        message_write(ed, "[Recovered the whole text]"); // kept while it was written into its file
+    else
+        message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
     return Status::True;
 }
 
@@ -1320,6 +1336,15 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
 {
     BufferJournal& j = journal_of(ed.journal, *b);
     drop(journal_store(ed), j);
+    // A copy that a failed write into the file left is no longer needed.
+    std::vector<std::string>& kept = ed.journal.rewrite_kept;
+    for (auto it = kept.begin(); whole && it != kept.end();)
+        if (names_key(*it, name) && journal_store(ed)) {
+            journal_store(ed)->remove(*it);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
     j.base_file = whole ? name : "";
     // The text is hashed now, while it is fresh from the write, not on the next keystroke.
     j.base_hashed = whole && ed.journal.enabled && journaled(*b);
@@ -1327,14 +1352,75 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
         j.base_hash = journal_text_hash(b, j.base_size);
 }
 
-std::string journal_before_rewrite(Editor& ed, Buffer* b)
+namespace {
+
+// The journal that holds, for a write into the file `key` alone, the text
+// the buffer writes (its lines as they stand), whole from an empty text.
+std::string text_journal(const Buffer& b, const std::string& key)
+{
+    BufferJournal j;
+    begin_frame(j);
+    std::string& out = j.pending;
+    out += REC_HEADER;
+    put_bytes(out, key);
+    out += BASE_EMPTY;
+    uint64_t count = 0;
+    for (const Line* lp = b.first_line(); lp != b.header; lp = lp->next)
+        ++count;
+    if (count > 0) {
+        out += REC_LINES;
+        put_varint(out, 1);
+        put_varint(out, count);
+        for (const Line* lp = b.first_line(); lp != b.header; lp = lp->next)
+            put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used)));
+    }
+    seal_frame(j);
+    return std::move(j.pending);
+}
+
+// The name of that journal: beside this editor's own for the file, never it.
+std::string rewrite_copy_name(Editor& ed, JournalStore& st, const std::string& key)
+{
+    return with_session(name_for_key(key), session_of(ed, st) + "-write");
+}
+
+} // namespace
+
+void journal_after_rewrite(Editor& ed, bool whole)
+{
+    JournalState& js = ed.journal;
+    JournalStore* st = journal_store(ed);
+    if (js.rewrite_copy.empty() || !st)
+        return;
+    if (js.rewrite_handle >= 0)
+        st->close(js.rewrite_handle);
+    js.rewrite_handle = -1;
+    if (whole)
+        st->remove(js.rewrite_copy);
+    else if (std::find(js.rewrite_kept.begin(), js.rewrite_kept.end(), js.rewrite_copy) == js.rewrite_kept.end())
+        js.rewrite_kept.push_back(js.rewrite_copy);
+    js.rewrite_copy.clear();
+}
+
+std::string journal_before_rewrite(Editor& ed, Buffer* b, const std::string& name)
 {
     JournalStore* st = journal_store(ed);
-    if (!ed.journal.enabled || !st || !journaled(*b))
+    if (!st || !journaled(*b))
         return "";
     BufferJournal& j = journal_of(ed.journal, *b);
-    if (j.broken)
-        return "";
+    if (!ed.journal.enabled || j.broken || name != b->file_name) {
+        // A journal for this write alone, synced and held while it lasts.
+        JournalState& js = ed.journal;
+        journal_after_rewrite(ed, false);
+        std::string copy = rewrite_copy_name(ed, *st, name);
+        if (!st->replace(copy, text_journal(*b, name))) {
+            message_write(ed, "[Cannot write the journal: %s]", st->error().c_str());
+            return "";
+        }
+        js.rewrite_copy = copy;
+        js.rewrite_handle = st->open(copy);
+        return st->folder() + copy;
+    }
     // Started afresh from an empty text, the journal holds the whole text
     // and no longer depends on the file it is about to replace.
     j.base_file.clear();

@@ -24,9 +24,13 @@ const char mode_letters[NUM_MODES + 1] = "WCSEVOMYARB";
 template <class Take> static void* alloc_reclaiming(TextCore& ed, size_t bytes, Take take)
 {
     for (;;) {
-        if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
-            if (void* p = take())
+        const bool granted = ed.undo.granted >= bytes; // the room given back holds it
+        if (granted || !(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
+            if (void* p = take()) {
+                if (granted)
+                    ed.undo.granted -= bytes;
                 return p;
+            }
         if (!undo_give_up_oldest_group(ed)) {
             undo_note_out_of_memory(ed);
             return nullptr;

@@ -10,6 +10,7 @@
 #include "text/line_edit.h"
 
 #include "file_test_support.h"
+#include "support/memory_journal_store.h"
 #include "support/unprivileged.h"
 
 namespace kavro::testing {
@@ -96,6 +97,35 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
     EXPECT_EQ(write_buffer(ed, "/dev/null", "w"), Status::True) << "a device has no room to reserve";
+}
+
+// With journaling off too (batch mode), a journal holds the whole text
+// while the file is written where it stands: a failure names it, and it
+// stays until the file is saved whole; a write that ends whole leaves none.
+TEST_F(SafeSave, WithJournalingOffAJournalHoldsTheTextWrittenInPlace)
+{
+    MemoryJournalStore store;
+    store.track_use = true;
+    ed.journal.store = &store;
+    ed.journal.enabled = false;
+    fill();
+    cur()->file_name = path("f");
+    ed.vars.ssave = 0;
+    write_bytes(path("f"), "old\n");
+    faults.fail_write_at = 1;
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
+    ASSERT_EQ(store.files.size(), 1u);
+    const std::string name = store.files.begin()->first;
+    EXPECT_TRUE(name.ends_with("-write.kj")) << name;
+    EXPECT_EQ(ed.vars.lastmesg.rfind("Write I/O error: the file may be cut short; its text is kept in /state/kavro/%2F", 0), 0u)
+        << ed.vars.lastmesg;
+    EXPECT_NE(store.files[name].find("text"), std::string::npos) << "the whole text";
+    EXPECT_FALSE(store.in_use(name)) << "offered at the next start";
+    faults.fail_write_at = 0;
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
+    EXPECT_TRUE(store.files.empty()) << "saved whole: the journal goes";
+    ed.journal.store = nullptr;
 }
 
 TEST_F(SafeSave, APipeIsWrittenWhereItStandsAndStaysAPipe)
