@@ -1058,7 +1058,7 @@ void offer_encrypted_copy(Editor& ed, Buffer* b, const std::string& file)
         message_write(ed, "[Recovered the whole text from its encrypted copy, which goes once the file is saved]");
         return;
     }
-    message_write(ed, "[An encrypted copy of this file's whole text waits in %s]", (st->folder() + copy).c_str());
+    message_write(ed, "[The whole text waits, encrypted, in %s]", (st->folder() + copy).c_str());
 }
 
 // Reads an encrypted copy into a new buffer of its own in CRYPT mode,
