@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
@@ -125,6 +126,40 @@ TEST_F(SafeSave, WithJournalingOffAJournalHoldsTheTextWrittenInPlace)
     EXPECT_EQ(save_file(ed, false, 1), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
     EXPECT_TRUE(store.files.empty()) << "saved whole: the journal goes";
+    ed.journal.store = nullptr;
+}
+
+// An encrypted buffer is never journaled: the copy kept while it is written
+// where it stands is the enciphered bytes the file is to hold. A failure
+// names it; it stays until the file is saved whole, which leaves the very
+// same bytes; the clear text goes nowhere.
+TEST_F(SafeSave, AnEncryptedFileWrittenInPlaceKeepsItsEncipheredBytesFirst)
+{
+    MemoryJournalStore store;
+    store.track_use = true;
+    ed.journal.store = &store;
+    fill();
+    cur()->file_name = path("f");
+    cur()->modes |= MODE_CRYPT;
+    set_buffer_key(ed, cur(), "secret");
+    ed.vars.ssave = 0;
+    write_bytes(path("f"), "old\n");
+    faults.fail_write_at = 1;
+    EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
+    ASSERT_EQ(store.files.size(), 1u);
+    const std::string name = store.files.begin()->first;
+    EXPECT_TRUE(name.ends_with("-write.kx")) << name;
+    EXPECT_EQ(ed.vars.lastmesg.rfind("Write I/O error: the file may be cut short; its text is kept, encrypted, in /state/kavro/%2F", 0), 0u)
+        << ed.vars.lastmesg;
+    const std::string copy = store.files[name];
+    EXPECT_EQ(copy.size(), 9u);
+    EXPECT_EQ(copy.find("new"), std::string::npos);
+    EXPECT_EQ(copy.find("text"), std::string::npos);
+    EXPECT_FALSE(store.in_use(name)) << "named at the next start";
+    faults.fail_write_at = 0;
+    EXPECT_EQ(save_file(ed, false, 1), Status::True);
+    EXPECT_EQ(read_bytes(path("f")), copy) << "the bytes the file was to hold";
+    EXPECT_TRUE(store.files.empty()) << "saved whole: the copy goes";
     ed.journal.store = nullptr;
 }
 
