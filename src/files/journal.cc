@@ -1051,7 +1051,9 @@ void offer_encrypted_copy(Editor& ed, Buffer* b, const std::string& file)
         return;
     const std::string& copy = copies[0];
     JournalState& js = ed.journal;
-    if ((b->modes & MODE_CRYPT) && !b->crypt_key.empty() && (js.enabled || js.recover_without_asking) &&
+    // A buffer opened read-only keeps its text: recover-journal takes the copy aside.
+    if ((b->modes & MODE_CRYPT) && !(b->modes & MODE_VIEW) && !b->crypt_key.empty() &&
+        (js.enabled || js.recover_without_asking) && b == ed.current_buffer() &&
         (js.recover_without_asking ||
          ed.host.ask_yes_no(ed, "Recover the text from its encrypted copy of " + st->modified_text(copy)) == 1) &&
         restore_encrypted_copy(ed, b, *st, copy) == Status::True) {
