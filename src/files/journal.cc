@@ -957,11 +957,11 @@ std::string name_decoded(const std::string& name)
 
 // The journals of this key that wait for recovery, the newest first: none
 // of this editor's own, none that a running editor holds.
-std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
+template <class F> std::vector<std::string> newest_first_not_in_use(JournalStore& st, F wanted)
 {
     std::vector<std::pair<std::string, std::string>> found; // when, name
     for (const std::string& name : st.list()) {
-        if (names_key(name, key) && !st.in_use(name) && !own_journal(ed.journal, name))
+        if (wanted(name) && !st.in_use(name))
             found.emplace_back(st.modified_text(name), name);
     }
     std::sort(found.begin(), found.end(), std::greater<>());
@@ -969,6 +969,12 @@ std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const st
     for (auto& [when, name] : found)
         names.push_back(name);
     return names;
+}
+
+std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
+{
+    return newest_first_not_in_use(
+        st, [&](const std::string& name) { return names_key(name, key) && !own_journal(ed.journal, name); });
 }
 
 // Tells of journals of the file that wait while journaling is off, which
@@ -986,15 +992,9 @@ void name_waiting_journals(Editor& ed, const Buffer& b)
 // a running editor writes.
 std::vector<std::string> waiting_encrypted_copies(Editor& ed, JournalStore& st, const std::string& key)
 {
-    std::vector<std::pair<std::string, std::string>> found; // when, name
-    for (const std::string& name : st.list())
-        if (names_encrypted_copy(name, key) && name != ed.journal.rewrite_copy && !st.in_use(name))
-            found.emplace_back(st.modified_text(name), name);
-    std::sort(found.begin(), found.end(), std::greater<>());
-    std::vector<std::string> names;
-    for (auto& [when, name] : found)
-        names.push_back(name);
-    return names;
+    return newest_first_not_in_use(st, [&](const std::string& name) {
+        return names_encrypted_copy(name, key) && name != ed.journal.rewrite_copy;
+    });
 }
 
 // Puts the text of an encrypted copy, deciphered with the buffer's key, in
@@ -1063,19 +1063,30 @@ void offer_encrypted_copy(Editor& ed, Buffer* b, const std::string& file)
     message_write(ed, "[The whole text waits, encrypted, in %s]", (st->folder() + copy).c_str());
 }
 
-// Reads an encrypted copy into a new buffer of its own in CRYPT mode,
-// asking for the key as reading an encrypted file does.
-Status recover_encrypted_aside(Editor& ed, JournalStore& st, const std::string& name)
+// A new current buffer for a recovered text, named after the file or
+// buffer (`bname` becomes its name, "notes.txt.recovered"); null, said so,
+// when there can be none.
+Buffer* new_recovery_buffer(Editor& ed, std::string& bname)
 {
-    std::string of = name_decoded(name);
-    std::string bname = (of.empty() ? std::string("encrypted") : make_buffer_name(ed, of));
     bname = bname.substr(0, MAX_BUFFER_NAME - 10) + ".recovered";
     make_unique_buffer_name(ed, bname);
     Buffer* b = find_buffer(ed, bname, true, 0);
     if (!b || switch_to_buffer(ed, b) != Status::True) {
         message_write(ed, "Cannot create buffer");
-        return Status::False;
+        return nullptr;
     }
+    return b;
+}
+
+// Reads an encrypted copy into a new buffer of its own in CRYPT mode,
+// asking for the key as reading an encrypted file does.
+Status recover_encrypted_aside(Editor& ed, JournalStore& st, const std::string& name)
+{
+    std::string of = name_decoded(name);
+    std::string bname = of.empty() ? std::string("encrypted") : make_buffer_name(ed, of);
+    Buffer* b = new_recovery_buffer(ed, bname);
+    if (!b)
+        return Status::False;
     b->modes |= MODE_CRYPT;
     mark_all_mode_lines(ed);
     Status s = prepare_encryption(ed);
@@ -1108,13 +1119,9 @@ Status recover_aside(Editor& ed, JournalStore& st, const std::string& name)
     }
     bool of_file = p.key[0] != '=';
     std::string bname = (of_file ? make_buffer_name(ed, p.key) : p.key.substr(1));
-    bname = bname.substr(0, MAX_BUFFER_NAME - 10) + ".recovered";
-    make_unique_buffer_name(ed, bname);
-    Buffer* b = find_buffer(ed, bname, true, 0);
-    if (!b || switch_to_buffer(ed, b) != Status::True) {
-        message_write(ed, "Cannot create buffer");
+    Buffer* b = new_recovery_buffer(ed, bname);
+    if (!b)
         return Status::False;
-    }
     bool changed_since = false;
     if (of_file && p.base == BASE_FILE) {
         if (insert_file_here(ed, p.key) != Status::True) {
