@@ -1095,8 +1095,7 @@ Status recover_encrypted_aside(Editor& ed, JournalStore& st, const std::string& 
         return s;
     s = restore_encrypted_copy(ed, b, st, name);
     if (s == Status::True)
-        message_write(ed, "[Recovered the whole text into %s; the copy goes once %s is saved]", bname.c_str(),
-                      of.c_str());
+        message_write(ed, "[Recovered the whole text into %s; the copy goes once the file is saved]", bname.c_str());
     return s;
 }
 

@@ -493,6 +493,7 @@ TEST_F(JournalTest, AnEncryptedCopyLeftByAWriteComesBackWithTheKey)
             << s.text("[Journals]");
         s.run("M-x recover-journal RET " + copy + " RET secret RET");
         EXPECT_EQ(s.buffer()->buffer_name, "f.txt.recovered");
+        EXPECT_EQ(s.message(), "[Recovered the whole text into f.txt.recovered; the copy goes once the file is saved]");
         EXPECT_TRUE(s.buffer()->modes & MODE_CRYPT);
         EXPECT_EQ(s.text() + "\n", clear);
         EXPECT_TRUE(store.files.count(copy)) << "until the file is saved whole";
