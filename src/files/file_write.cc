@@ -183,17 +183,44 @@ void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
     sys.set_mode(fd, mode);
 }
 
+// The line end the current buffer is written with.
+const char* written_line_end(Editor& ed, FileSystem& sys)
+{
+    Buffer* b = ed.current_buffer();
+    return !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
+}
+
 // The bytes the current buffer makes in its file, so that room for them can
 // be reserved before an old file is written over.
 int64_t written_size(Editor& ed, FileSystem& sys)
 {
     Buffer* b = ed.current_buffer();
-    const char* end = !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
-    int64_t per_line = static_cast<int64_t>(std::strlen(end));
+    int64_t per_line = static_cast<int64_t>(std::strlen(written_line_end(ed, sys)));
     int64_t size = 0;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
         size += lp->used + per_line;
     return size;
+}
+
+// Before the text goes into the file `name` where it stands, a complete
+// copy of it: the journal's, or for an encrypted buffer (never journaled
+// in clear) the enciphered bytes the file is about to hold. Its path, or "".
+std::string keep_copy_before_rewrite(Editor& ed, FileSystem& sys, const std::string& name)
+{
+    Buffer* b = ed.current_buffer();
+    if (!(b->modes & MODE_CRYPT))
+        return journal_before_rewrite(ed, b, name);
+    if (!journal_store(ed) || b->crypt_key.empty())
+        return "";
+    const char* end = written_line_end(ed, sys);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(written_size(ed, sys)));
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        bytes.append(lp->text(), static_cast<size_t>(lp->used));
+        bytes += end; // outside the cipher's characters: enciphered whole, as line by line
+    }
+    crypt_with_key(ed, *b, bytes.data(), bytes.size());
+    return journal_keep_encrypted(ed, name, bytes);
 }
 
 } // namespace
@@ -252,7 +279,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
     Buffer* b = ed.current_buffer();
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-    std::string journal = in_place && !old.is_special ? journal_before_rewrite(ed, b, name) : "";
+    std::string journal = in_place && !old.is_special ? keep_copy_before_rewrite(ed, *sys, name) : "";
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
@@ -317,6 +344,9 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             mark_all_mode_lines(ed);
             if (journal.empty())
                 message_write(ed, "Write I/O error: the file may be cut short; the buffer keeps its text");
+            else if (b->modes & MODE_CRYPT)
+                message_write(ed, "Write I/O error: the file may be cut short; its text is kept, encrypted, in %s",
+                              journal.c_str());
             else
                 message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s",
                               journal.c_str());
@@ -365,7 +395,7 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         // till then, and the journal holds the whole text against a crash.
         sys->hold_signals();
         sys->release_temporary();
-        journal_before_rewrite(ed, b, name);
+        keep_copy_before_rewrite(ed, *sys, name);
         if (ed.vars.ssave == 2)
             failed = !copy_to_backup(ed, *sys, target, backup_name(target));
         if (!failed)

@@ -48,8 +48,15 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);
 // starts afresh with the whole text; else a journal of that file holds the
 // text for the write alone (journaling off, as in batch mode, or another
 // file), and the next start on the file offers or names it. The journal's
-// path, or "" when the text cannot be journaled (an encrypted buffer).
+// path, or "" when the text cannot be journaled (an encrypted buffer: see
+// journal_keep_encrypted).
 std::string journal_before_rewrite(Editor& ed, Buffer* b, const std::string& name);
+// The same for an encrypted buffer, whose text never goes to disk in clear:
+// `bytes`, exactly what the file `name` is about to hold, enciphered, are
+// kept as its copy (`<file>~<pid>-write.kx` in the journal folder, the
+// user's alone), which the next start on the file names or, with the key,
+// offers to recover. The copy's path, or "" when it could not be kept.
+std::string journal_keep_encrypted(Editor& ed, const std::string& name, const std::string& bytes);
 // The write that journal_before_rewrite began has ended: a journal made for
 // it alone goes when the file is whole, and stays when not.
 void journal_after_rewrite(Editor& ed, bool whole);
