@@ -5,6 +5,7 @@
 #include <array>
 
 #include <climits>
+#include <optional>
 
 #include "display/display.h"
 #include "editor/editor.h"
@@ -339,6 +340,94 @@ Status replace_magic_line(Editor& ed, long limit, long& count, bool& more, std::
     return st;
 }
 
+// Whether the scan finds a pattern's matches after a replaced one in the
+// text as it was before the replacement: nothing in the pattern looks at
+// the text before a match (the start of the line, the edges of words).
+bool looks_ahead_only(Editor& ed)
+{
+    SearchState& s = ed.search;
+    if (&search_list(ed, SEARCH_FORWARD) == &s.plain_forward)
+        return true;
+    return std::none_of(s.magic_forward.begin(), s.magic_forward.end(), [](const PatternElement& e) {
+        int kind = e.kind & PAT_KIND_MASK;
+        return kind == PAT_BOL || kind == PAT_WORD_START || kind == PAT_WORD_END;
+    });
+}
+
+// Point is at a match of a pattern that looks ahead only, one that takes
+// something. It and the matches after it that begin on the line where the
+// one before ended, at most limit in all, are replaced with one deletion
+// and one insertion: replacing a line end one match at a time joins the
+// lines one by one, and each join copies the line grown so far. The text
+// is what replacing them one by one makes, since the inserted text is
+// never searched again. count tells how many; at_end is set when the last
+// of them took in the buffer's last line end; out is room for the new text.
+Status replace_joined_run(Editor& ed, long limit, long& count, bool& at_end, std::string& out)
+{
+    SearchState& s = ed.search;
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    const SearchPos start = s.match_start;
+    const bool magic = &search_list(ed, SEARCH_FORWARD) == &s.magic_forward;
+    std::optional<LineMatches> line_matches;
+    out.clear();
+    count = 0;
+    long length = 0; // characters from start to the end of the last match
+    long last_piece = 0;
+    for (;;) {
+        std::string piece = expand_replacement(ed);
+        out += piece;
+        last_piece = static_cast<long>(piece.size());
+        length += s.match_length;
+        ++count;
+        at_end = reaches_buffer_end(b, s.match_start, s.match_length);
+        if (at_end || count >= limit)
+            break;
+        // The end of this match, where the scan goes on.
+        SearchPos end = s.match_start;
+        long left = s.match_length;
+        while (left > end.line->used - end.offset) {
+            left -= end.line->used - end.offset + 1;
+            end = {end.line->next, 0};
+        }
+        end.offset += static_cast<int32_t>(left);
+        // A MAGIC match within the line is found with one matcher for the
+        // line; one that takes a line end, or lies on a later line, by the scan.
+        bool found = false;
+        if (magic) {
+            if (!line_matches)
+                line_matches.emplace(ed);
+            found = line_matches->next(end.line, end.offset);
+        }
+        if (!found) {
+            w->dot_line = end.line;
+            w->dot_offset = end.offset;
+            found = scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) == Status::True;
+        }
+        // A match on a later line leaves the lines between as they are: the
+        // run ends, and the caller's scan finds that match again. So does
+        // one that takes nothing, which ends the replacing.
+        if (!found || s.match_start.line != end.line || s.match_length == 0)
+            break;
+        out.append(end.line->text() + end.offset, static_cast<size_t>(s.match_start.offset - end.offset));
+        length += s.match_start.offset - end.offset;
+    }
+    w->dot_line = start.line;
+    w->dot_offset = start.offset;
+    w->flags |= WIN_MOVE;
+    Status st = replace_at_point(ed, length, out, false);
+    if (st != Status::True)
+        return st;
+    // As after the last replacement one by one: the match marks at the
+    // start of its new text.
+    for (int m : {10, 11}) {
+        w->mark_lines[m] = w->dot_line;
+        w->mark_offsets[m] = w->dot_offset - static_cast<int32_t>(last_piece);
+    }
+    s.inserted_length = last_piece;
+    return st;
+}
+
 } // namespace
 
 Status replace_run(Editor& ed, bool query, bool f, int n)
@@ -367,6 +456,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                           s.replacement.find('\r') == std::string::npos;
     const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
     const bool magic_lines = !by_lines && magic_by_lines(ed);
+    const bool joined_runs = !by_lines && looks_ahead_only(ed);
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
@@ -478,6 +568,16 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             substitutions += count;
             if (!more)
                 return finish();
+            continue;
+        }
+        if (!query && joined_runs && s.match_length > 0) {
+            long count = 0;
+            const long limit = f ? n - matches + 1 : LONG_MAX;
+            st = keep_origin([&] { return replace_joined_run(ed, limit, count, at_buffer_end, line_text); });
+            if (st != Status::True)
+                return st;
+            matches += count - 1;
+            substitutions += count;
             continue;
         }
         std::string replaced = s.match;
