@@ -45,6 +45,7 @@ TEST_F(Replace, Scenarios)
         {MODE_MAGIC, "|a\nc", "M-R a[^b]* ESC x ESC", "x|", "1 substitutions"},
         {MODE_MAGIC, "|a\nc", "M-^R [^b] ESC x ESC y n !", "x\nxx|", "3 substitutions"},
         {MODE_MAGIC, "|a.b", "M-R . ESC - ESC", "---|", "3 substitutions"},
+        {MODE_MAGIC, "|\n\nab", "M-R RET * ESC - ESC", "--|ab", "Empty string replaced, stopping."},
         {MODE_VIEW, "|ab", "M-R", "|ab", "[Key illegal in VIEW mode]"},
         // query answers
         {0, "|a a a", "M-^R a ESC b ESC n !", "a b b|", "2 substitutions"},
@@ -101,6 +102,57 @@ TEST_F(Replace, MagicReplaceAllByLinesAsOneByOne)
         run(keys);
         EXPECT_EQ(picture(), all);
         EXPECT_EQ(message(), said);
+    }
+}
+
+// Matches that take line ends are replaced a run at a time: the text,
+// point, the message and the last match come out as answering y to each
+// does, a count stops at its match, and one undo gives the text back.
+TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
+{
+    const char* text = "|ab1\ncab22\n\nb333 a\nbb a\n\n\nx44y caab\nend";
+    const struct {
+        uint32_t modes;
+        const char* pattern;
+        const char* replacement;
+        int count; // 0: no count
+    } cases[] = {
+        {0, "RET", "SPC", 0},
+        {0, "RET", "", 0},
+        {0, "RET", "SPC", 3},
+        {0, "RET RET", "RET", 0},        // a line end in the replacement too
+        {0, "a RET", "<A>", 0},          // matches on lines far apart
+        {0, "RET b", "-B", 0},           // of either case, not found by lines
+        {MODE_MAGIC, "[^b]", "x", 0},
+        {MODE_MAGIC, "[^b]", "x", 7},
+        {MODE_MAGIC, "[^b]", "x", 12},
+        {MODE_MAGIC, "\\([0-9]*\\) RET", "[\\1]", 0},
+        {MODE_MAGIC, "a* RET", "&&", 0},
+        {MODE_MAGIC, "[0-9a] RET *", "# RET", 0},
+        {MODE_MAGIC, "^ RET", "", 0},     // at the start of a line: one at a time
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement + " count " + std::to_string(c.count));
+        const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
+        auto start = [&] {
+            ed.search = SearchState{};
+            set_text(text);
+            set_modes(c.modes);
+        };
+        start();
+        term.keys(keys);
+        term.on_exhausted = [] { return 'y'; };
+        query_replace_string(ed, c.count > 0, c.count);
+        term.on_exhausted = nullptr;
+        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match};
+        start();
+        run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
+        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match}), each_in_turn);
+        run("^Z");
+        set_modes(0);
+        std::string before = text;
+        before.erase(before.find('|'), 1);
+        EXPECT_EQ(this->text(), before);
     }
 }
 
