@@ -79,6 +79,7 @@ struct ReplaceRun {
     double seconds = 0;
     double replace_seconds = 0; // before the last write
     double cpu = 0;
+    double hash_seconds = 0; // the idle points after the read, hashing the file's text
     long journal_bytes = 0;
     long undo_heap = 0;
 };
@@ -97,6 +98,12 @@ ReplaceRun replace_all(const std::string& file, const std::string& folder, bool 
         ed.journal.enabled = journal;
         ed.vars.discmd = false;
         read_into_buffer(ed, file, false);
+        // The idle points after the first screen, as the terminal's host
+        // runs them before the next key.
+        auto h = std::chrono::steady_clock::now();
+        while (journal_idle(ed) == 0) {
+        }
+        run.hash_seconds = seconds_since(h);
         beginning_of_file(ed, false, 1);
         term.keys("the ESC THE ESC");
         size_t heap = mallinfo2().uordblks;
@@ -246,7 +253,7 @@ int main(int argc, char** argv)
     std::string folder = dir + "/kavro_journal_bench_state";
     std::printf("replace-all the -> THE in %ld MB (median of %d runs, journal written and synced):\n",
                 FILE_BYTES >> 20, runs);
-    std::vector<double> off, on, on_before_write, cpu_off, cpu_on;
+    std::vector<double> off, on, on_before_write, cpu_off, cpu_on, hashing;
     long journal_bytes = 0, undo_heap = 0;
     for (int r = 0; r < runs; ++r) { // alternating, so that a busy moment hits both alike
         ReplaceRun a = replace_all(file, folder, false);
@@ -254,6 +261,7 @@ int main(int argc, char** argv)
         off.push_back(a.seconds);
         on.push_back(b.seconds);
         on_before_write.push_back(b.replace_seconds);
+        hashing.push_back(b.hash_seconds);
         cpu_off.push_back(a.cpu);
         cpu_on.push_back(b.cpu);
         journal_bytes = b.journal_bytes;
@@ -262,7 +270,9 @@ int main(int argc, char** argv)
     double m_off = median(off), m_on = median(on);
     std::printf("  journal off  %.3f s\n  journal on   %.3f s  (%+.1f%%)\n", m_off, m_on,
                 m_off > 0 ? (m_on - m_off) * 100 / m_off : 0.0);
-    std::printf("  (of which %.3f s before the last write and sync)\n", median(on_before_write));
+    std::printf("  (of which %.3f s before the last write and sync; before the replace-all, the idle points\n"
+                "  after the read took %.3f s hashing the file's text)\n",
+                median(on_before_write), median(hashing));
     double c_off = median(cpu_off), c_on = median(cpu_on);
     std::printf("  processor time: off %.3f s, on %.3f s (%+.1f%%)\n", c_off, c_on,
                 c_off > 0 ? (c_on - c_off) * 100 / c_off : 0.0);

@@ -62,7 +62,7 @@ struct JournalState : ChangeObserver {
     std::optional<std::string> session;
     std::chrono::steady_clock::time_point last_sync{};
     // Bytes of a text read or saved that one idle point hashes (tests make it small).
-    int64_t hash_slice = 8 << 20;
+    int64_t hash_slice = 2 << 20;
     std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
     // The journal of the buffer changed last, found without a look-up.
     const Buffer* last_buffer = nullptr;
