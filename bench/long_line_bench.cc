@@ -4,8 +4,11 @@
 // replaced-character entry per byte), and a replace-all of "a" by "bb" on a
 // line of a's (an occurrence at every byte, the other case nowhere). Then
 // replace-alls whose matches take the line ends of as many bytes in lines
-// of 40, so that the lines become one: a line end by a blank, and MAGIC
-// [^b] (every character and line end) by x.
+// of 40, so that the lines become one: a line end by a blank, MAGIC [^b]
+// (every character and line end) by x, and MAGIC \> RET (a word's end and
+// a line end) by a blank, whose matches are still replaced one at a time
+// (a pattern that looks at the text before a match is matched after each
+// replacement), and the undo of each.
 //
 //   long_line_bench [--smoke]    (--smoke: small sizes, a check that it runs)
 #include <chrono>
@@ -33,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 struct Figures {
-    double upper = 0, undo = 0, replace = 0, join = 0, join_undo = 0, magic_join = 0, magic_undo = 0;
+    double upper = 0, undo = 0, replace = 0, join = 0, join_undo = 0, magic_join = 0, magic_undo = 0, word_join = 0, word_undo = 0;
     bool right = true;
 };
 
@@ -89,7 +92,7 @@ Figures run(long bytes)
         std::string want = lines;
         for (char& c : want)
             if (c == '\n' || by == 'x')
-                c = by;
+                c = by == 'x' ? 'x' : ' ';
         fig.right = fig.right && b->first_line()->str() == want && b->first_line()->next == b->header;
         undone = timed(ed, undo);
         std::string back;
@@ -100,6 +103,7 @@ Figures run(long bytes)
     };
     fig.join = joined("join", 0, "RET ESC SPC ESC", ' ', fig.join_undo);
     fig.magic_join = joined("magic-join", MODE_MAGIC, "[^b] ESC x ESC", 'x', fig.magic_undo);
+    fig.word_join = joined("word-join", MODE_MAGIC, "\\> RET ESC SPC ESC", 'w', fig.word_undo);
     return fig;
 }
 
@@ -125,14 +129,15 @@ int main(int argc, char** argv)
         figures.push_back(fig);
     }
     std::printf("lines of 40 made one; seconds (seconds per MB)\n");
-    std::printf("%-10s %22s %22s %22s %22s\n", "text", "line end -> SPC", "undo of that", "MAGIC [^b] -> x",
-                "undo of that");
+    std::printf("%-10s %22s %22s %22s %22s %22s %22s\n", "text", "line end -> SPC", "undo of that",
+                "MAGIC [^b] -> x", "undo of that", "\\> line end (1 by 1)", "undo of that");
     for (size_t i = 0; i < sizes.size(); ++i) {
         const Figures& fig = figures[i];
         double mb = static_cast<double>(sizes[i]) / MB;
-        std::printf("%7.2f MB %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f)\n", mb, fig.join,
-                    fig.join / mb, fig.join_undo, fig.join_undo / mb, fig.magic_join, fig.magic_join / mb,
-                    fig.magic_undo, fig.magic_undo / mb);
+        std::printf("%7.2f MB %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f)\n",
+                    mb, fig.join, fig.join / mb, fig.join_undo, fig.join_undo / mb, fig.magic_join,
+                    fig.magic_join / mb, fig.magic_undo, fig.magic_undo / mb, fig.word_join, fig.word_join / mb,
+                    fig.word_undo, fig.word_undo / mb);
     }
     return right ? 0 : 1;
 }
