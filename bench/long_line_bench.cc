@@ -6,9 +6,8 @@
 // replace-alls whose matches take the line ends of as many bytes in lines
 // of 40, so that the lines become one: a line end by a blank, MAGIC [^b]
 // (every character and line end) by x, and MAGIC \> RET (a word's end and
-// a line end) by a blank, whose matches are still replaced one at a time
-// (a pattern that looks at the text before a match is matched after each
-// replacement), and the undo of each.
+// a line end, a pattern that looks behind its matches) by a blank, and the
+// undo of each.
 //
 //   long_line_bench [--smoke]    (--smoke: small sizes, a check that it runs)
 #include <chrono>
@@ -130,7 +129,7 @@ int main(int argc, char** argv)
     }
     std::printf("lines of 40 made one; seconds (seconds per MB)\n");
     std::printf("%-10s %22s %22s %22s %22s %22s %22s\n", "text", "line end -> SPC", "undo of that",
-                "MAGIC [^b] -> x", "undo of that", "\\> line end (1 by 1)", "undo of that");
+                "MAGIC [^b] -> x", "undo of that", "MAGIC \\> RET -> SPC", "undo of that");
     for (size_t i = 0; i < sizes.size(); ++i) {
         const Figures& fig = figures[i];
         double mb = static_cast<double>(sizes[i]) / MB;

@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "text/line_edit.h"
 #include "text/undo.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 
@@ -340,29 +341,40 @@ Status replace_magic_line(Editor& ed, long limit, long& count, bool& more, std::
     return st;
 }
 
-// Whether the scan finds a pattern's matches after a replaced one in the
-// text as it was before the replacement: nothing in the pattern looks at
-// the text before a match (the start of the line, the edges of words).
-bool looks_ahead_only(Editor& ed)
+// What a pattern looks at behind a place: whether it is at the start of a
+// line (^), whether a word character goes before it there (\< and \>).
+constexpr int BEHIND_LINE_START = 1;
+constexpr int BEHIND_WORD = 2;
+
+// What a pattern looks at before a match: the BEHIND_ bits.
+int looks_behind(Editor& ed)
 {
     SearchState& s = ed.search;
     if (&search_list(ed, SEARCH_FORWARD) == &s.plain_forward)
-        return true;
-    return std::none_of(s.magic_forward.begin(), s.magic_forward.end(), [](const PatternElement& e) {
+        return 0;
+    int behind = 0;
+    for (const PatternElement& e : s.magic_forward) {
         int kind = e.kind & PAT_KIND_MASK;
-        return kind == PAT_BOL || kind == PAT_WORD_START || kind == PAT_WORD_END;
-    });
+        if (kind == PAT_BOL)
+            behind |= BEHIND_LINE_START;
+        else if (kind == PAT_WORD_START || kind == PAT_WORD_END)
+            behind |= BEHIND_WORD;
+    }
+    return behind;
 }
 
-// Point is at a match of a pattern that looks ahead only, one that takes
-// something. It and the matches after it that begin on the line where the
-// one before ended, at most limit in all, are replaced with one deletion
-// and one insertion: replacing a line end one match at a time joins the
-// lines one by one, and each join copies the line grown so far. The text
-// is what replacing them one by one makes, since the inserted text is
-// never searched again. count tells how many; at_end is set when the last
-// of them took in the buffer's last line end; out is room for the new text.
-Status replace_joined_run(Editor& ed, long limit, long& count, bool& at_end, std::string& out)
+// Point is at a match that takes something. It and the matches after it
+// that begin on the line where the one before ended, at most limit in all,
+// are replaced with one deletion and one insertion: replacing a line end
+// one match at a time joins the lines one by one, and each join copies the
+// line grown so far. The text is what replacing them one by one makes: the
+// inserted text is never searched again, and the scan after a match finds
+// in the text as it was what it finds after its replacement, except where
+// the pattern looks behind (the BEHIND_ bits of behind) and the end of the
+// match looks other than the end of its replacement: the run stops there. count tells
+// how many; at_end is set when the last of them took in the buffer's last
+// line end; out is room for the new text.
+Status replace_joined_run(Editor& ed, int behind, long limit, long& count, bool& at_end, std::string& out)
 {
     SearchState& s = ed.search;
     Buffer* b = ed.current_buffer();
@@ -374,9 +386,15 @@ Status replace_joined_run(Editor& ed, long limit, long& count, bool& at_end, std
     count = 0;
     long length = 0; // characters from start to the end of the last match
     long last_piece = 0;
+    size_t column = static_cast<size_t>(start.offset); // where the new text so far ends on its line
+    auto add = [&](std::string_view text) {
+        out += text;
+        size_t line_end = text.rfind('\r');
+        column = line_end == std::string_view::npos ? column + text.size() : text.size() - line_end - 1;
+    };
     for (;;) {
         std::string piece = expand_replacement(ed);
-        out += piece;
+        add(piece);
         last_piece = static_cast<long>(piece.size());
         length += s.match_length;
         ++count;
@@ -391,6 +409,16 @@ Status replace_joined_run(Editor& ed, long limit, long& count, bool& at_end, std
             end = {end.line->next, 0};
         }
         end.offset += static_cast<int32_t>(left);
+        if (behind) {
+            // After the replacements, point would follow the new text so far.
+            int before = column == 0     ? -1
+                         : !out.empty() ? static_cast<unsigned char>(out.back())
+                                         : start.line->at(start.offset - 1);
+            int was = end.offset > 0 ? end.line->at(end.offset - 1) : -1;
+            if (((behind & BEHIND_LINE_START) && (column == 0) != (end.offset == 0)) ||
+                ((behind & BEHIND_WORD) && (before >= 0 && is_word_char(ed, before)) != (was >= 0 && is_word_char(ed, was))))
+                break;
+        }
         // A MAGIC match within the line is found with one matcher for the
         // line; one that takes a line end, or lies on a later line, by the scan.
         bool found = false;
@@ -409,7 +437,7 @@ Status replace_joined_run(Editor& ed, long limit, long& count, bool& at_end, std
         // one that takes nothing, which ends the replacing.
         if (!found || s.match_start.line != end.line || s.match_length == 0)
             break;
-        out.append(end.line->text() + end.offset, static_cast<size_t>(s.match_start.offset - end.offset));
+        add(std::string_view(end.line->text() + end.offset, static_cast<size_t>(s.match_start.offset - end.offset)));
         length += s.match_start.offset - end.offset;
     }
     w->dot_line = start.line;
@@ -456,7 +484,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                           s.replacement.find('\r') == std::string::npos;
     const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
     const bool magic_lines = !by_lines && magic_by_lines(ed);
-    const bool joined_runs = !by_lines && looks_ahead_only(ed);
+    const int behind = by_lines ? 0 : looks_behind(ed);
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
@@ -570,10 +598,10 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                 return finish();
             continue;
         }
-        if (!query && joined_runs && s.match_length > 0) {
+        if (!query && !by_lines && s.match_length > 0) {
             long count = 0;
             const long limit = f ? n - matches + 1 : LONG_MAX;
-            st = keep_origin([&] { return replace_joined_run(ed, limit, count, at_buffer_end, line_text); });
+            st = keep_origin([&] { return replace_joined_run(ed, behind, limit, count, at_buffer_end, line_text); });
             if (st != Status::True)
                 return st;
             matches += count - 1;

@@ -110,7 +110,7 @@ TEST_F(Replace, MagicReplaceAllByLinesAsOneByOne)
 // does, a count stops at its match, and one undo gives the text back.
 TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
 {
-    const char* text = "|ab1\ncab22\n\nb333 a\nbb a\n\n\nx44y caab\nend";
+    const char* text = "|ab1\ncab22\n\nb333 a\nbb a bb b\n\n\nx44y caab\nend";
     const struct {
         uint32_t modes;
         const char* pattern;
@@ -129,7 +129,22 @@ TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
         {MODE_MAGIC, "\\([0-9]*\\) RET", "[\\1]", 0},
         {MODE_MAGIC, "a* RET", "&&", 0},
         {MODE_MAGIC, "[0-9a] RET *", "# RET", 0},
-        {MODE_MAGIC, "^ RET", "", 0},     // at the start of a line: one at a time
+        // patterns that look behind a match: the run stops where the end of
+        // a match looks other than the end of its replacement
+        {MODE_MAGIC, "^ RET", "", 0},
+        {MODE_MAGIC, "^ RET", "x", 0},
+        {MODE_MAGIC, "\\> RET", "SPC", 0},
+        {MODE_MAGIC, "\\> RET", "RET RET", 0},
+        {MODE_MAGIC, "\\> RET", "", 0},
+        {MODE_MAGIC, "\\<b", "B", 0},
+        {MODE_MAGIC, "\\<b", "", 0},
+        {MODE_MAGIC, "\\<b", "-", 0},
+        {MODE_MAGIC, "b\\>", "", 0},
+        {MODE_MAGIC, "\\<[a-z]+ RET", "<&>", 0},
+        {MODE_MAGIC, "^[a-z]", "#", 0},
+        {MODE_MAGIC, "^[a-z]", "", 0},
+        {MODE_MAGIC, "\\> RET \\<", "_", 0},
+        {MODE_MAGIC, "\\> RET", "SPC", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement + " count " + std::to_string(c.count));
