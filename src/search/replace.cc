@@ -382,40 +382,45 @@ Status replace_joined_run(Editor& ed, int behind, long limit, long& count, bool&
     const SearchPos start = s.match_start;
     const bool magic = &search_list(ed, SEARCH_FORWARD) == &s.magic_forward;
     std::optional<LineMatches> line_matches;
+    // The new text of every match before the last and the text between
+    // them; the characters they take from start on; where out ends on its line.
     out.clear();
-    count = 0;
-    long length = 0; // characters from start to the end of the last match
-    long last_piece = 0;
-    size_t column = static_cast<size_t>(start.offset); // where the new text so far ends on its line
+    long length = 0;
+    size_t column = static_cast<size_t>(start.offset);
     auto add = [&](std::string_view text) {
         out += text;
         size_t line_end = text.rfind('\r');
         column = line_end == std::string_view::npos ? column + text.size() : text.size() - line_end - 1;
     };
+    // Where a match ends, `length` characters from `at` on.
+    auto after = [](SearchPos at, long length) {
+        while (length > at.line->used - at.offset) {
+            length -= at.line->used - at.offset + 1;
+            at = {at.line->next, 0};
+        }
+        at.offset += static_cast<int32_t>(length);
+        return at;
+    };
+    // The last match of the run: its new text and its length (the search
+    // state holds it at the top of the loop).
+    std::string piece = expand_replacement(ed);
+    long piece_of = s.match_length;
+    count = 1;
     for (;;) {
-        std::string piece = expand_replacement(ed);
-        add(piece);
-        last_piece = static_cast<long>(piece.size());
-        length += s.match_length;
-        ++count;
         at_end = reaches_buffer_end(b, s.match_start, s.match_length);
         if (at_end || count >= limit)
             break;
-        // The end of this match, where the scan goes on.
-        SearchPos end = s.match_start;
-        long left = s.match_length;
-        while (left > end.line->used - end.offset) {
-            left -= end.line->used - end.offset + 1;
-            end = {end.line->next, 0};
-        }
-        end.offset += static_cast<int32_t>(left);
+        const SearchPos end = after(s.match_start, s.match_length); // where the scan goes on
         if (behind) {
-            // After the replacements, point would follow the new text so far.
-            int before = column == 0     ? -1
-                         : !out.empty() ? static_cast<unsigned char>(out.back())
-                                         : start.line->at(start.offset - 1);
+            // The end of the new text, where point would be after the replacements.
+            size_t line_end = piece.rfind('\r');
+            size_t at = line_end == std::string::npos ? column + piece.size() : piece.size() - line_end - 1;
+            int before = at == 0             ? -1
+                         : !piece.empty()   ? static_cast<unsigned char>(piece.back())
+                         : !out.empty()     ? static_cast<unsigned char>(out.back())
+                                            : start.line->at(start.offset - 1);
             int was = end.offset > 0 ? end.line->at(end.offset - 1) : -1;
-            if (((behind & BEHIND_LINE_START) && (column == 0) != (end.offset == 0)) ||
+            if (((behind & BEHIND_LINE_START) && (at == 0) != (end.offset == 0)) ||
                 ((behind & BEHIND_WORD) && (before >= 0 && is_word_char(ed, before)) != (was >= 0 && is_word_char(ed, was))))
                 break;
         }
@@ -437,23 +442,34 @@ Status replace_joined_run(Editor& ed, int behind, long limit, long& count, bool&
         // one that takes nothing, which ends the replacing.
         if (!found || s.match_start.line != end.line || s.match_length == 0)
             break;
-        add(std::string_view(end.line->text() + end.offset, static_cast<size_t>(s.match_start.offset - end.offset)));
-        length += s.match_start.offset - end.offset;
+        const int32_t between = s.match_start.offset - end.offset;
+        add(piece);
+        add(std::string_view(end.line->text() + end.offset, static_cast<size_t>(between)));
+        length += piece_of + between;
+        piece = expand_replacement(ed);
+        piece_of = s.match_length;
+        ++count;
     }
+    // The matches before the last in one deletion and one insertion ...
     w->dot_line = start.line;
     w->dot_offset = start.offset;
     w->flags |= WIN_MOVE;
-    Status st = replace_at_point(ed, length, out, false);
-    if (st != Status::True)
-        return st;
-    // As after the last replacement one by one: the match marks at the
-    // start of its new text.
-    for (int m : {10, 11}) {
-        w->mark_lines[m] = w->dot_line;
-        w->mark_offsets[m] = w->dot_offset - static_cast<int32_t>(last_piece);
+    if (count > 1) {
+        Status st = replace_at_point(ed, length, out, false);
+        if (st != Status::True)
+            return st;
     }
-    s.inserted_length = last_piece;
-    return st;
+    // ... and the last one as the scan finds it and replacing one by one
+    // leaves it: point at its start, the match marks around it.
+    const SearchPos at{w->dot_line, w->dot_offset};
+    const SearchPos end = after(at, piece_of);
+    w->mark_lines[10] = at.line;
+    w->mark_offsets[10] = at.offset;
+    w->mark_lines[11] = end.line;
+    w->mark_offsets[11] = end.offset;
+    s.match_start = at;
+    s.match_length = piece_of;
+    return replace_at_point(ed, piece_of, piece, false);
 }
 
 } // namespace

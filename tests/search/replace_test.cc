@@ -159,10 +159,19 @@ TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
         term.on_exhausted = [] { return 'y'; };
         query_replace_string(ed, c.count > 0, c.count);
         term.on_exhausted = nullptr;
-        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match};
+        // The match marks too, as line and offset.
+        auto marks = [&] {
+            TextWindow* w = ed.current_window();
+            std::string at;
+            for (int m : {10, 11})
+                at += std::to_string(line_number(ed.current_buffer(), w->mark_lines[m])) + ":" +
+                      std::to_string(w->mark_offsets[m]) + " ";
+            return at;
+        };
+        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match, marks()};
         start();
         run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
-        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match}), each_in_turn);
+        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match, marks()}), each_in_turn);
         run("^Z");
         set_modes(0);
         std::string before = text;
