@@ -1082,8 +1082,10 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
         j.hash_next = nullptr;
         return;
     }
-    if (j.broken)
+    if (j.broken) {
+        j.hash_next = nullptr;
         return;
+    }
     // A buffer that is given another name moves to its new journal at the
     // idle point (journal_flush), not at every change.
     if (j.name.empty()) {
