@@ -10,7 +10,47 @@
 namespace kavro::testing {
 namespace {
 
-class Replace : public TextTest {};
+class Replace : public TextTest {
+protected:
+    // What replacing leaves, the text (as a picture), the message and the
+    // last match: by query-replace-string answering y to every match, or
+    // by replace-string; with a count when count > 0.
+    std::vector<std::string> replaced(bool each_in_turn, const std::string& before, uint32_t modes,
+                                      const std::string& keys, int count)
+    {
+        ed.search = SearchState{};
+        set_text(before);
+        set_modes(modes);
+        if (each_in_turn) {
+            term.keys(keys);
+            term.on_exhausted = [] { return 'y'; };
+            query_replace_string(ed, count > 0, count);
+            term.on_exhausted = nullptr;
+        } else {
+            run((count > 0 ? "^U " + std::to_string(count) + " M-R " : std::string("M-R ")) + keys);
+        }
+        return {picture(), message(), ed.search.match};
+    }
+    // Where the match marks stand, as line and offset.
+    std::string match_marks()
+    {
+        TextWindow* w = ed.current_window();
+        std::string at;
+        for (int m : {10, 11})
+            at += std::to_string(line_number(ed.current_buffer(), w->mark_lines[m])) + ":" +
+                  std::to_string(w->mark_offsets[m]) + " ";
+        return at;
+    }
+    // One undo gives back the text before the picture `before`.
+    void expect_undone(const std::string& before)
+    {
+        run("^Z");
+        set_modes(0);
+        std::string text = before;
+        text.erase(text.find('|'), 1);
+        EXPECT_EQ(this->text(), text);
+    }
+};
 
 struct Scenario {
     uint32_t modes;
@@ -149,34 +189,12 @@ TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement + " count " + std::to_string(c.count));
         const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
-        auto start = [&] {
-            ed.search = SearchState{};
-            set_text(text);
-            set_modes(c.modes);
-        };
-        start();
-        term.keys(keys);
-        term.on_exhausted = [] { return 'y'; };
-        query_replace_string(ed, c.count > 0, c.count);
-        term.on_exhausted = nullptr;
-        // The match marks too, as line and offset.
-        auto marks = [&] {
-            TextWindow* w = ed.current_window();
-            std::string at;
-            for (int m : {10, 11})
-                at += std::to_string(line_number(ed.current_buffer(), w->mark_lines[m])) + ":" +
-                      std::to_string(w->mark_offsets[m]) + " ";
-            return at;
-        };
-        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match, marks()};
-        start();
-        run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
-        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match, marks()}), each_in_turn);
-        run("^Z");
-        set_modes(0);
-        std::string before = text;
-        before.erase(before.find('|'), 1);
-        EXPECT_EQ(this->text(), before);
+        std::vector<std::string> each_in_turn = replaced(true, text, c.modes, keys, c.count);
+        each_in_turn.push_back(match_marks());
+        std::vector<std::string> all = replaced(false, text, c.modes, keys, c.count);
+        all.push_back(match_marks());
+        EXPECT_EQ(all, each_in_turn);
+        expect_undone(text);
     }
 }
 
@@ -283,25 +301,9 @@ TEST_F(Replace, ReplaceAllIsEveryOccurrenceInTurn)
         SCOPED_TRACE(std::string(c.before) + " / " + c.pattern + " -> " + c.replacement);
         ed.store.utf8 = c.utf8;
         const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
-        auto start = [&] {
-            ed.search = SearchState{};
-            set_text(c.before);
-            set_modes(c.modes);
-        };
-        start();
-        term.keys(keys);
-        term.on_exhausted = [] { return 'y'; };
-        query_replace_string(ed, c.count > 0, c.count);
-        term.on_exhausted = nullptr;
-        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match};
-        start();
-        run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
-        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match}), each_in_turn);
-        run("^Z");
-        set_modes(0);
-        std::string before = c.before;
-        before.erase(before.find('|'), 1);
-        EXPECT_EQ(text(), before);
+        const std::vector<std::string> each_in_turn = replaced(true, c.before, c.modes, keys, c.count);
+        EXPECT_EQ(replaced(false, c.before, c.modes, keys, c.count), each_in_turn);
+        expect_undone(c.before);
     }
 }
 
