@@ -4,9 +4,12 @@
 //  - a replace-all of a common word in a generated 100 MB buffer, the
 //    journal written and kept on disk included (median of the runs), and
 //    the journal's size beside the heap the undo history takes.
+//  - opening the 100 MB file in the pseudo-terminal: the time to the first
+//    screen, then to the echo of a key typed at once and of one typed a
+//    second later (when the idle points have hashed the file's text).
 // The machine may be shared: every figure is a median of several runs.
 //
-//   journal_bench [--smoke] [directory] [runs] [typing|replace]
+//   journal_bench [--smoke] [directory] [runs] [typing|replace|open]
 //   (default: the temporary directory, 3 runs, both; --smoke: one run,
 //   20 keys and 1 MB, a check that it runs)
 #include <malloc.h>
@@ -76,6 +79,7 @@ struct ReplaceRun {
     double seconds = 0;
     double replace_seconds = 0; // before the last write
     double cpu = 0;
+    double hash_seconds = 0; // the idle points after the read, hashing the file's text
     long journal_bytes = 0;
     long undo_heap = 0;
 };
@@ -94,6 +98,12 @@ ReplaceRun replace_all(const std::string& file, const std::string& folder, bool 
         ed.journal.enabled = journal;
         ed.vars.discmd = false;
         read_into_buffer(ed, file, false);
+        // The idle points after the first screen, as the terminal's host
+        // runs them before the next key.
+        auto h = std::chrono::steady_clock::now();
+        while (journal_idle(ed) == 0) {
+        }
+        run.hash_seconds = seconds_since(h);
         beginning_of_file(ed, false, 1);
         term.keys("the ESC THE ESC");
         size_t heap = mallinfo2().uordblks;
@@ -148,6 +158,41 @@ Typing typing(const std::string& dir, bool journal, int keys)
     return {median(latency), median(bytes)};
 }
 
+struct Opening {
+    double first_screen_ms = 0;
+    double key_at_once_ms = 0;
+    double key_later_ms = 0;
+};
+
+// Opens the file in kavro; the first screen shows its name on the mode line.
+Opening open_file(const std::string& file, bool journal)
+{
+    e2e::TempDir home;
+    std::vector<std::string> args;
+    if (!journal)
+        args.push_back("--no-journal");
+    args.push_back(file);
+    e2e::PtySession s(args, 24, 80, home.path(), e2e::test_environment(home.path()));
+    const std::string name = std::filesystem::path(file).filename().string();
+    Opening o;
+    if (!s.wait_for([&](const e2e::ScreenModel& m) { return m.contains(name) && !m.row(0).empty(); }, 60000))
+        return o;
+    o.first_screen_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.started()).count();
+    auto echo_ms = [&s](const char* key) {
+        s.mark();
+        auto t = std::chrono::steady_clock::now();
+        s.send(key);
+        s.wait_for([&s](const e2e::ScreenModel&) { return s.bytes_since_mark() > 0; }, 10000);
+        return seconds_since(t) * 1000;
+    };
+    o.key_at_once_ms = echo_ms("x");
+    s.wait_for([](const e2e::ScreenModel&) { return false; }, 1000);
+    o.key_later_ms = echo_ms("y");
+    s.send("\x18\x03n"); // leave without saving
+    s.wait_exit(10000);
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,10 +228,32 @@ int main(int argc, char** argv)
         return 0;
     std::string file = dir + "/kavro_journal_bench.txt";
     generate(file);
+    if (only != "replace") {
+        std::printf("opening %ld MB in kavro (medians of %d runs, ms):\n", FILE_BYTES >> 20, runs);
+        std::printf("  %-12s %14s %14s %14s\n", "", "first screen", "key at once", "key 1 s later");
+        std::vector<double> screen[2], at_once[2], later[2];
+        for (int r = 0; r < runs; ++r) // taking turns
+            for (bool journal : {false, true}) {
+                Opening o = open_file(file, journal);
+                screen[journal].push_back(o.first_screen_ms);
+                at_once[journal].push_back(o.key_at_once_ms);
+                later[journal].push_back(o.key_later_ms);
+            }
+        for (bool journal : {false, true})
+            std::printf("  journal %-4s %14.1f %14.1f %14.1f\n", journal ? "on" : "off", median(screen[journal]),
+                        median(at_once[journal]), median(later[journal]));
+        double off = median(screen[0]), on = median(screen[1]);
+        std::printf("  first screen with the journal: %+.1f%%\n", off > 0 ? (on - off) * 100 / off : 0.0);
+        std::fflush(stdout);
+    }
+    if (only == "open") {
+        std::filesystem::remove(file);
+        return 0;
+    }
     std::string folder = dir + "/kavro_journal_bench_state";
     std::printf("replace-all the -> THE in %ld MB (median of %d runs, journal written and synced):\n",
                 FILE_BYTES >> 20, runs);
-    std::vector<double> off, on, on_before_write, cpu_off, cpu_on;
+    std::vector<double> off, on, on_before_write, cpu_off, cpu_on, hashing;
     long journal_bytes = 0, undo_heap = 0;
     for (int r = 0; r < runs; ++r) { // alternating, so that a busy moment hits both alike
         ReplaceRun a = replace_all(file, folder, false);
@@ -194,6 +261,7 @@ int main(int argc, char** argv)
         off.push_back(a.seconds);
         on.push_back(b.seconds);
         on_before_write.push_back(b.replace_seconds);
+        hashing.push_back(b.hash_seconds);
         cpu_off.push_back(a.cpu);
         cpu_on.push_back(b.cpu);
         journal_bytes = b.journal_bytes;
@@ -202,7 +270,9 @@ int main(int argc, char** argv)
     double m_off = median(off), m_on = median(on);
     std::printf("  journal off  %.3f s\n  journal on   %.3f s  (%+.1f%%)\n", m_off, m_on,
                 m_off > 0 ? (m_on - m_off) * 100 / m_off : 0.0);
-    std::printf("  (of which %.3f s before the last write and sync)\n", median(on_before_write));
+    std::printf("  (of which %.3f s before the last write and sync; before the replace-all, the idle points\n"
+                "  after the read took %.3f s hashing the file's text)\n",
+                median(on_before_write), median(hashing));
     double c_off = median(cpu_off), c_on = median(cpu_on);
     std::printf("  processor time: off %.3f s, on %.3f s (%+.1f%%)\n", c_off, c_on,
                 c_off > 0 ? (c_on - c_off) * 100 / c_off : 0.0);

@@ -2,7 +2,12 @@
 // megabyte beside each: the time must grow with the size, not with its
 // square. Rows: upper-casing the whole line and the undo of that (one
 // replaced-character entry per byte), and a replace-all of "a" by "bb" on a
-// line of a's (an occurrence at every byte, the other case nowhere).
+// line of a's (an occurrence at every byte, the other case nowhere). Then
+// replace-alls whose matches take the line ends of as many bytes in lines
+// of 40, so that the lines become one: a line end by a blank, MAGIC [^b]
+// (every character and line end) by x, and MAGIC \> RET (a word's end and
+// a line end, a pattern that looks behind its matches) by a blank, and the
+// undo of each.
 //
 //   long_line_bench [--smoke]    (--smoke: small sizes, a check that it runs)
 #include <chrono>
@@ -30,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 struct Figures {
-    double upper = 0, undo = 0, replace = 0;
+    double upper = 0, undo = 0, replace = 0, join = 0, join_undo = 0, magic_join = 0, magic_undo = 0, word_join = 0, word_undo = 0;
     bool right = true;
 };
 
@@ -70,6 +75,34 @@ Figures run(long bytes)
     term.keys("a ESC bb ESC");
     fig.replace = timed(ed, replace_string);
     fig.right = fig.right && b->first_line()->str() == std::string(2 * line.size(), 'b');
+
+    std::string lines;
+    for (long i = 0; i < bytes / 40; ++i)
+        lines += std::string(39, 'a') + "\n";
+    auto joined = [&](const char* name, uint32_t modes, const char* keys, char by, double& undone) {
+        b = find_buffer(ed, name, true, 0);
+        switch_to_buffer(ed, b);
+        for (size_t at = 0; at < lines.size(); at += 40)
+            append_line(ed, b, std::string_view(lines).substr(at, 39));
+        b->modes |= modes;
+        beginning_of_file(ed, false, 1);
+        term.keys(keys);
+        double t = timed(ed, replace_string);
+        std::string want = lines;
+        for (char& c : want)
+            if (c == '\n' || by == 'x')
+                c = by == 'x' ? 'x' : ' ';
+        fig.right = fig.right && b->first_line()->str() == want && b->first_line()->next == b->header;
+        undone = timed(ed, undo);
+        std::string back;
+        for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
+            back += lp->str() + "\n";
+        fig.right = fig.right && back == lines;
+        return t;
+    };
+    fig.join = joined("join", 0, "RET ESC SPC ESC", ' ', fig.join_undo);
+    fig.magic_join = joined("magic-join", MODE_MAGIC, "[^b] ESC x ESC", 'x', fig.magic_undo);
+    fig.word_join = joined("word-join", MODE_MAGIC, "\\> RET ESC SPC ESC", 'w', fig.word_undo);
     return fig;
 }
 
@@ -85,12 +118,25 @@ int main(int argc, char** argv)
     std::printf("one line of a's; seconds (seconds per MB)\n");
     std::printf("%-10s %22s %22s %22s\n", "line", "upper-case the line", "undo of that", "replace a -> bb");
     bool right = true;
+    std::vector<Figures> figures;
     for (long bytes : sizes) {
         Figures fig = run(bytes);
         double mb = static_cast<double>(bytes) / MB;
         std::printf("%7.2f MB %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f)%s\n", mb, fig.upper, fig.upper / mb,
                     fig.undo, fig.undo / mb, fig.replace, fig.replace / mb, fig.right ? "" : "  WRONG TEXT");
         right = right && fig.right;
+        figures.push_back(fig);
+    }
+    std::printf("lines of 40 made one; seconds (seconds per MB)\n");
+    std::printf("%-10s %22s %22s %22s %22s %22s %22s\n", "text", "line end -> SPC", "undo of that",
+                "MAGIC [^b] -> x", "undo of that", "MAGIC \\> RET -> SPC", "undo of that");
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const Figures& fig = figures[i];
+        double mb = static_cast<double>(sizes[i]) / MB;
+        std::printf("%7.2f MB %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f) %10.3f (%8.3f)\n",
+                    mb, fig.join, fig.join / mb, fig.join_undo, fig.join_undo / mb, fig.magic_join,
+                    fig.magic_join / mb, fig.magic_undo, fig.magic_undo / mb, fig.word_join, fig.word_join / mb,
+                    fig.word_undo, fig.word_undo / mb);
     }
     return right ? 0 : 1;
 }

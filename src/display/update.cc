@@ -326,9 +326,15 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
         else
             clear_screen_images(ed);
     }
+    // The row of point goes last: writing it mostly leaves the cursor where
+    // it is to stand, so that no move back to it follows (a key at the end
+    // of a line scrolled sideways changes the mode line too).
+    const int point_row = front ? d.point_row : -1;
     for (int r = 0; r < ed.term.rows; ++r)
-        if (virtual_row(ed, r)->flags & VL_CHANGED)
+        if (r != point_row && (virtual_row(ed, r)->flags & VL_CHANGED))
             write_row(ed, r);
+    if (point_row >= 0 && point_row < ed.term.rows && (virtual_row(ed, point_row)->flags & VL_CHANGED))
+        write_row(ed, point_row);
     if (cw && cw->first_column != first_column)
         scroll_request += 2;
     if (scroll_request)

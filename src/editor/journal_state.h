@@ -31,6 +31,10 @@ struct BufferJournal {
     bool base_hashed = false;
     uint64_t base_hash = 0;
     int64_t base_size = 0;
+    // While that hash is taken a slice at a time at the idle point: the
+    // line it goes on from (base_hash and base_size hold it so far); null
+    // when none is under way. Any change finishes or forgets it first.
+    const Line* hash_next = nullptr;
     // Lines hidden above a narrowed buffer, -1 until counted.
     int32_t hidden_above = -1;
     // A deletion not journaled yet, kept back in case an insertion of as
@@ -58,6 +62,8 @@ struct JournalState : ChangeObserver {
     // This editor's part of its journals' names, asked of the store once (tests set it).
     std::optional<std::string> session;
     std::chrono::steady_clock::time_point last_sync{};
+    // Bytes of a text read or saved that one idle point hashes (tests make it small).
+    int64_t hash_slice = 2 << 20;
     std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
     // The copy of a text that is being written into its file where it
     // stands, when the buffer's own journal does not hold it (see

@@ -95,7 +95,6 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     if (fio == FIO_NOT_FOUND && !missing)
         unreadable = last_failure_text(ed);
     int count = 0;
-    TextHash hash{JOURNAL_HASH_START, 0};
     if (!unreadable.empty()) {
         b->flags |= BUF_UNREAD;
         fio = FIO_ERROR;
@@ -105,18 +104,12 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     } else {
         message_write(ed, "[Reading file]");
         Line* header = b->header;
-        // The journal's hash of the text is taken while each line is at hand.
-        bool hashing = ed.journal.enabled;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [b, header, hashing, &hash](Line* lp) {
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [b, header](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
             header->prev = lp;
             ++b->line_count;
-            if (hashing) {
-                hash.hash = journal_hash_line(hash.hash, lp->text(), static_cast<size_t>(lp->used));
-                hash.size += lp->used + 1;
-            }
         });
         // Written back with the line end it was read with.
         const FileState& fs = ed.files;
@@ -148,7 +141,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         ed.files.lock_note.clear();
     }
     bool whole = (fio == FIO_EOF || fio == FIO_NOT_FOUND || fio == FIO_SUCCESS) && !(b->flags & BUF_TRUNCATED);
-    journal_file_read(ed, b, name, whole, ed.journal.enabled ? &hash : nullptr);
+    journal_file_read(ed, b, name, whole);
     return to_status(fio != FIO_NOT_FOUND && fio != FIO_ERROR);
 }
 

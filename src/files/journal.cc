@@ -162,6 +162,9 @@ struct Reader {
 };
 
 // A fast 64-bit hash; it guards against damage and mix-ups, not attacks.
+// A text's hash chains it over the lines in order, from HASH_START; its
+// size counts a line end for each.
+constexpr uint64_t HASH_START = 0xC2B2AE3D27D4EB4Full;
 constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
 
@@ -216,7 +219,7 @@ template <class F> void for_each_whole_line(const Buffer* b, F f, Skip skip = {}
 
 uint64_t text_hash(const Buffer* b, int64_t& size, Skip skip)
 {
-    uint64_t h = JOURNAL_HASH_START;
+    uint64_t h = HASH_START;
     size = 0;
     for_each_whole_line(
         b,
@@ -226,6 +229,53 @@ uint64_t text_hash(const Buffer* b, int64_t& size, Skip skip)
         },
         skip);
     return h;
+}
+
+void forget_base_hash(BufferJournal& j)
+{
+    if (j.hash_next) {
+        j.hash_next = nullptr;
+        j.base_hashed = false;
+    }
+}
+
+// Goes on with the base text's hash from hash_next over at most `budget`
+// bytes (all of them when negative), passing over the lines of skip; true
+// when it is whole. The buffer is not narrowed (see base_hash_slice).
+bool continue_base_hash(const Buffer& b, BufferJournal& j, int64_t budget, Skip skip = {})
+{
+    uint64_t h = j.base_hash;
+    int64_t size = j.base_size;
+    const Line* lp = j.hash_next;
+    for (int64_t done = 0; lp != b.header && (budget < 0 || done < budget); lp = lp->next) {
+        if (lp == skip.first) {
+            for (int32_t i = 0; i < skip.count && lp != b.header; ++i)
+                lp = lp->next;
+            if (lp == b.header)
+                break;
+        }
+        h = hash_bytes(lp->text(), static_cast<size_t>(lp->used), h);
+        size += lp->used + 1;
+        done += lp->used + 1;
+    }
+    j.base_hash = h;
+    j.base_size = size;
+    j.hash_next = lp == b.header ? nullptr : lp;
+    j.base_hashed = !j.hash_next;
+    return j.base_hashed;
+}
+
+// The base text's hash is to be taken at the idle points from the first line.
+void begin_base_hash(const Buffer& b, BufferJournal& j)
+{
+    j.base_hashed = false;
+    j.base_hash = HASH_START;
+    j.base_size = 0;
+    j.hash_next = b.first_line();
+    if (b.narrow_top || b.narrow_bottom)
+        j.hash_next = nullptr; // hashed whole when the journal starts
+    else if (j.hash_next == b.header)
+        continue_base_hash(b, j, -1); // no lines: whole at once
 }
 
 bool journaled(const Buffer& b)
@@ -481,6 +531,8 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
     out += REC_HEADER;
     put_bytes(out, key);
     if (!j.base_file.empty() && j.base_file == b.file_name) {
+        if (j.hash_next && !b.narrow_top && !b.narrow_bottom)
+            continue_base_hash(b, j, -1, skip); // what the idle point did not finish
         int64_t size = j.base_size;
         uint64_t hash = j.base_hash;
         if (!j.base_hashed)
@@ -501,6 +553,7 @@ void start(Editor& ed, JournalStore& store, const Buffer& b, BufferJournal& j, c
                 skip);
         }
     }
+    j.hash_next = nullptr;
     if (!old_name.empty() && old_name != j.name) {
         // The new journal is on disk before the old one goes.
         write_pending(ed, store, j);
@@ -1169,8 +1222,6 @@ std::string journal_name_for_buffer(const std::string& buffer_name, const std::s
 
 uint64_t journal_text_hash(const Buffer* b, int64_t& size) { return text_hash(b, size, {}); }
 
-uint64_t journal_hash_line(uint64_t h, const char* text, size_t n) { return hash_bytes(text, n, h); }
-
 JournalState::~JournalState() = default;
 
 void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
@@ -1178,8 +1229,11 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     if (!editor)
         return;
     Editor& ed = *editor;
-    if (replaying)
+    if (replaying) {
+        if (BufferJournal* j = find_journal(*this, b))
+            forget_base_hash(*j); // the text is no longer the one hashed
         return;
+    }
     if (&b != last_buffer || !last_journal) {
         last_journal = &journal_of(*this, b);
         last_buffer = &b;
@@ -1189,10 +1243,13 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     if (!st || !journaled(b)) {
         j.base_file.clear(); // changes the journal does not see
         j.base_hashed = false;
+        j.hash_next = nullptr;
         return;
     }
-    if (j.broken)
+    if (j.broken) {
+        j.hash_next = nullptr;
         return;
+    }
     // A buffer that is given another name moves to its new journal at the
     // idle point (journal_flush), not at every change.
     if (j.name.empty()) {
@@ -1282,8 +1339,10 @@ void JournalState::history(TextCore&, Buffer& b, int news, int32_t line, int32_t
 
 void JournalState::renumbered(TextCore&, Buffer& b)
 {
-    if (BufferJournal* j = find_journal(*this, b))
+    if (BufferJournal* j = find_journal(*this, b)) {
         j->hidden_above = -1;
+        forget_base_hash(*j); // narrowed or widened: its lines are linked anew
+    }
 }
 
 void journal_flush(Editor& ed, bool sync)
@@ -1320,15 +1379,41 @@ void journal_flush(Editor& ed, bool sync)
         js.last_sync = std::chrono::steady_clock::now();
 }
 
+// A slice of the base hashes under way, lines enough for a few
+// milliseconds, so that a key typed meanwhile waits for no more; true when
+// some are left.
+bool base_hash_slice(Editor& ed)
+{
+    int64_t budget = ed.journal.hash_slice;
+    bool left = false;
+    for (Buffer* b = ed.store.buffer_list; b && budget > 0; b = b->next) {
+        BufferJournal* j = find_journal(ed.journal, *b);
+        if (!j || !j->hash_next)
+            continue;
+        // Only for the file's text as read or saved, while its journal waits to start.
+        if (j->base_file != b->file_name || !j->name.empty() || b->narrow_top || b->narrow_bottom) {
+            forget_base_hash(*j);
+            continue;
+        }
+        int64_t before = j->base_size;
+        left |= !continue_base_hash(*b, *j, budget);
+        budget -= j->base_size - before;
+    }
+    return left;
+}
+
 int journal_idle(Editor& ed)
 {
     JournalState& js = ed.journal;
     if (!js.enabled || !journal_store(ed))
         return -1;
+    const bool hashing = base_hash_slice(ed);
     journal_flush(ed, false);
     bool unsynced = false;
     for (auto& [buffer, j] : js.journals)
         unsynced |= j->unsynced;
+    if (hashing)
+        return 0; // back for the next slice once no key waits
     if (!unsynced)
         return -1;
     using namespace std::chrono;
@@ -1340,21 +1425,19 @@ int journal_idle(Editor& ed)
     return static_cast<int>(1000 - since);
 }
 
-void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole, const TextHash* hash)
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole)
 {
     BufferJournal& j = journal_of(ed.journal, *b);
     j.base_file = whole ? name : "";
-    j.base_hashed = whole && hash && !b->narrow_top && !b->narrow_bottom;
-    if (j.base_hashed) {
-        j.base_hash = hash->hash;
-        j.base_size = hash->size;
-    }
+    j.base_hashed = false;
+    j.hash_next = nullptr;
     if (whole && !b->file_name.empty())
         offer_encrypted_copy(ed, b, b->file_name);
     if (!ed.journal.enabled && journaled(*b) && whole)
         name_waiting_journals(ed, *b);
     if (!ed.journal.enabled || !journaled(*b) || !whole)
         return;
+    begin_base_hash(*b, j);
     journal_offer_buffer(ed, b);
 }
 
@@ -1499,10 +1582,11 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
             ++it;
         }
     j.base_file = whole ? name : "";
-    // The text is hashed now, while it is fresh from the write, not on the next keystroke.
-    j.base_hashed = whole && ed.journal.enabled && journaled(*b);
-    if (j.base_hashed)
-        j.base_hash = journal_text_hash(b, j.base_size);
+    // The text is hashed at the idle points after the write, not on the next keystroke.
+    j.base_hashed = false;
+    j.hash_next = nullptr;
+    if (whole && ed.journal.enabled && journaled(*b))
+        begin_base_hash(*b, j);
 }
 
 namespace {

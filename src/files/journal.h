@@ -18,26 +18,20 @@ JournalStore* journal_store(Editor& ed);
 std::string journal_name_for_file(const std::string& full_path, const std::string& session = "");
 std::string journal_name_for_buffer(const std::string& buffer_name, const std::string& session = "");
 
-// The idle point: writes what was gathered, one write per journal, and asks
-// the disk to keep it when the last time was a second ago or more. Returns
-// the milliseconds after which it wants to be called again (-1: no need).
+// The idle point: takes a slice of the hashes of texts read or saved,
+// writes what was gathered, one write per journal, and asks the disk to
+// keep it when the last time was a second ago or more. Returns the
+// milliseconds after which it wants to be called again (-1: no need; 0
+// while hashes are under way, once no key waits).
 int journal_idle(Editor& ed);
 // Writes and keeps everything now (before the editor ends abnormally, in tests).
 void journal_flush(Editor& ed, bool sync);
 
-// The hash of a text as the journal keeps it: journal_hash_line over its
-// lines in order, from JOURNAL_HASH_START; the size counts a line end each.
-struct TextHash {
-    uint64_t hash = 0;
-    int64_t size = 0;
-};
-constexpr uint64_t JOURNAL_HASH_START = 0xC2B2AE3D27D4EB4Full;
-uint64_t journal_hash_line(uint64_t h, const char* text, size_t n);
-
 // A file was read into the buffer: `whole` when the buffer holds exactly its
-// text, whose hash was taken as it was read when `hash` is given. When a
-// journal waits for the file, offers to recover it.
-void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole, const TextHash* hash = nullptr);
+// text, whose hash the idle points then take, a slice at a time, before
+// the journal needs it. When a journal waits for the file, offers to
+// recover it.
+void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whole);
 // The buffer was written to a file and counts as unchanged: its journal goes.
 // `whole` when the file now holds exactly the buffer's text.
 void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);

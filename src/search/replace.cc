@@ -5,6 +5,7 @@
 #include <array>
 
 #include <climits>
+#include <optional>
 
 #include "display/display.h"
 #include "editor/editor.h"
@@ -16,6 +17,7 @@
 #include "search/search.h"
 #include "text/line_edit.h"
 #include "text/undo.h"
+#include "text/word_chars.h"
 
 namespace kavro {
 
@@ -339,6 +341,137 @@ Status replace_magic_line(Editor& ed, long limit, long& count, bool& more, std::
     return st;
 }
 
+// What a pattern looks at behind a place: whether it is at the start of a
+// line (^), whether a word character goes before it there (\< and \>).
+constexpr int BEHIND_LINE_START = 1;
+constexpr int BEHIND_WORD = 2;
+
+// What a pattern looks at before a match: the BEHIND_ bits.
+int looks_behind(Editor& ed)
+{
+    SearchState& s = ed.search;
+    if (&search_list(ed, SEARCH_FORWARD) == &s.plain_forward)
+        return 0;
+    int behind = 0;
+    for (const PatternElement& e : s.magic_forward) {
+        int kind = e.kind & PAT_KIND_MASK;
+        if (kind == PAT_BOL)
+            behind |= BEHIND_LINE_START;
+        else if (kind == PAT_WORD_START || kind == PAT_WORD_END)
+            behind |= BEHIND_WORD;
+    }
+    return behind;
+}
+
+// Point is at a match that takes something. It and the matches after it
+// that begin on the line where the one before ended, at most limit in all,
+// are replaced with one deletion and one insertion: replacing a line end
+// one match at a time joins the lines one by one, and each join copies the
+// line grown so far. The text is what replacing them one by one makes: the
+// inserted text is never searched again, and the scan after a match finds
+// in the text as it was what it finds after its replacement, except where
+// the pattern looks behind (the BEHIND_ bits of behind) and the end of the
+// match looks other than the end of its replacement: the run stops there. count tells
+// how many; at_end is set when the last of them took in the buffer's last
+// line end; out is room for the new text.
+Status replace_joined_run(Editor& ed, int behind, long limit, long& count, bool& at_end, std::string& out)
+{
+    SearchState& s = ed.search;
+    Buffer* b = ed.current_buffer();
+    TextWindow* w = ed.current_window();
+    const SearchPos start = s.match_start;
+    const bool magic = &search_list(ed, SEARCH_FORWARD) == &s.magic_forward;
+    std::optional<LineMatches> line_matches;
+    // The new text of every match before the last and the text between
+    // them; the characters they take from start on; where out ends on its line.
+    out.clear();
+    long length = 0;
+    size_t column = static_cast<size_t>(start.offset);
+    auto add = [&](std::string_view text) {
+        out += text;
+        size_t line_end = text.rfind('\r');
+        column = line_end == std::string_view::npos ? column + text.size() : text.size() - line_end - 1;
+    };
+    // Where a match ends, `length` characters from `at` on.
+    auto after = [](SearchPos at, long length) {
+        while (length > at.line->used - at.offset) {
+            length -= at.line->used - at.offset + 1;
+            at = {at.line->next, 0};
+        }
+        at.offset += static_cast<int32_t>(length);
+        return at;
+    };
+    // The last match of the run: its new text and its length (the search
+    // state holds it at the top of the loop).
+    std::string piece = expand_replacement(ed);
+    long piece_of = s.match_length;
+    count = 1;
+    for (;;) {
+        at_end = reaches_buffer_end(b, s.match_start, s.match_length);
+        if (at_end || count >= limit)
+            break;
+        const SearchPos end = after(s.match_start, s.match_length); // where the scan goes on
+        if (behind) {
+            // The end of the new text, where point would be after the replacements.
+            size_t line_end = piece.rfind('\r');
+            size_t at = line_end == std::string::npos ? column + piece.size() : piece.size() - line_end - 1;
+            int before = at == 0             ? -1
+                         : !piece.empty()   ? static_cast<unsigned char>(piece.back())
+                         : !out.empty()     ? static_cast<unsigned char>(out.back())
+                                            : start.line->at(start.offset - 1);
+            int was = end.offset > 0 ? end.line->at(end.offset - 1) : -1;
+            if (((behind & BEHIND_LINE_START) && (at == 0) != (end.offset == 0)) ||
+                ((behind & BEHIND_WORD) && (before >= 0 && is_word_char(ed, before)) != (was >= 0 && is_word_char(ed, was))))
+                break;
+        }
+        // A MAGIC match within the line is found with one matcher for the
+        // line; one that takes a line end, or lies on a later line, by the scan.
+        bool found = false;
+        if (magic) {
+            if (!line_matches)
+                line_matches.emplace(ed);
+            found = line_matches->next(end.line, end.offset);
+        }
+        if (!found) {
+            w->dot_line = end.line;
+            w->dot_offset = end.offset;
+            found = scan(ed, search_list(ed, SEARCH_FORWARD), SEARCH_FORWARD, false, 1) == Status::True;
+        }
+        // A match on a later line leaves the lines between as they are: the
+        // run ends, and the caller's scan finds that match again. So does
+        // one that takes nothing, which ends the replacing.
+        if (!found || s.match_start.line != end.line || s.match_length == 0)
+            break;
+        const int32_t between = s.match_start.offset - end.offset;
+        add(piece);
+        add(std::string_view(end.line->text() + end.offset, static_cast<size_t>(between)));
+        length += piece_of + between;
+        piece = expand_replacement(ed);
+        piece_of = s.match_length;
+        ++count;
+    }
+    // The matches before the last in one deletion and one insertion ...
+    w->dot_line = start.line;
+    w->dot_offset = start.offset;
+    w->flags |= WIN_MOVE;
+    if (count > 1) {
+        Status st = replace_at_point(ed, length, out, false);
+        if (st != Status::True)
+            return st;
+    }
+    // ... and the last one as the scan finds it and replacing one by one
+    // leaves it: point at its start, the match marks around it.
+    const SearchPos at{w->dot_line, w->dot_offset};
+    const SearchPos end = after(at, piece_of);
+    w->mark_lines[10] = at.line;
+    w->mark_offsets[10] = at.offset;
+    w->mark_lines[11] = end.line;
+    w->mark_offsets[11] = end.offset;
+    s.match_start = at;
+    s.match_length = piece_of;
+    return replace_at_point(ed, piece_of, piece, false);
+}
+
 } // namespace
 
 Status replace_run(Editor& ed, bool query, bool f, int n)
@@ -367,6 +500,7 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
                           s.replacement.find('\r') == std::string::npos;
     const bool by_line_walk = by_lines && bytewise(ed, s.pattern);
     const bool magic_lines = !by_lines && magic_by_lines(ed);
+    const int behind = by_lines ? 0 : looks_behind(ed);
     std::string line_text; // the new text of a line replaced by lines
     SearchPos origin{w->dot_line, w->dot_offset};
     long matches = 0;
@@ -478,6 +612,16 @@ Status replace_run(Editor& ed, bool query, bool f, int n)
             substitutions += count;
             if (!more)
                 return finish();
+            continue;
+        }
+        if (!query && !by_lines && s.match_length > 0) {
+            long count = 0;
+            const long limit = f ? n - matches + 1 : LONG_MAX;
+            st = keep_origin([&] { return replace_joined_run(ed, behind, limit, count, at_buffer_end, line_text); });
+            if (st != Status::True)
+                return st;
+            matches += count - 1;
+            substitutions += count;
             continue;
         }
         std::string replaced = s.match;

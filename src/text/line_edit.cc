@@ -498,6 +498,38 @@ Status insert_text(TextCore& ed, std::string_view text)
     return Status::True;
 }
 
+namespace {
+
+// A line end at offset o of lp, line `number`, where less follows it than
+// goes before it: the text after it moves to the new line l2 and lp keeps
+// the text before, so that the longer part is not copied, and a long line
+// split near its end again and again (the undoing of many joins) leaves
+// no copies of its room behind on the short lines.
+void split_off_tail(TextCore& ed, Line* lp, Line* l2, int32_t o, int32_t number)
+{
+    Buffer* b = ed.store.current_buffer;
+    std::memcpy(l2->text(), lp->text() + o, static_cast<size_t>(lp->used - o));
+    lp->set_used(o);
+    columns_changed(ed, lp, o);
+    link_before(l2, lp->next);
+    ++b->line_count;
+    set_number(b, lp, number);
+
+    auto split = [&](Line*& line, int32_t& off) {
+        if (line == lp && off >= o) {
+            line = l2;
+            off -= o;
+        }
+    };
+    for_each_window(ed.store, [&](TextWindow& w) {
+        split(w.dot_line, w.dot_offset);
+        for (int i = 0; i < NMARKS; ++i)
+            split(w.mark_lines[i], w.mark_offsets[i]);
+    });
+}
+
+} // namespace
+
 Status insert_newline(TextCore& ed)
 {
     if (refused_for_memory(ed))
@@ -508,12 +540,17 @@ Status insert_newline(TextCore& ed)
         return ed.text_refuse_view_mode();
     Line* lp = cw->dot_line;
     int32_t o = lp == b->header ? 0 : cw->dot_offset;
-    Line* l1 = line_alloc(ed, o);
+    const bool tail_moves = lp != b->header && o > lp->used - o;
+    Line* l1 = line_alloc(ed, tail_moves ? lp->used - o : o);
     if (!l1)
         return Status::False;
     int32_t number = line_number(b, lp);
     undo_record_newline(ed, number, o);
     mark_buffer_changed(ed, WIN_HARD);
+    if (tail_moves) {
+        split_off_tail(ed, lp, l1, o, number);
+        return Status::True;
+    }
 
     std::memcpy(l1->text(), lp->text(), static_cast<size_t>(o));
     std::memmove(lp->text(), lp->text() + o, static_cast<size_t>(lp->used - o));

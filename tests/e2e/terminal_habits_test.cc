@@ -24,6 +24,8 @@ protected:
                 continue;
             std::stringstream params(out.substr(at + 2, end - at - 2));
             std::string item;
+            if (end == at + 2)
+                found.insert(0); // ESC [ m resets all
             while (std::getline(params, item, ';'))
                 found.insert(item.empty() ? 0 : std::stoi(item));
         }
@@ -113,7 +115,8 @@ TEST_F(TerminalHabits, TextInTheDefaultColoursUsesTheTerminalsOwnAndSetColoursSh
     ASSERT_TRUE(s->wait_text("some text")) << s->screen.text();
     ASSERT_TRUE(s->wait_for([&s](const ScreenModel&) { return mouse_on(*s); }));
     std::set<int> first = sgr_parameters(s->output());
-    EXPECT_TRUE(first.count(39) && first.count(49)) << testing::PrintToString(first);
+    // The terminal's own colours: SGR 39 and 49, or 0, which resets all.
+    EXPECT_TRUE((first.count(39) && first.count(49)) || first.count(0)) << testing::PrintToString(first);
     EXPECT_FALSE(first.count(37) || first.count(40)) << testing::PrintToString(first); // never forced grey on black
 
     s->mark();

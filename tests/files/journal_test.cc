@@ -49,6 +49,30 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
     }
 }
 
+// The hash of the file's text is taken a slice at a time at the idle
+// points after it is read; whether none, some or all of it was taken when
+// the first change came, the journal replays onto the file. So it does
+// when the first change links lines in beyond the slices taken, or
+// narrows the buffer.
+TEST_F(JournalTest, TheFilesHashTakenAtIdlePointsAsFarAsTheyGot)
+{
+    const std::string file = "one\ntwo\nthree\nfour\nfive\n";
+    const std::string keys[] = {
+        "hello RET",
+        "M-> ^X^I " + path("other.txt") + " RET",
+        "^N ^N M-. ^N ^X< inner RET ^X> M-> end",
+        "^N ^N ^N ^K ^K M-< x",
+    };
+    for (const std::string& k : keys)
+        for (int idle_points : {0, 1, 2, 3, 100}) {
+            SCOPED_TRACE(k + " after " + std::to_string(idle_points) + " idle points");
+            std::string text = edit_and_crash(file, k, idle_points, 5);
+            Restart after(*this);
+            EXPECT_EQ(after.text(), text);
+            EXPECT_NE(after.message().find("[Recovered"), std::string::npos) << after.message();
+        }
+}
+
 // A recovered buffer has the original's history: the same undos and redos
 // take away and give back the same changes, group by group, whether the
 // original had undone or redone before it stopped or not.

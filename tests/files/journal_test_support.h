@@ -101,13 +101,18 @@ protected:
     }
     // Another editor edits f.txt and stops as a crash would leave it: the
     // journal as written at its last wait for input. Its text.
-    std::string edit_and_crash(const std::string& bytes, const std::string& keys)
+    // idle_points: that many idle points of slice bytes each come before the keys.
+    std::string edit_and_crash(const std::string& bytes, const std::string& keys, int idle_points = 0,
+                               int64_t slice = 1)
     {
         store.files.clear();
         store.times.clear();
         write_bytes(path("f.txt"), bytes);
         JournalSession s(store);
         s.start({path("f.txt")});
+        s.ed.journal.hash_slice = slice;
+        for (int i = 0; i < idle_points; ++i)
+            journal_idle(s.ed);
         s.run(keys);
         return s.text();
     }

@@ -26,7 +26,7 @@ TEST(TermOutput, ColourIndicesMapToAnsiColours)
     t.set_fore(7);
     t.set_back(0);
     t.put('c');
-    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;39;49ma\x1b[32;44mb\x1b[39;49mc");
+    EXPECT_EQ(t.take(), "\x1b[1H\x1b[ma\x1b[32;44mb\x1b[mc");
 }
 
 // Colours beyond the 16 are sent as the terminal can show them: as set with
@@ -65,7 +65,7 @@ TEST(TermOutput, WritesOnlyWhatChanges)
     t.move(2, 5);
     t.put('a');
     t.put('b');
-    EXPECT_EQ(t.take(), "\x1b[3;6H\x1b[27;39;49mab");
+    EXPECT_EQ(t.take(), "\x1b[3;6H\x1b[mab");
     EXPECT_EQ(t.take(), ""); // nothing new: nothing sent
 
     t.move(2, 10); // same row: column only
@@ -89,7 +89,7 @@ TEST(TermOutput, CharactersKeepOneColumn)
     t.move(0, 0);
     for (int c : {int{'x'}, 0xe9, 0xff, 0x1b, 0x9b, 0x7f})
         t.put(c);
-    EXPECT_EQ(t.take(), "\x1b[1H\x1b[27;39;49mx\xc3\xa9\xc3\xbf???");
+    EXPECT_EQ(t.take(), "\x1b[1H\x1b[mx\xc3\xa9\xc3\xbf???");
 
     t.set_utf8(false);
     t.move(0, 0);
@@ -107,7 +107,7 @@ TEST(TermOutput, ClipsToTheTerminal)
     t.put('z');
     t.move(1, 0);
     // After the last column the cursor's place is not trusted: a full move follows.
-    EXPECT_EQ(t.take(), "\x1b[1;3H\x1b[27;39;49mab\x1b[2H");
+    EXPECT_EQ(t.take(), "\x1b[1;3H\x1b[mab\x1b[2H");
 
     t.move(0, 1);
     t.erase_eop(true); // the last row keeps its message

@@ -10,7 +10,47 @@
 namespace kavro::testing {
 namespace {
 
-class Replace : public TextTest {};
+class Replace : public TextTest {
+protected:
+    // What replacing leaves, the text (as a picture), the message and the
+    // last match: by query-replace-string answering y to every match, or
+    // by replace-string; with a count when count > 0.
+    std::vector<std::string> replaced(bool each_in_turn, const std::string& before, uint32_t modes,
+                                      const std::string& keys, int count)
+    {
+        ed.search = SearchState{};
+        set_text(before);
+        set_modes(modes);
+        if (each_in_turn) {
+            term.keys(keys);
+            term.on_exhausted = [] { return 'y'; };
+            query_replace_string(ed, count > 0, count);
+            term.on_exhausted = nullptr;
+        } else {
+            run((count > 0 ? "^U " + std::to_string(count) + " M-R " : std::string("M-R ")) + keys);
+        }
+        return {picture(), message(), ed.search.match};
+    }
+    // Where the match marks stand, as line and offset.
+    std::string match_marks()
+    {
+        TextWindow* w = ed.current_window();
+        std::string at;
+        for (int m : {10, 11})
+            at += std::to_string(line_number(ed.current_buffer(), w->mark_lines[m])) + ":" +
+                  std::to_string(w->mark_offsets[m]) + " ";
+        return at;
+    }
+    // One undo gives back the text before the picture `before`.
+    void expect_undone(const std::string& before)
+    {
+        run("^Z");
+        set_modes(0);
+        std::string text = before;
+        text.erase(text.find('|'), 1);
+        EXPECT_EQ(this->text(), text);
+    }
+};
 
 struct Scenario {
     uint32_t modes;
@@ -45,6 +85,7 @@ TEST_F(Replace, Scenarios)
         {MODE_MAGIC, "|a\nc", "M-R a[^b]* ESC x ESC", "x|", "1 substitutions"},
         {MODE_MAGIC, "|a\nc", "M-^R [^b] ESC x ESC y n !", "x\nxx|", "3 substitutions"},
         {MODE_MAGIC, "|a.b", "M-R . ESC - ESC", "---|", "3 substitutions"},
+        {MODE_MAGIC, "|\n\nab", "M-R RET * ESC - ESC", "--|ab", "Empty string replaced, stopping."},
         {MODE_VIEW, "|ab", "M-R", "|ab", "[Key illegal in VIEW mode]"},
         // query answers
         {0, "|a a a", "M-^R a ESC b ESC n !", "a b b|", "2 substitutions"},
@@ -101,6 +142,59 @@ TEST_F(Replace, MagicReplaceAllByLinesAsOneByOne)
         run(keys);
         EXPECT_EQ(picture(), all);
         EXPECT_EQ(message(), said);
+    }
+}
+
+// Matches that take line ends are replaced a run at a time: the text,
+// point, the message and the last match come out as answering y to each
+// does, a count stops at its match, and one undo gives the text back.
+TEST_F(Replace, ReplaceAllOverLineEndsAsOneByOne)
+{
+    const char* text = "|ab1\ncab22\n\nb333 a\nbb a bb b\n\n\nx44y caab\nend";
+    const struct {
+        uint32_t modes;
+        const char* pattern;
+        const char* replacement;
+        int count; // 0: no count
+    } cases[] = {
+        {0, "RET", "SPC", 0},
+        {0, "RET", "", 0},
+        {0, "RET", "SPC", 3},
+        {0, "RET RET", "RET", 0},        // a line end in the replacement too
+        {0, "a RET", "<A>", 0},          // matches on lines far apart
+        {0, "RET b", "-B", 0},           // of either case, not found by lines
+        {MODE_MAGIC, "[^b]", "x", 0},
+        {MODE_MAGIC, "[^b]", "x", 7},
+        {MODE_MAGIC, "[^b]", "x", 12},
+        {MODE_MAGIC, "\\([0-9]*\\) RET", "[\\1]", 0},
+        {MODE_MAGIC, "a* RET", "&&", 0},
+        {MODE_MAGIC, "[0-9a] RET *", "# RET", 0},
+        // patterns that look behind a match: the run stops where the end of
+        // a match looks other than the end of its replacement
+        {MODE_MAGIC, "^ RET", "", 0},
+        {MODE_MAGIC, "^ RET", "x", 0},
+        {MODE_MAGIC, "\\> RET", "SPC", 0},
+        {MODE_MAGIC, "\\> RET", "RET RET", 0},
+        {MODE_MAGIC, "\\> RET", "", 0},
+        {MODE_MAGIC, "\\<b", "B", 0},
+        {MODE_MAGIC, "\\<b", "", 0},
+        {MODE_MAGIC, "\\<b", "-", 0},
+        {MODE_MAGIC, "b\\>", "", 0},
+        {MODE_MAGIC, "\\<[a-z]+ RET", "<&>", 0},
+        {MODE_MAGIC, "^[a-z]", "#", 0},
+        {MODE_MAGIC, "^[a-z]", "", 0},
+        {MODE_MAGIC, "\\> RET \\<", "_", 0},
+        {MODE_MAGIC, "\\> RET", "SPC", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement + " count " + std::to_string(c.count));
+        const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
+        std::vector<std::string> each_in_turn = replaced(true, text, c.modes, keys, c.count);
+        each_in_turn.push_back(match_marks());
+        std::vector<std::string> all = replaced(false, text, c.modes, keys, c.count);
+        all.push_back(match_marks());
+        EXPECT_EQ(all, each_in_turn);
+        expect_undone(text);
     }
 }
 
@@ -207,25 +301,9 @@ TEST_F(Replace, ReplaceAllIsEveryOccurrenceInTurn)
         SCOPED_TRACE(std::string(c.before) + " / " + c.pattern + " -> " + c.replacement);
         ed.store.utf8 = c.utf8;
         const std::string keys = std::string(c.pattern) + " ESC " + c.replacement + " ESC";
-        auto start = [&] {
-            ed.search = SearchState{};
-            set_text(c.before);
-            set_modes(c.modes);
-        };
-        start();
-        term.keys(keys);
-        term.on_exhausted = [] { return 'y'; };
-        query_replace_string(ed, c.count > 0, c.count);
-        term.on_exhausted = nullptr;
-        const std::vector<std::string> each_in_turn = {picture(), message(), ed.search.match};
-        start();
-        run((c.count > 0 ? "^U " + std::to_string(c.count) + " M-R " : std::string("M-R ")) + keys);
-        EXPECT_EQ((std::vector<std::string>{picture(), message(), ed.search.match}), each_in_turn);
-        run("^Z");
-        set_modes(0);
-        std::string before = c.before;
-        before.erase(before.find('|'), 1);
-        EXPECT_EQ(text(), before);
+        const std::vector<std::string> each_in_turn = replaced(true, c.before, c.modes, keys, c.count);
+        EXPECT_EQ(replaced(false, c.before, c.modes, keys, c.count), each_in_turn);
+        expect_undone(c.before);
     }
 }
 

@@ -123,6 +123,39 @@ TEST_F(LineEditTest, NewlineSplitsAndMovesWhatFollows)
     EXPECT_EQ(w1->dot_line, buf->header);
 }
 
+// Where less follows the new line end than goes before it, the text after
+// it moves and the line keeps its record: points and marks come out the same.
+TEST_F(LineEditTest, NewlineNearTheEndMovesTheShorterPart)
+{
+    load({"abcdef", "next"});
+    at(w2, 1, 5);
+    w2->mark_lines[3] = line(1);
+    w2->mark_offsets[3] = 2;
+    w2->mark_lines[4] = line(1);
+    w2->mark_offsets[4] = 4;
+    at(w1, 1, 4);
+    Line* old = line(1);
+    ASSERT_EQ(insert_newline(ed), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abcd", "ef", "next"}));
+    EXPECT_EQ(line(1), old);
+    EXPECT_EQ(w1->dot_line, line(2));
+    EXPECT_EQ(w1->dot_offset, 0);
+    EXPECT_EQ(w2->dot_line, line(2));
+    EXPECT_EQ(w2->dot_offset, 1);
+    EXPECT_EQ(w2->mark_lines[3], line(1));
+    EXPECT_EQ(w2->mark_offsets[3], 2);
+    EXPECT_EQ(w2->mark_lines[4], line(2));
+    EXPECT_EQ(w2->mark_offsets[4], 0);
+    EXPECT_EQ(w1->top_line, line(1));
+    EXPECT_EQ(line_number(buf, line(3)), 3);
+    // At the very end: an empty line after it.
+    at(w1, 3, 4);
+    ASSERT_EQ(insert_newline(ed), Status::True);
+    EXPECT_EQ(lines(), (Lines{"abcd", "ef", "next", ""}));
+    EXPECT_EQ(w1->dot_line, line(4));
+    EXPECT_EQ(w1->dot_offset, 0);
+}
+
 TEST_F(LineEditTest, ForwardDeletionOverALineEndJoins)
 {
     // Both ways of joining: the second line fits the first's capacity, or not.

@@ -203,6 +203,12 @@ void TermOutput::apply_attributes(const Attributes& a)
 {
     if (sent_known_ && sent_ == a)
         return;
+    if (a == Attributes{}) { // the terminal's own colours, not reversed: all reset is shortest
+        out_ += "\x1b[m";
+        sent_ = a;
+        sent_known_ = true;
+        return;
+    }
     std::string sgr;
     auto add = [&sgr](const std::string& n) {
         if (!sgr.empty())
