@@ -29,6 +29,7 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_journal_store.h"
 #include "search/replace.h"
+#include "rows.h"
 #include "word_lines.h"
 
 using namespace kavro;
@@ -200,6 +201,8 @@ int main(int argc, char** argv)
         undo_heap = a.undo_heap;
     }
     double m_off = median(off), m_on = median(on);
+    bench::row("journal_replace", "off", m_off);
+    bench::row("journal_replace", "on", m_on);
     std::printf("  journal off  %.3f s\n  journal on   %.3f s  (%+.1f%%)\n", m_off, m_on,
                 m_off > 0 ? (m_on - m_off) * 100 / m_off : 0.0);
     std::printf("  (of which %.3f s before the last write and sync)\n", median(on_before_write));

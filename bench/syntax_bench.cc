@@ -20,6 +20,7 @@
 #include "host/headless/headless_terminal.h"
 #include "macro/syntax_commands.h"
 #include "pty_bench.h"
+#include "rows.h"
 #include "syntax/line_states.h"
 #include "text/line_edit.h"
 
@@ -249,9 +250,11 @@ int main(int argc, char** argv)
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
                             {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
     if (std::string p = find_program("vim"); !p.empty())
-        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on"}, "G", "gg", "\x06", "i"});
+        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on", "--cmd", "set number"},
+                         "G", "gg", "\x06", "i"});
     if (std::string p = find_program("emacs"); !p.empty())
-        peers.push_back({"emacs", p, {"-nw", "-Q"}, "\x1b>", "\x1b<", "\x16", ""});
+        peers.push_back({"emacs", p, {"-nw", "-Q", "--eval", "(global-display-line-numbers-mode)"}, "\x1b>", "\x1b<",
+                         "\x16", ""});
     if (std::string p = find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
         peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
 
@@ -272,6 +275,11 @@ int main(int argc, char** argv)
                     big[p.name].open_ms, big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb,
                     line[p.name].open_ms, line[p.name].end_ms, comment[p.name].comment_typing_ms);
         std::fflush(stdout);
+        kavro::bench::row("syntax_open", p.name, big[p.name].open_ms);
+        kavro::bench::row("syntax_end", p.name, big[p.name].end_ms);
+        kavro::bench::row("syntax_pages", p.name, big[p.name].pages_ms);
+        kavro::bench::row("syntax_line_end", p.name, line[p.name].end_ms);
+        kavro::bench::row("syntax_comment_typing", p.name, comment[p.name].comment_typing_ms);
     }
     auto best = [&](std::map<std::string, Figures>& m, double Figures::*what) {
         double b = -1;
@@ -315,6 +323,8 @@ int main(int argc, char** argv)
     std::printf("lexing every line once: %.2f ns a byte (median of 3)\n", states.ns_per_byte);
     std::printf("drawing the last screen in the editor itself: %.2f ms coloured, %.2f ms without colour\n",
                 states.end_ms, states.end_plain_ms);
-    std::printf("bytes sent for a character typed in a coloured line: %zu (goal < 12)\n", typed_bytes(dir));
+    size_t sent = typed_bytes(dir);
+    std::printf("bytes sent for a character typed in a coloured line: %zu (goal <= 12)\n", sent);
+    kavro::bench::row("syntax_typed_bytes", "kavro", static_cast<double>(sent));
     return 0;
 }
