@@ -226,7 +226,9 @@ StateFigures state_figures(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    size_t mb = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
+    // syntax_bench [MB [states]]; --smoke: kavro alone on 1 MB, a check that it runs.
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    size_t mb = smoke ? 1 : argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
     TempDir dir;
     // No start-up file of the user's: kavro.rc from the data folder; "plain"
     // runs the same without choosing syntaxes.
@@ -243,19 +245,19 @@ int main(int argc, char** argv)
     dir.write("plain.rc", rc);
     dir.write("big.c", c_file(mb << 20, false));
     dir.write("comment.c", c_file(mb << 20, true));
-    dir.write("line.c", long_line(10u << 20));
+    dir.write("line.c", long_line(smoke ? 1u << 20 : 10u << 20));
     dir.write("small.c", "#include <stdio.h>\n/* a comment */\nint main(void) { return printf(\"%d\\n\", 42); }\n");
     dir.write("nano.rc", "include /usr/share/nano/c.nanorc\n");
 
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
                             {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
-    if (std::string p = find_program("vim"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("vim"); !p.empty())
         peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on", "--cmd", "set number"},
                          "G", "gg", "\x06", "i"});
-    if (std::string p = find_program("emacs"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("emacs"); !p.empty())
         peers.push_back({"emacs", p, {"-nw", "-Q", "--eval", "(global-display-line-numbers-mode)"}, "\x1b>", "\x1b<",
                          "\x16", ""});
-    if (std::string p = find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
+    if (std::string p = smoke ? "" : find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
         peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
 
     if (argc > 2 && std::string(argv[2]) == "states") { // the editor's own figures alone
@@ -275,11 +277,12 @@ int main(int argc, char** argv)
                     big[p.name].open_ms, big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb,
                     line[p.name].open_ms, line[p.name].end_ms, comment[p.name].comment_typing_ms);
         std::fflush(stdout);
-        kavro::bench::row("syntax_open", p.name, big[p.name].open_ms);
-        kavro::bench::row("syntax_end", p.name, big[p.name].end_ms);
-        kavro::bench::row("syntax_pages", p.name, big[p.name].pages_ms);
-        kavro::bench::row("syntax_line_end", p.name, line[p.name].end_ms);
-        kavro::bench::row("syntax_comment_typing", p.name, comment[p.name].comment_typing_ms);
+        std::string who = p.name == "plain" ? "kavro-plain" : p.name; // kavro without colour is no peer
+        kavro::bench::row("syntax_open", who, big[p.name].open_ms);
+        kavro::bench::row("syntax_end", who, big[p.name].end_ms);
+        kavro::bench::row("syntax_pages", who, big[p.name].pages_ms);
+        kavro::bench::row("syntax_line_end", who, line[p.name].end_ms);
+        kavro::bench::row("syntax_comment_typing", who, comment[p.name].comment_typing_ms);
     }
     auto best = [&](std::map<std::string, Figures>& m, double Figures::*what) {
         double b = -1;
