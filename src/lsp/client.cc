@@ -595,7 +595,7 @@ void lsp_poll(Editor& ed, int wait_ms)
         read_server(ed, *c->servers[i]);
 }
 
-int lsp_idle(Editor& ed)
+int lsp_idle(Editor& ed, bool shown)
 {
     LspClient* c = ed.lsp.client;
     if (!c || c->configs.empty() || !processes(ed))
@@ -612,7 +612,7 @@ int lsp_idle(Editor& ed)
     }
     std::erase_if(c->refused, [&](Buffer* b) { return !buffer_exists(ed, b); });
     // The buffers on show are given to their servers.
-    for (TextWindow* w = ed.store.window_list; w; w = w->next) {
+    for (TextWindow* w = shown ? ed.store.window_list : nullptr; w; w = w->next) {
         Buffer* b = w->buffer;
         if (!b || find_document(*c, b) || refused(*c, b))
             continue;
