@@ -6,8 +6,9 @@
 // language server) against an empty one, to the first screen and in batch
 // mode. The editors take turns; medians.
 //
-//   startup_bench [--smoke] [runs]   (default 5 runs; --smoke: one run,
-//   kavro alone, 1 MB and 100 files, a check that it runs)
+//   startup_bench [--smoke] [runs] [--rc]   (default 5 runs; --smoke: one
+//   run, kavro alone, 1 MB and 100 files, a check that it runs; --rc: the
+//   start-up files' rows alone)
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -136,27 +137,10 @@ void report(const char* key, const char* what, const std::map<std::string, doubl
         row(key, name, ms);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The first screens beside the peers: of 100 MB (kavro with its journal
+// and without), of 35 KB and of the first of 10,000 files named.
+void peer_rows(const TempDir& dir, const std::vector<Peer>& peers, int runs, bool smoke)
 {
-    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-    int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    TempDir dir;
-    std::vector<Peer> peers{{"kavro", kavro_binary(), {}}};
-    if (!smoke) {
-        if (std::string p = find_program("vim"); !p.empty())
-            peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n"}});
-        if (std::string p = find_program("nano"); !p.empty())
-            peers.push_back({"nano", p, {"--ignorercfiles"}});
-        if (std::string p = find_program("emacs"); !p.empty())
-            peers.push_back({"emacs", p, {"-nw", "-Q"}});
-        if (std::string p = find_program("jed"); !p.empty())
-            peers.push_back({"jed", p, {"-n"}});
-        if (std::string p = find_program("zile"); !p.empty())
-            peers.push_back({"zile", p, {"-q"}});
-    }
-    std::printf("first screen in an 80x24 terminal (medians of %d runs, the editors taking turns):\n", runs);
 
     // Each editor its own name for the big file, so that no lock is shared.
     prose_file(dir.file("big.txt"), smoke ? 1L << 20 : 100L << 20);
@@ -189,6 +173,32 @@ int main(int argc, char** argv)
         many.push_back({p.name, [&, p] { return first_screen(p, dir.file("many"), names); }});
     report("paint_many", smoke ? "first screen, 100 files named" : "first screen, 10,000 files named",
            turns(many, runs), "<= 0.5");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool rc_only = argc > 2 && std::string(argv[2]) == "--rc";
+    TempDir dir;
+    std::vector<Peer> peers{{"kavro", kavro_binary(), {}}};
+    if (!smoke) {
+        if (std::string p = find_program("vim"); !p.empty())
+            peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n"}});
+        if (std::string p = find_program("nano"); !p.empty())
+            peers.push_back({"nano", p, {"--ignorercfiles"}});
+        if (std::string p = find_program("emacs"); !p.empty())
+            peers.push_back({"emacs", p, {"-nw", "-Q"}});
+        if (std::string p = find_program("jed"); !p.empty())
+            peers.push_back({"jed", p, {"-n"}});
+        if (std::string p = find_program("zile"); !p.empty())
+            peers.push_back({"zile", p, {"-q"}});
+    }
+    std::printf("first screen in an 80x24 terminal (medians of %d runs, the editors taking turns):\n", runs);
+    if (!rc_only)
+        peer_rows(dir, peers, runs, smoke);
 
     // The shipped start-up file against an empty one, on a small C file.
     dir.write("empty.rc", "");
