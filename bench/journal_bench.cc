@@ -40,7 +40,8 @@ namespace {
 
 long FILE_BYTES = 100L * 1024 * 1024; // 1 MB in a smoke run
 
-void generate(const std::string& path)
+// False when the file could not be written whole (a full disk).
+bool generate(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     WordLines prose;
@@ -52,6 +53,8 @@ void generate(const std::string& path)
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         written += static_cast<long>(line.size());
     }
+    out.close();
+    return out.good();
 }
 
 double median(std::vector<double> v)
@@ -183,7 +186,11 @@ int main(int argc, char** argv)
     if (only == "typing")
         return 0;
     std::string file = dir + "/kavro_journal_bench.txt";
-    generate(file);
+    if (!generate(file)) {
+        std::fprintf(stderr, "could not write %s\n", file.c_str());
+        std::filesystem::remove(file);
+        return 1;
+    }
     std::string folder = dir + "/kavro_journal_bench_state";
     std::printf("replace-all the -> THE in %ld MB (median of %d runs, journal written and synced):\n",
                 FILE_BYTES >> 20, runs);

@@ -248,14 +248,18 @@ LexResult lex_whole(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles,
     std::string_view text(lp->text(), static_cast<size_t>(lp->used));
     size_t shown = roles ? std::min(guard, text.size()) : 0;
     if (roles) {
-        bool kept = bs.point_roles.size() == shown && !bs.points.empty() && bs.points.back().at >= shown;
-        if (!kept) { // lexed from the start, the roles with it
+        if (bs.points.empty() || bs.points.back().at < shown) { // lexed from the start, the roles with it
             bs.points.clear();
             LexResult r = lex_line_from(*bs.syntax, text, start_point(bs, w), bs.points, POINT_EVERY, roles, guard);
             bs.point_roles.assign(roles, roles + shown);
             return r;
         }
-        std::copy(bs.point_roles.begin(), bs.point_roles.end(), roles);
+        if (bs.point_roles.size() == shown) {
+            std::copy(bs.point_roles.begin(), bs.point_roles.end(), roles);
+        } else { // the points were had without the roles
+            lex_from_word(bs, lp, w, true, roles, guard);
+            bs.point_roles.assign(roles, roles + shown);
+        }
     }
     LexPoint from = bs.points.empty() ? start_point(bs, w) : bs.points.back();
     return lex_line_from(*bs.syntax, text, from, bs.points, POINT_EVERY);

@@ -485,7 +485,8 @@ TEST_F(SyntaxColour, EditsInALongLineEndItAsLexingItWholeDoes)
     };
     const Edit edits[] = {
         {-1, " /*"}, {4096, "\""}, {8190, "\""}, {4096, "", 1}, {-1, "*/"}, {-3, "", 2}, {12285, "/*"},
-        {150001, "*/"}, {-1, "x"}, {8189, "", 1}, {4095, "\"*/\""}, {-2, "\""},
+        {150001, "*/"}, {-1, "x"}, {8189, "", 1}, {4095, "\"*/\""}, {-2, "\""}, {100, "/*"}, {-1, "y"},
+        {100, "", 2},   {-1, "z"}, {10000, "/*"}, {-1, "w"}, {10000, "", 2},
     };
     int in_comment = 0;
     for (const Edit& e : edits) {
@@ -502,11 +503,19 @@ TEST_F(SyntaxColour, EditsInALongLineEndItAsLexingItWholeDoes)
         ASSERT_GT(bs->starts.size(), 2u);
         EXPECT_EQ((bs->starts.get(2) & 0xFF) - 1, whole.state);
         in_comment += whole.state != 0;
+        // The coloured part's roles, kept with the points, as lexing it afresh gives them.
+        size_t count = 0;
+        const uint8_t* roles = line_roles(ed, *w, lp, count);
+        ASSERT_NE(roles, nullptr);
+        std::vector<uint8_t> fresh(count);
+        lex_line(*bs->syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
+                 static_cast<uint16_t>((start & 0xFF) - 1), "", fresh.data(), count, true);
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), roles));
         EXPECT_EQ(bs->point_line, 2);
         EXPECT_FALSE(bs->points.empty());
     }
     EXPECT_GE(in_comment, 2); // the edits open and close comments
-    EXPECT_LE(in_comment, 10);
+    EXPECT_LT(in_comment, static_cast<int>(std::size(edits)));
 }
 
 } // namespace
