@@ -230,6 +230,21 @@ LexResult lex_from_word(BufferSyntax& bs, const Line* lp, uint16_t w, bool colou
 constexpr int32_t POINTS_FROM = 64 << 10;
 constexpr size_t POINT_EVERY = 4 << 10;
 
+// The roles of the coloured part of line n (lp, from state word w): kept
+// with its points while a point at or past that part's end holds.
+void colour_part(BufferSyntax& bs, const Line* lp, int32_t n, uint16_t w, uint8_t* roles, size_t guard)
+{
+    size_t shown = std::min(guard, static_cast<size_t>(lp->used));
+    bool points_hold = n == bs.point_line && w == bs.point_start && !bs.points.empty() && bs.points.back().at >= shown;
+    if (points_hold && bs.point_roles.size() == shown) {
+        std::copy(bs.point_roles.begin(), bs.point_roles.end(), roles);
+        return;
+    }
+    lex_from_word(bs, lp, w, true, roles, guard);
+    if (points_hold)
+        bs.point_roles.assign(roles, roles + shown);
+}
+
 // Lexes line n, whose start state is known, whole. A long line goes on
 // from the last point that still holds, its coloured part's roles kept
 // while they do: typing at its end lexes what follows the last point.
@@ -254,12 +269,7 @@ LexResult lex_whole(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles,
             bs.point_roles.assign(roles, roles + shown);
             return r;
         }
-        if (bs.point_roles.size() == shown) {
-            std::copy(bs.point_roles.begin(), bs.point_roles.end(), roles);
-        } else { // the points were had without the roles
-            lex_from_word(bs, lp, w, true, roles, guard);
-            bs.point_roles.assign(roles, roles + shown);
-        }
+        colour_part(bs, lp, n, w, roles, guard);
     }
     LexPoint from = bs.points.empty() ? start_point(bs, w) : bs.points.back();
     return lex_line_from(*bs.syntax, text, from, bs.points, POINT_EVERY);
@@ -429,7 +439,7 @@ bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uin
     if ((static_cast<size_t>(n) < bs.starts.size() && !dirty) ||
         (used > guard && static_cast<size_t>(n) >= bs.starts.size())) {
         if (roles)
-            lex_from_word(bs, lp, w, true, roles, guard);
+            colour_part(bs, lp, n, w, roles, guard);
         return false;
     }
     return lex_known(bs, lp, n, roles, guard);
