@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 #include "rows.h"
+#include "scratch_dir.h"
 #include "word_lines.h"
 
 using kavro::bench::WordLines;
@@ -337,6 +338,8 @@ int main(int argc, char** argv)
         size_mb = 1;
         big = false;
     }
+    kavro::bench::ScratchDir scratch(dir);
+    dir = scratch.path();
     std::string kavro = std::string(KAVRO_BINARY_DIR) + "/kavro";
     std::string in = dir + "/kavro_bench_in.txt";
     std::string out = dir + "/kavro_bench_out.txt";

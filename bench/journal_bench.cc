@@ -30,6 +30,7 @@
 #include "host/posix/posix_journal_store.h"
 #include "search/replace.h"
 #include "rows.h"
+#include "scratch_dir.h"
 #include "word_lines.h"
 
 using namespace kavro;
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    kavro::bench::ScratchDir scratch(argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string());
+    const std::string& dir = scratch.path();
     int runs = smoke ? 1 : argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int keys = smoke ? 20 : 200;
     std::string only = argc > 3 ? argv[3] : "";
