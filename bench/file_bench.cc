@@ -5,7 +5,9 @@
 // write, a MAGIC replace with two groups and write, and the peak memory after
 // opening and after the replace-all. Every figure is printed beside the best
 // peer as a ratio, with the goal; cat, grep and sed show the limits.
-// With --1gb, open and search a 1 GB file as well.
+// Then what kavro's reading a file of 100,000 lines again costs (the old
+// lines are freed first) beside 10,000 other buffers, over the same beside
+// none: freeing a line costs what refers to it, not a look at every buffer. With --1gb, open and search a 1 GB file as well.
 //
 //   file_bench [--runs N] [--mb N] [--1gb] [--smoke] [directory]
 //   (default: 5 runs, 100 MB, the temporary directory; --smoke: one run of
@@ -302,6 +304,41 @@ void print_row(const char* key, const char* what, const std::map<std::string, Fi
     std::printf("  | goal %s%s\n", goal, limit.c_str());
 }
 
+// What it costs kavro to read a file of `lines` lines again (which frees
+// its lines first), with `others` more files named on the command line,
+// whose buffers are made but not read: the median time of starting, reading
+// it twice and leaving, less that of the same reading it once.
+double reread_seconds(const std::string& kavro, const std::string& dir, long lines, int others, int runs)
+{
+    std::string folder = dir + "/kavro_bench_many";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder + "/text.txt", std::ios::binary | std::ios::trunc);
+        WordLines prose;
+        for (long i = 0; i < lines; ++i)
+            out << prose.next() << '\n';
+    }
+    // Short names, so that the command stays within what one argument may hold.
+    std::string names;
+    for (int i = 0; i < others; ++i)
+        names += " " + std::to_string(i);
+    auto command = [&](const char* keys) {
+        return "cd " + folder + " && printf '" + keys + "' | " + kavro + " --batch text.txt" + names +
+               " >/dev/null 2>&1";
+    };
+    std::vector<double> once, twice;
+    for (int r = 0; r < runs; ++r) {
+        Run a = run(command("\\030\\003"));
+        Run b = run(command("\\030\\022text.txt\\r\\030\\003"));
+        if (a.seconds >= 0 && b.seconds >= 0) {
+            once.push_back(a.seconds);
+            twice.push_back(b.seconds);
+        }
+    }
+    std::filesystem::remove_all(folder);
+    return once.empty() ? -1 : std::max(0.0, median(twice) - median(once));
+}
+
 std::string limit_text(const char* program, const std::string& command)
 {
     if (!installed(program))
@@ -436,6 +473,18 @@ int main(int argc, char** argv)
         auto small = measure(peers, OPEN_QUIT, empty, out, "", runs);
         print_row("batch_35k", "batch start-up, open + quit, 35 KB", small, peers, false, 35, "<= 1.0", "");
         std::filesystem::remove(empty);
+    }
+    {
+        long reread_lines = smoke ? 1000 : 100000;
+        int others = smoke ? 100 : 10000;
+        double alone = reread_seconds(kavro, dir, reread_lines, 0, runs);
+        double beside = reread_seconds(kavro, dir, reread_lines, others, runs);
+        std::printf("%-48s kavro %7.3fs  beside none %.3fs  | ratio %.2f  | goal <= 1.2\n",
+                    ("reading " + std::to_string(reread_lines) + " lines again, beside " + std::to_string(others) +
+                     " buffers").c_str(),
+                    beside, alone, alone > 0 ? beside / alone : -1.0);
+        std::fflush(stdout);
+        kavro_ok = kavro_ok && alone >= 0 && beside >= 0;
     }
 
     if (big) {

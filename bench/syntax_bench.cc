@@ -5,6 +5,9 @@
 // character inside a comment that spans the file; kavro without colour
 // is the baseline of the first and the last. Then the bytes sent for a
 // typed character in a coloured line and the memory of the line states.
+// kavro's shipped kavro.rc numbers the lines as well: the peers run again
+// on the 100 MB file with numbers on too (vim "number", emacs
+// display-line-numbers, nano --linenumbers) for the rows with both on.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -252,13 +255,24 @@ int main(int argc, char** argv)
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
                             {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
     if (std::string p = smoke ? "" : find_program("vim"); !p.empty())
-        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on", "--cmd", "set number"},
-                         "G", "gg", "\x06", "i"});
+        peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on"}, "G", "gg", "\x06", "i"});
     if (std::string p = smoke ? "" : find_program("emacs"); !p.empty())
-        peers.push_back({"emacs", p, {"-nw", "-Q", "--eval", "(global-display-line-numbers-mode)"}, "\x1b>", "\x1b<",
-                         "\x16", ""});
+        peers.push_back({"emacs", p, {"-nw", "-Q"}, "\x1b>", "\x1b<", "\x16", ""});
     if (std::string p = smoke ? "" : find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
         peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
+    std::vector<Peer> numbered; // the peers with line numbers on as well
+    for (Peer p : peers) {
+        if (p.name == "vim")
+            p.args.insert(p.args.end(), {"--cmd", "set number"});
+        else if (p.name == "emacs")
+            p.args.insert(p.args.end(), {"--eval", "(global-display-line-numbers-mode)"});
+        else if (p.name == "nano")
+            p.args.push_back("--linenumbers");
+        else
+            continue;
+        p.name += "+nu";
+        numbered.push_back(p);
+    }
 
     if (argc > 2 && std::string(argv[2]) == "states") { // the editor's own figures alone
         StateFigures states = state_figures(dir.path() + "/big.c");
@@ -284,13 +298,34 @@ int main(int argc, char** argv)
         kavro::bench::row("syntax_line_end", who, line[p.name].end_ms);
         kavro::bench::row("syntax_comment_typing", who, comment[p.name].comment_typing_ms);
     }
-    auto best = [&](std::map<std::string, Figures>& m, double Figures::*what) {
+    for (const Peer& p : numbered) {
+        big[p.name] = measure(p, dir, "big.c", false);
+        std::printf("%-6s %10.1f %10.1f %10.1f %9ld KB | (100 MB only)\n", p.name.c_str(), big[p.name].open_ms,
+                    big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb);
+        std::fflush(stdout);
+    }
+    // For bench/goals, kavro (numbered by its start-up file) beside the numbered peers.
+    for (const auto& [name, f] : big)
+        if (name == "kavro" || (name.size() > 3 && name.compare(name.size() - 3, 3, "+nu") == 0)) {
+            kavro::bench::row("syntax_nu_open", name, f.open_ms);
+            kavro::bench::row("syntax_nu_end", name, f.end_ms);
+            kavro::bench::row("syntax_nu_pages", name, f.pages_ms);
+        }
+    // The peers without numbers, or with them (named "+nu").
+    auto best_of = [&](std::map<std::string, Figures>& m, bool numbers, auto what) {
         double b = -1;
-        for (auto& [name, f] : m)
-            if (name != "kavro" && name != "plain" && f.*what > 0 && (b < 0 || f.*what < b))
-                b = f.*what;
+        for (auto& [name, f] : m) {
+            bool nu = name.size() > 3 && name.compare(name.size() - 3, 3, "+nu") == 0;
+            double v = what(f);
+            if (name != "kavro" && name != "plain" && nu == numbers && v > 0 && (b < 0 || v < b))
+                b = v;
+        }
         return b;
     };
+    auto best = [&](std::map<std::string, Figures>& m, double Figures::*what) {
+        return best_of(m, false, [what](const Figures& f) { return f.*what; });
+    };
+    auto open_end = [](const Figures& f) { return f.open_ms > 0 && f.end_ms > 0 ? f.open_ms + f.end_ms : -1; };
     auto row = [](const char* work, double mine, double base, const char* goal) {
         if (mine > 0 && base > 0)
             std::printf("| %-58s | %9.1f | %9.1f | %5.2f | %s |\n", work, mine, base, mine / base, goal);
@@ -307,6 +342,12 @@ int main(int argc, char** argv)
     row("jump to the end and show it, 10 MB line, over the best peer", line["kavro"].end_ms,
         best(line, &Figures::end_ms), "<= 0.5");
     row("100 x page down, over the best peer", big["kavro"].pages_ms, best(big, &Figures::pages_ms), "<= 0.5");
+    row("open, jump to the end, coloured with numbers, over the best peer so", open_end(big["kavro"]),
+        best_of(big, true, open_end), "<= 0.5");
+    row("jump to the end alone, coloured with numbers, over the best peer so", big["kavro"].end_ms,
+        best_of(big, true, [](const Figures& f) { return f.end_ms; }), "<= 0.5");
+    row("100 x page down, coloured with numbers, over the best peer so", big["kavro"].pages_ms,
+        best_of(big, true, [](const Figures& f) { return f.pages_ms; }), "<= 0.5");
     row("typing in a comment spanning the file, over no colour", comment["kavro"].comment_typing_ms,
         comment["plain"].comment_typing_ms, "<= 2");
     long lines = 0;

@@ -149,7 +149,7 @@ Status fill_paragraph(Editor& ed, bool, int)
     undo_record_unlink(ed, first_number, lines, old_view);
     for (Line* lp = first, *stop = last_old->next; lp != stop;) {
         Line* next = lp->next;
-        line_free(ed, lp);
+        line_free(ed, b, lp);
         lp = next;
     }
     line_number_forget(b);

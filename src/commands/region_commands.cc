@@ -128,7 +128,8 @@ Status indent_lines(Editor& ed, bool f, int n, Indent how)
 
 // Undo entries name lines by number; once the lines above a narrowed
 // region come back, entries made while narrowed move down by their count.
-void shift_undo_lines(Buffer* b, int32_t by) { undo_shift_lines(b, by); }
+// False when memory ran out and the histories went instead.
+bool shift_undo_lines(Buffer* b, int32_t by) { return undo_shift_lines(b, by); }
 
 } // namespace
 
@@ -205,6 +206,7 @@ Status narrow_to_region(Editor& ed, bool, int)
     // Line numbers recorded before now would point into the wrong lines.
     undo_clear(ed, b);
     undo_note_renumbered(ed, b);
+    const int32_t shown = line_number(b, bottom) - line_number(b, top);
     if (top != b->first_line()) {
         b->narrow_top = b->first_line();
         top->prev->next = nullptr;
@@ -217,6 +219,7 @@ Status narrow_to_region(Editor& ed, bool, int)
         header->prev = bottom->prev;
         bottom->prev->next = header;
     }
+    b->line_count = shown;
     line_number_forget(b);
     for_each_window_of(ed.store, b, [&](TextWindow& w) {
         w.top_line = w.dot_line = top;
@@ -241,6 +244,7 @@ Status widen_from_region(Editor& ed, bool, int)
         return Status::False;
     }
     Line* header = b->header;
+    bool history_kept = true;
     if (Line* chain = b->narrow_top) {
         int32_t hidden = 0;
         Line* last = header;
@@ -255,7 +259,8 @@ Status widen_from_region(Editor& ed, bool, int)
         header->next = chain;
         chain->prev = header;
         b->narrow_top = nullptr;
-        shift_undo_lines(b, hidden);
+        b->line_count += hidden;
+        history_kept = shift_undo_lines(b, hidden);
     }
     if (Line* chain = b->narrow_bottom) {
         if (cw->dot_line == header) {
@@ -272,6 +277,7 @@ Status widen_from_region(Editor& ed, bool, int)
             lp->prev = last;
             last->next = lp;
             last = lp;
+            ++b->line_count;
         }
         last->next = header;
         header->prev = last;
@@ -281,7 +287,7 @@ Status widen_from_region(Editor& ed, bool, int)
     for_each_window_of(ed.store, b, [](TextWindow& w) { w.flags |= WIN_HARD | WIN_MODE; });
     b->flags &= static_cast<uint8_t>(~BUF_NARROWED);
     undo_note_renumbered(ed, b);
-    message_write(ed, "[Buffer is widened]");
+    message_write(ed, history_kept ? "[Buffer is widened]" : "[Buffer is widened; OUT OF MEMORY, undo history given up]");
     return Status::True;
 }
 

@@ -14,6 +14,7 @@
 #include "files/file_io.h"
 #include "files/file_names.h"
 #include "search/search.h"
+#include "text/line_edit.h"
 
 namespace kavro {
 
@@ -221,11 +222,9 @@ bool is_absolute(Editor& ed, const std::string& name)
 bool goto_line_number(Editor& ed, long n)
 {
     Buffer* b = ed.current_buffer();
-    Line* lp = b->first_line();
-    for (long k = 1; k < n && lp != b->header; ++k)
-        lp = lp->next;
-    if (n < 1 || lp == b->header)
+    if (n < 1 || n > b->line_count)
         return false;
+    Line* lp = line_at_number(b, static_cast<int32_t>(n));
     TextWindow* w = ed.current_window();
     w->dot_line = lp;
     w->dot_offset = 0;

@@ -1,10 +1,12 @@
 // The gutter of line numbers at the left of a text window ($linenums).
 //
 // The window's rows keep their text columns: the gutter only moves them
-// right on the screen. The number of the window's top line is asked of the
-// buffer's line-number cache, which the line primitives keep next to point,
-// so numbering costs the rows between point and the top, not the file; a
-// window that does not move keeps its number as lines come and go above it.
+// right on the screen. The number of the window's top line is counted from
+// the buffer's line-number cache, which the line primitives keep next to
+// point, or from the nearer end of the buffer, whose lines are counted, so
+// numbering costs the rows between the top and point or the end, not the
+// file; a window that does not move keeps its number as lines come and go
+// above it.
 #include <cassert>
 
 #include "display/display.h"

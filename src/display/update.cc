@@ -11,6 +11,7 @@
 #include "editor/wrap_rows.h"
 #include "text/chars.h"
 #include "text/column.h"
+#include "text/encoding.h"
 
 namespace kavro {
 
@@ -243,6 +244,7 @@ void restore_shifted_rows(Editor& ed, Screen& s)
     for (TextWindow* w = s.first_window; w; w = w->next) {
         if (!w->buffer || !w->top_line || soft_wrapping(ed, *w))
             continue;
+        EncodingOf encoding(ed.store, w->buffer);
         int h = window_height(ed, *w);
         const Line* header = w->buffer->header;
         const Line* lp = w->top_line;
@@ -278,6 +280,7 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
         // A move within a line may take point off the rows of a wrapped window.
         if ((!w->flags && !soft_wrapping(ed, *w)) || !w->buffer || !w->dot_line)
             continue;
+        EncodingOf encoding(ed.store, w->buffer); // each window in the encoding of its buffer
         reframe_window(ed, *w);
         if (gutter_prepare(ed, *w))
             w->flags |= WIN_HARD;
@@ -304,6 +307,7 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
     }
     TextWindow* w = ed.store.current_window;
     if (front && w && w->buffer && w->dot_line && w->top_line) {
+        EncodingOf encoding(ed.store, w->buffer);
         place_point(ed, *w);
         if (w->flags & WIN_HARD) {
             rebuild_all_rows(ed, *w);

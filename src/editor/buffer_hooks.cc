@@ -5,21 +5,30 @@
 // did (switched buffers, moved between windows, searched).
 #include "editor/bindings.h"
 #include "editor/editor.h"
+#include "text/encoding.h"
 #include "text/text_store.h"
 
 namespace kavro {
 
 namespace {
 
+// Walks in from both ends at once: a line near either end is found at once.
 bool line_in(const Buffer* b, const Line* lp)
 {
-    const Line* p = b->header;
-    do {
-        if (p == lp)
+    if (lp == b->header)
+        return true;
+    const Line* down = b->header->next;
+    const Line* up = b->header->prev;
+    if (down == b->header)
+        return false; // no lines
+    for (;;) {
+        if (down == lp || up == lp)
             return true;
-        p = p->next;
-    } while (p != b->header);
-    return false;
+        if (down == up || down->next == up)
+            return false; // every line is looked at
+        down = down->next;
+        up = up->prev;
+    }
 }
 
 // Point and the marks lie in b (a mark may be unset).
@@ -71,6 +80,7 @@ void show_in(Editor& ed, TextWindow* w, Buffer* b, const Position* at, bool coun
             }
         });
         w->buffer = b;
+        w->top_line = nullptr; // a line of the buffer it showed, not of b
         if (counted)
             ++b->window_count;
         if (!at || !position_in(b, *at))
@@ -132,6 +142,7 @@ Status run_buffer_hook(Editor& ed, Hook h)
     ed.current_screen()->current_window = back;
     ts.window_list = ed.current_screen()->first_window;
     ts.current_buffer = target;
+    take_encoding(ts, target);
     if (ed.up.mark_all_mode_lines)
         ed.up.mark_all_mode_lines(ed);
     return s;

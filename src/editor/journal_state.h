@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "text/undo.h"
 
@@ -58,6 +59,13 @@ struct JournalState : ChangeObserver {
     std::optional<std::string> session;
     std::chrono::steady_clock::time_point last_sync{};
     std::unordered_map<const Buffer*, std::unique_ptr<BufferJournal>> journals;
+    // The copy of a text that is being written into its file where it
+    // stands, when the buffer's own journal does not hold it (see
+    // journal_before_rewrite), held open while the write lasts; and the
+    // copies a failed write left, until their file is saved whole.
+    std::string rewrite_copy;
+    int rewrite_handle = -1;
+    std::vector<std::string> rewrite_kept;
     // The journal of the buffer changed last, found without a look-up.
     const Buffer* last_buffer = nullptr;
     BufferJournal* last_journal = nullptr;

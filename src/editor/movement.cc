@@ -6,6 +6,7 @@
 #include "editor/wrap_rows.h"
 #include "text/chars.h"
 #include "text/column.h"
+#include "text/line_edit.h"
 #include "text/word_chars.h"
 
 namespace kavro {
@@ -234,7 +235,13 @@ Status goto_line(Editor& ed, bool f, int n)
     w->dot_line = w->buffer->first_line();
     w->dot_offset = 0;
     w->flags |= WIN_MOVE;
-    return next_line(ed, f, n - 1);
+    if (w->dot_line == w->buffer->header)
+        return next_line(ed, f, n - 1);
+    // As n - 1 lines down from the first, but from the nearer end.
+    take_goal_column(ed);
+    w->dot_line = line_at_number(w->buffer, n);
+    w->dot_offset = offset_for_goal(ed, w->dot_line);
+    return Status::True;
 }
 
 Status next_page(Editor& ed, bool f, int n)

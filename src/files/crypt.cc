@@ -12,15 +12,14 @@ namespace {
 
 constexpr int32_t SALT_WRAP = 20857;
 
-// Overwrites a secret before its memory is given back.
-void wipe(std::string& s)
+} // namespace
+
+void wipe_secret(std::string& s)
 {
     for (char& c : s)
         c = '\0';
     s.clear();
 }
-
-} // namespace
 
 void crypt_text(Editor& ed, char* text, size_t length)
 {
@@ -56,9 +55,27 @@ void set_buffer_key(Editor& ed, Buffer* b, std::string typed)
         typed.resize(MAX_CRYPT_KEY);
     crypt_text(ed, nullptr, 0);
     crypt_text(ed, typed.data(), typed.size());
-    wipe(b->crypt_key);
+    wipe_secret(b->crypt_key);
     b->crypt_key = typed;
-    wipe(typed);
+    wipe_secret(typed);
+}
+
+void crypt_with_key(Editor& ed, const Buffer& b, char* text, size_t length)
+{
+    FileState& fs = ed.files;
+    int32_t key_state = fs.crypt_key_state;
+    int32_t salt = fs.crypt_salt;
+    // As prepare_encryption starts: the stored key deciphered gives the
+    // typed one, and enciphered again leaves the state as after it.
+    std::string key = b.crypt_key;
+    crypt_text(ed, nullptr, 0);
+    crypt_text(ed, key.data(), key.size());
+    crypt_text(ed, nullptr, 0);
+    crypt_text(ed, key.data(), key.size());
+    wipe_secret(key);
+    crypt_text(ed, text, length);
+    fs.crypt_key_state = key_state;
+    fs.crypt_salt = salt;
 }
 
 Status set_encryption_key(Editor& ed, bool, int)
@@ -69,7 +86,7 @@ Status set_encryption_key(Editor& ed, bool, int)
     Status s = prompt_reply(ed, "Encryption String: ", key, MAX_CRYPT_KEY);
     ed.vars.disinp = echo;
     if (s != Status::True) {
-        wipe(key);
+        wipe_secret(key);
         return s;
     }
     set_buffer_key(ed, ed.current_buffer(), std::move(key));

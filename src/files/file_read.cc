@@ -17,6 +17,7 @@
 #include "files/file_names.h"
 #include "files/journal.h"
 #include "files/plain_files.h"
+#include "text/encoding.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -106,11 +107,12 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         Line* header = b->header;
         // The journal's hash of the text is taken while each line is at hand.
         bool hashing = ed.journal.enabled;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash](Line* lp) {
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [b, header, hashing, &hash](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
             header->prev = lp;
+            ++b->line_count;
             if (hashing) {
                 hash.hash = journal_hash_line(hash.hash, lp->text(), static_cast<size_t>(lp->used));
                 hash.size += lp->used + 1;
@@ -125,6 +127,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
         const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
+        encoding_from_text(ed.store, b); // where files choose their encoding
         b->number_line = nullptr; // lines were linked past the line primitives
         message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }
@@ -184,12 +187,13 @@ Status insert_file_here(Editor& ed, const std::string& name)
     Line* before = at;
     int32_t first_number = line_number(b, held);
     int count = 0;
-    FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", count, [&at](Line* lp) {
+    FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", count, [&at, b](Line* lp) {
         lp->prev = at;
         lp->next = at->next;
         at->next->prev = lp;
         at->next = lp;
         at = lp;
+        ++b->line_count;
     });
     close_file(ed);
     b->number_line = nullptr; // the lines after the insertion have new numbers

@@ -45,6 +45,7 @@ struct WriteUnwind {
             sys.release_temporary();
             if (held)
                 sys.release_signals();
+            journal_after_rewrite(ed, false);
             ed.term.ops->key_open();
         } catch (...) {
         }
@@ -182,17 +183,44 @@ void copy_owner_and_mode(FileSystem& sys, int fd, const FileInfo& old)
     sys.set_mode(fd, mode);
 }
 
+// The line end the current buffer is written with.
+const char* written_line_end(Editor& ed, FileSystem& sys)
+{
+    Buffer* b = ed.current_buffer();
+    return !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
+}
+
 // The bytes the current buffer makes in its file, so that room for them can
 // be reserved before an old file is written over.
 int64_t written_size(Editor& ed, FileSystem& sys)
 {
     Buffer* b = ed.current_buffer();
-    const char* end = !ed.vars.lterm.empty() ? ed.vars.lterm.c_str() : b->line_end ? b->line_end : sys.text_line_end();
-    int64_t per_line = static_cast<int64_t>(std::strlen(end));
+    int64_t per_line = static_cast<int64_t>(std::strlen(written_line_end(ed, sys)));
     int64_t size = 0;
     for (Line* lp = b->first_line(); lp != b->header; lp = lp->next)
         size += lp->used + per_line;
     return size;
+}
+
+// Before the text goes into the file `name` where it stands, a complete
+// copy of it: the journal's, or for an encrypted buffer (never journaled
+// in clear) the enciphered bytes the file is about to hold. Its path, or "".
+std::string keep_copy_before_rewrite(Editor& ed, FileSystem& sys, const std::string& name)
+{
+    Buffer* b = ed.current_buffer();
+    if (!(b->modes & MODE_CRYPT))
+        return journal_before_rewrite(ed, b, name);
+    if (!journal_store(ed) || b->crypt_key.empty())
+        return "";
+    const char* end = written_line_end(ed, sys);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(written_size(ed, sys)));
+    for (Line* lp = b->first_line(); lp != b->header; lp = lp->next) {
+        bytes.append(lp->text(), static_cast<size_t>(lp->used));
+        bytes += end; // outside the cipher's characters: enciphered whole, as line by line
+    }
+    crypt_with_key(ed, *b, bytes.data(), bytes.size());
+    return journal_keep_encrypted(ed, name, bytes);
 }
 
 } // namespace
@@ -245,13 +273,13 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
 
     // Without safe save an existing file is written where it stands, but
     // only once the room for the new text is reserved: a full disk must not
-    // cost the old text. Meanwhile the journal holds the whole text, and the
-    // signals that end the program wait until the file is whole.
+    // cost the old text. Meanwhile a journal holds the whole text (also
+    // with journaling off: see journal_before_rewrite), and the signals that
+    // end the program wait until the file is whole.
     Buffer* b = ed.current_buffer();
-    bool own_file = name == b->file_name; // its journal is the buffer's
     bool in_place = exists && !safe && !appending;
     int64_t size = in_place ? written_size(ed, *sys) : 0;
-    std::string journal = in_place && own_file ? journal_before_rewrite(ed, b) : "";
+    std::string journal = in_place && !old.is_special ? keep_copy_before_rewrite(ed, *sys, name) : "";
     bool held = in_place || (appending && exists);
     if (held)
         sys->hold_signals();
@@ -316,13 +344,19 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
             mark_all_mode_lines(ed);
             if (journal.empty())
                 message_write(ed, "Write I/O error: the file may be cut short; the buffer keeps its text");
+            else if (b->modes & MODE_CRYPT)
+                message_write(ed, "Write I/O error: the file may be cut short; its text is kept, encrypted, in %s",
+                              journal.c_str());
             else
                 message_write(ed, "Write I/O error: the file may be cut short; its text is kept in %s",
                               journal.c_str());
         }
+        journal_after_rewrite(ed, false);
         return give_up();
     }
 
+    if (in_place)
+        journal_after_rewrite(ed, true); // the file is whole
     std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "") + note;
     bool failed = false;
     // A file with several names is written into place from the complete
@@ -361,14 +395,14 @@ Status write_buffer(Editor& ed, const std::string& name, const char* mode)
         // till then, and the journal holds the whole text against a crash.
         sys->hold_signals();
         sys->release_temporary();
-        if (own_file)
-            journal_before_rewrite(ed, b);
+        keep_copy_before_rewrite(ed, *sys, name);
         if (ed.vars.ssave == 2)
             failed = !copy_to_backup(ed, *sys, target, backup_name(target));
         if (!failed)
             failed = !copy_into_place(*sys, temp, target);
         if (!failed)
             sys->unlink(temp);
+        journal_after_rewrite(ed, !failed);
     }
     if (failed)
         m += ", saved as " + temp;

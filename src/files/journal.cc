@@ -22,7 +22,9 @@
 #include "editor/message_line.h"
 #include "editor/prompt.h"
 #include "editor/windows.h"
+#include "files/crypt.h"
 #include "files/file_commands.h"
+#include "text/encoding.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -34,6 +36,9 @@ constexpr char MAGIC[] = "KAVROJ1\n";
 constexpr size_t MAGIC_SIZE = sizeof MAGIC - 1;
 constexpr const char* JOURNAL_SUFFIX = ".kj";
 constexpr const char* KEPT_SUFFIX = ".kept";
+// The exact bytes an encrypted buffer is writing into its file where it
+// stands, kept until the file is whole: such a text is never journaled.
+constexpr const char* ENCRYPTED_COPY_SUFFIX = "-write.kx";
 
 enum Record : char {
     REC_HEADER = 'H',
@@ -752,23 +757,27 @@ bool go_to(Editor& ed, int32_t line, int32_t offset)
     return true;
 }
 
-// Inserts whole lines before the line that holds point (at offset 0).
-bool insert_lines(Editor& ed, Reader& r, uint64_t count)
+// Inserts a whole line before the line that holds point (at offset 0).
+bool insert_line(Editor& ed, std::string_view text)
 {
     Buffer* b = ed.current_buffer();
     TextWindow* w = ed.current_window();
+    if (w->dot_line == b->header) {
+        if (!ok(text.empty() ? insert_newline(ed) : insert_bytes(ed, text)))
+            return false;
+        w->dot_line = b->header;
+        w->dot_offset = 0;
+        return true;
+    }
+    return ok(insert_bytes(ed, text)) && ok(insert_newline(ed));
+}
+
+bool insert_lines(Editor& ed, Reader& r, uint64_t count)
+{
     for (uint64_t i = 0; i < count; ++i) {
         std::string_view text = r.bytes();
-        if (!r.ok)
+        if (!r.ok || !insert_line(ed, text))
             return false;
-        if (w->dot_line == b->header) {
-            if (!ok(text.empty() ? insert_newline(ed) : insert_bytes(ed, text)))
-                return false;
-            w->dot_line = b->header;
-            w->dot_offset = 0;
-        } else if (!ok(insert_bytes(ed, text)) || !ok(insert_newline(ed))) {
-            return false;
-        }
     }
     return true;
 }
@@ -918,13 +927,41 @@ bool names_key(const std::string& name, const std::string& key)
                              ends_with(name, JOURNAL_SUFFIX) && name.find(SESSION_MARK, stem.size()) == std::string::npos);
 }
 
+// True when the name is one that an editor gives an encrypted copy of the file `key`.
+bool names_encrypted_copy(const std::string& name, const std::string& key)
+{
+    std::string plain = name_for_key(key);
+    std::string stem = plain.substr(0, plain.size() - 3) + SESSION_MARK;
+    return name.size() > stem.size() + std::strlen(ENCRYPTED_COPY_SUFFIX) && name.compare(0, stem.size(), stem) == 0 &&
+           ends_with(name, ENCRYPTED_COPY_SUFFIX) && name.find(SESSION_MARK, stem.size()) == std::string::npos;
+}
+
+// The file's name in the name of its journal or copy ("" for a buffer's).
+std::string name_decoded(const std::string& name)
+{
+    std::string encoded = name.substr(0, std::min(name.find(SESSION_MARK), name.rfind('.')));
+    if (encoded.empty() || encoded[0] == '=')
+        return "";
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::string out;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            out += static_cast<char>(digit(encoded[i + 1]) * 16 + digit(encoded[i + 2]));
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
 // The journals of this key that wait for recovery, the newest first: none
 // of this editor's own, none that a running editor holds.
-std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
+template <class F> std::vector<std::string> newest_first_not_in_use(JournalStore& st, F wanted)
 {
     std::vector<std::pair<std::string, std::string>> found; // when, name
     for (const std::string& name : st.list()) {
-        if (names_key(name, key) && !st.in_use(name) && !own_journal(ed.journal, name))
+        if (wanted(name) && !st.in_use(name))
             found.emplace_back(st.modified_text(name), name);
     }
     std::sort(found.begin(), found.end(), std::greater<>());
@@ -934,11 +971,141 @@ std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const st
     return names;
 }
 
+std::vector<std::string> waiting_journals(Editor& ed, JournalStore& st, const std::string& key)
+{
+    return newest_first_not_in_use(
+        st, [&](const std::string& name) { return names_key(name, key) && !own_journal(ed.journal, name); });
+}
+
+// Tells of journals of the file that wait while journaling is off, which
+// would otherwise be passed over without a word.
+void name_waiting_journals(Editor& ed, const Buffer& b)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st)
+        return;
+    if (!waiting_journals(ed, *st, key_of(b)).empty())
+        message_write(ed, "[Unsaved text of this file waits in a journal: -R or M-X list-journals]");
+}
+
+// The encrypted copies of the file that wait, the newest first: none that
+// a running editor writes.
+std::vector<std::string> waiting_encrypted_copies(Editor& ed, JournalStore& st, const std::string& key)
+{
+    return newest_first_not_in_use(st, [&](const std::string& name) {
+        return names_encrypted_copy(name, key) && name != ed.journal.rewrite_copy;
+    });
+}
+
+// Puts the text of an encrypted copy, deciphered with the buffer's key, in
+// the place of the current buffer's text, in lines as reading the file
+// makes them. The copy stays until the file is saved whole.
+Status restore_encrypted_copy(Editor& ed, Buffer* b, JournalStore& st, const std::string& name)
+{
+    std::string bytes;
+    if (!st.read(name, bytes)) {
+        message_write(ed, "[Cannot read %s: %s]", (st.folder() + name).c_str(), st.error().c_str());
+        return Status::False;
+    }
+    Status s = clear_buffer(ed, b);
+    if (s != Status::True)
+        return s;
+    crypt_with_key(ed, *b, bytes.data(), bytes.size());
+    go_to(ed, 1, 0);
+    size_t crlf = 0, lf = 0;
+    bool fits = true;
+    for (size_t at = 0; at < bytes.size() && fits;) {
+        size_t nl = bytes.find('\n', at);
+        size_t n = (nl == std::string::npos ? bytes.size() : nl) - at;
+        if (nl != std::string::npos)
+            ++(n > 0 && bytes[at + n - 1] == '\r' ? crlf : lf);
+        while (n > 0 && bytes[at + n - 1] == '\r')
+            --n;
+        fits = insert_line(ed, std::string_view(bytes.data() + at, n));
+        at = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    wipe_secret(bytes);
+    b->line_end = crlf > 0 && lf == 0 ? "\r\n" : lf > 0 && crlf == 0 ? "\n" : nullptr;
+    b->flags |= BUF_CHANGED;
+    mark_all_mode_lines(ed);
+    go_to(ed, 1, 0);
+    if (!fits) {
+        message_write(ed, "[Cannot recover all of %s]", (st.folder() + name).c_str());
+        return Status::False;
+    }
+    std::vector<std::string>& kept = ed.journal.rewrite_kept;
+    if (std::find(kept.begin(), kept.end(), name) == kept.end())
+        kept.push_back(name);
+    return Status::True;
+}
+
+// Names the newest encrypted copy of the file that waits; where the buffer
+// has its key and a journal would be offered, offers to recover it.
+void offer_encrypted_copy(Editor& ed, Buffer* b, const std::string& file)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st || (b->flags & BUF_HIDDEN))
+        return;
+    std::vector<std::string> copies = waiting_encrypted_copies(ed, *st, file);
+    if (copies.empty())
+        return;
+    const std::string& copy = copies[0];
+    JournalState& js = ed.journal;
+    // A buffer opened read-only keeps its text: recover-journal takes the copy aside.
+    if ((b->modes & MODE_CRYPT) && !(b->modes & MODE_VIEW) && !b->crypt_key.empty() &&
+        (js.enabled || js.recover_without_asking) && b == ed.current_buffer() &&
+        (js.recover_without_asking ||
+         ed.host.ask_yes_no(ed, "Recover the text from its encrypted copy of " + st->modified_text(copy)) == 1) &&
+        restore_encrypted_copy(ed, b, *st, copy) == Status::True) {
+        message_write(ed, "[Recovered the whole text from its encrypted copy, which goes once the file is saved]");
+        return;
+    }
+    message_write(ed, "[The whole text waits, encrypted, in %s]", (st->folder() + copy).c_str());
+}
+
+// A new current buffer for a recovered text, named after the file or
+// buffer (`bname` becomes its name, "notes.txt.recovered"); null, said so,
+// when there can be none.
+Buffer* new_recovery_buffer(Editor& ed, std::string& bname)
+{
+    bname = bname.substr(0, MAX_BUFFER_NAME - 10) + ".recovered";
+    make_unique_buffer_name(ed, bname);
+    Buffer* b = find_buffer(ed, bname, true, 0);
+    if (!b || switch_to_buffer(ed, b) != Status::True) {
+        message_write(ed, "Cannot create buffer");
+        return nullptr;
+    }
+    return b;
+}
+
+// Reads an encrypted copy into a new buffer of its own in CRYPT mode,
+// asking for the key as reading an encrypted file does.
+Status recover_encrypted_aside(Editor& ed, JournalStore& st, const std::string& name)
+{
+    std::string of = name_decoded(name);
+    std::string bname = of.empty() ? std::string("encrypted") : make_buffer_name(ed, of);
+    Buffer* b = new_recovery_buffer(ed, bname);
+    if (!b)
+        return Status::False;
+    b->modes |= MODE_CRYPT;
+    mark_all_mode_lines(ed);
+    Status s = prepare_encryption(ed);
+    ed.files.crypting = false;
+    if (s != Status::True)
+        return s;
+    s = restore_encrypted_copy(ed, b, st, name);
+    if (s == Status::True)
+        message_write(ed, "[Recovered the whole text into %s; the copy goes once the file is saved]", bname.c_str());
+    return s;
+}
+
 // Replays a journal into a new buffer of its own, from the file's text as
 // it is now (or the text the journal holds): the file and its buffer are
 // never touched. The journal goes once the buffer's own journal holds it.
 Status recover_aside(Editor& ed, JournalStore& st, const std::string& name)
 {
+    if (ends_with(name, ENCRYPTED_COPY_SUFFIX))
+        return recover_encrypted_aside(ed, st, name);
     std::string bytes;
     if (!st.read(name, bytes)) {
         message_write(ed, "[Cannot read the journal %s: %s]", name.c_str(), st.error().c_str());
@@ -951,19 +1118,16 @@ Status recover_aside(Editor& ed, JournalStore& st, const std::string& name)
     }
     bool of_file = p.key[0] != '=';
     std::string bname = (of_file ? make_buffer_name(ed, p.key) : p.key.substr(1));
-    bname = bname.substr(0, MAX_BUFFER_NAME - 10) + ".recovered";
-    make_unique_buffer_name(ed, bname);
-    Buffer* b = find_buffer(ed, bname, true, 0);
-    if (!b || switch_to_buffer(ed, b) != Status::True) {
-        message_write(ed, "Cannot create buffer");
+    Buffer* b = new_recovery_buffer(ed, bname);
+    if (!b)
         return Status::False;
-    }
     bool changed_since = false;
     if (of_file && p.base == BASE_FILE) {
         if (insert_file_here(ed, p.key) != Status::True) {
             message_write(ed, "[Cannot read %s, whose text the changes were made to]", p.key.c_str());
             return Status::False;
         }
+        encoding_from_text(ed.store, b); // as the file reads
         int64_t size = 0;
         changed_since = journal_text_hash(b, size) != p.base_hash || static_cast<uint64_t>(size) != p.base_size;
     }
@@ -1185,6 +1349,10 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
         j.base_hash = hash->hash;
         j.base_size = hash->size;
     }
+    if (whole && !b->file_name.empty())
+        offer_encrypted_copy(ed, b, b->file_name);
+    if (!ed.journal.enabled && journaled(*b) && whole)
+        name_waiting_journals(ed, *b);
     if (!ed.journal.enabled || !journaled(*b) || !whole)
         return;
     journal_offer_buffer(ed, b);
@@ -1300,7 +1468,10 @@ Status journal_recover(Editor& ed, Buffer* b, const std::string& name)
     // Held open from now on, so that no other editor offers it meanwhile.
     if (!j.name.empty() && !j.broken)
         j.handle = st->open(j.name);
-    message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
+    if (p.base == BASE_EMPTY && p.changes == 0)
+        message_write(ed, "[Recovered the whole text]"); // kept while it was written into its file
+    else
+        message_write(ed, "[Recovered %d changes]", static_cast<int>(p.changes));
     return Status::True;
 }
 
@@ -1318,6 +1489,15 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
 {
     BufferJournal& j = journal_of(ed.journal, *b);
     drop(journal_store(ed), j);
+    // A copy that a failed write into the file left is no longer needed.
+    std::vector<std::string>& kept = ed.journal.rewrite_kept;
+    for (auto it = kept.begin(); whole && it != kept.end();)
+        if ((names_key(*it, name) || names_encrypted_copy(*it, name)) && journal_store(ed)) {
+            journal_store(ed)->remove(*it);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
     j.base_file = whole ? name : "";
     // The text is hashed now, while it is fresh from the write, not on the next keystroke.
     j.base_hashed = whole && ed.journal.enabled && journaled(*b);
@@ -1325,14 +1505,94 @@ void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole)
         j.base_hash = journal_text_hash(b, j.base_size);
 }
 
-std::string journal_before_rewrite(Editor& ed, Buffer* b)
+namespace {
+
+// The journal that holds, for a write into the file `key` alone, the text
+// the buffer writes (its lines as they stand), whole from an empty text.
+std::string text_journal(const Buffer& b, const std::string& key)
+{
+    BufferJournal j;
+    begin_frame(j);
+    std::string& out = j.pending;
+    out += REC_HEADER;
+    put_bytes(out, key);
+    out += BASE_EMPTY;
+    uint64_t count = 0;
+    for (const Line* lp = b.first_line(); lp != b.header; lp = lp->next)
+        ++count;
+    if (count > 0) {
+        out += REC_LINES;
+        put_varint(out, 1);
+        put_varint(out, count);
+        for (const Line* lp = b.first_line(); lp != b.header; lp = lp->next)
+            put_bytes(out, std::string_view(lp->text(), static_cast<size_t>(lp->used)));
+    }
+    seal_frame(j);
+    return std::move(j.pending);
+}
+
+// The name of that journal: beside this editor's own for the file, never it.
+std::string rewrite_copy_name(Editor& ed, JournalStore& st, const std::string& key)
+{
+    return with_session(name_for_key(key), session_of(ed, st) + "-write");
+}
+
+std::string encrypted_copy_name(Editor& ed, JournalStore& st, const std::string& key)
+{
+    std::string name = rewrite_copy_name(ed, st, key);
+    return name.substr(0, name.size() - std::strlen(JOURNAL_SUFFIX)) + ".kx";
+}
+
+} // namespace
+
+void journal_after_rewrite(Editor& ed, bool whole)
+{
+    JournalState& js = ed.journal;
+    JournalStore* st = journal_store(ed);
+    if (js.rewrite_copy.empty() || !st)
+        return;
+    if (js.rewrite_handle >= 0)
+        st->close(js.rewrite_handle);
+    js.rewrite_handle = -1;
+    if (whole)
+        st->remove(js.rewrite_copy);
+    else if (std::find(js.rewrite_kept.begin(), js.rewrite_kept.end(), js.rewrite_copy) == js.rewrite_kept.end())
+        js.rewrite_kept.push_back(js.rewrite_copy);
+    js.rewrite_copy.clear();
+}
+
+namespace {
+
+// Keeps the bytes under that name for a write alone, synced and held while it lasts.
+std::string keep_for_write(Editor& ed, JournalStore& st, const std::string& copy, const std::string& bytes)
+{
+    JournalState& js = ed.journal;
+    journal_after_rewrite(ed, false);
+    if (!st.replace(copy, bytes)) {
+        message_write(ed, "[Cannot write the journal: %s]", st.error().c_str());
+        return "";
+    }
+    js.rewrite_copy = copy;
+    js.rewrite_handle = st.open(copy);
+    return st.folder() + copy;
+}
+
+} // namespace
+
+std::string journal_keep_encrypted(Editor& ed, const std::string& name, const std::string& bytes)
 {
     JournalStore* st = journal_store(ed);
-    if (!ed.journal.enabled || !st || !journaled(*b))
+    return st ? keep_for_write(ed, *st, encrypted_copy_name(ed, *st, name), bytes) : "";
+}
+
+std::string journal_before_rewrite(Editor& ed, Buffer* b, const std::string& name)
+{
+    JournalStore* st = journal_store(ed);
+    if (!st || !journaled(*b))
         return "";
     BufferJournal& j = journal_of(ed.journal, *b);
-    if (j.broken)
-        return "";
+    if (!ed.journal.enabled || j.broken || name != b->file_name)
+        return keep_for_write(ed, *st, rewrite_copy_name(ed, *st, name), text_journal(*b, name));
     // Started afresh from an empty text, the journal holds the whole text
     // and no longer depends on the file it is about to replace.
     j.base_file.clear();
@@ -1376,6 +1636,13 @@ Status list_journals(Editor& ed, bool, int)
     std::vector<std::string> lines = {"Journals in " + st->folder(), ""};
     for (const std::string& name : st->list()) {
         bool waiting = ends_with(name, JOURNAL_SUFFIX);
+        if (ends_with(name, ENCRYPTED_COPY_SUFFIX)) {
+            std::string state = name == ed.journal.rewrite_copy ? "this session" : st->in_use(name) ? "in use" : "waiting";
+            std::string line = st->modified_text(name) + "  " + state;
+            line.resize(std::max<size_t>(line.size() + 2, 36), ' ');
+            lines.push_back(line + name_decoded(name) + "  (encrypted copy)  " + name);
+            continue;
+        }
         if (!waiting && !ends_with(name, KEPT_SUFFIX))
             continue;
         std::string bytes;

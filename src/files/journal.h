@@ -41,11 +41,25 @@ void journal_file_read(Editor& ed, Buffer* b, const std::string& name, bool whol
 // The buffer was written to a file and counts as unchanged: its journal goes.
 // `whole` when the file now holds exactly the buffer's text.
 void journal_saved(Editor& ed, Buffer* b, const std::string& name, bool whole);
-// The buffer's file is about to be written where it stands: its journal
-// starts afresh with the whole text, on disk before this returns, so that a
-// file cut by a crash or a failure is no obstacle to recovering it. The
-// journal's path, or "" when the buffer is not journaled.
-std::string journal_before_rewrite(Editor& ed, Buffer* b);
+// The buffer's text is about to be written into the file `name` where it
+// stands: the text goes to a journal first, on disk before this returns, so
+// that a file cut by a crash, a kill or a failure is no obstacle to
+// recovering it. With journaling on and the buffer's own file, its journal
+// starts afresh with the whole text; else a journal of that file holds the
+// text for the write alone (journaling off, as in batch mode, or another
+// file), and the next start on the file offers or names it. The journal's
+// path, or "" when the text cannot be journaled (an encrypted buffer: see
+// journal_keep_encrypted).
+std::string journal_before_rewrite(Editor& ed, Buffer* b, const std::string& name);
+// The same for an encrypted buffer, whose text never goes to disk in clear:
+// `bytes`, exactly what the file `name` is about to hold, enciphered, are
+// kept as its copy (`<file>~<pid>-write.kx` in the journal folder, the
+// user's alone), which the next start on the file names or, with the key,
+// offers to recover. The copy's path, or "" when it could not be kept.
+std::string journal_keep_encrypted(Editor& ed, const std::string& name, const std::string& bytes);
+// The write that journal_before_rewrite began has ended: a journal made for
+// it alone goes when the file is whole, and stays when not.
+void journal_after_rewrite(Editor& ed, bool whole);
 // Offers to recover the journal of a buffer without a file.
 void journal_offer_buffer(Editor& ed, Buffer* b);
 // Leaving after the user agreed to lose the unsaved changes: every journal goes.

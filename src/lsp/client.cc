@@ -128,6 +128,15 @@ int64_t text_size(const Buffer* b)
     return n;
 }
 
+// Whether the text is larger than limit; it counts no further than that.
+bool larger_than(const Buffer* b, int64_t limit)
+{
+    int64_t n = 0;
+    for (const Line* lp = b->first_line(); lp != b->header && n <= limit; lp = lp->next)
+        n += lp->used + 1;
+    return n > limit;
+}
+
 std::string buffer_text(const Buffer* b)
 {
     std::string out;
@@ -443,8 +452,7 @@ LspDocument* attach(Editor& ed, Buffer* b, bool say)
             message_write(ed, "[No language servers on this host]");
         return nullptr;
     }
-    int64_t size = text_size(b);
-    if (size > ed.lsp.max_size) {
+    if (larger_than(b, ed.lsp.max_size)) {
         message_write(ed, "[%s is larger than $lspmaxsize: not given to %s]", name, cfg.name);
         return nullptr;
     }

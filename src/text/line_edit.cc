@@ -67,8 +67,30 @@ void set_number(Buffer* b, Line* lp, int32_t number)
     }
 }
 
-// Moves every reference to lp onto its successor, unlinks and frees it.
-void release_line(TextCore& ed, Line* lp)
+#ifndef NDEBUG
+// Whether a window or a saved position of a buffer other than b refers to lp.
+bool referred_elsewhere(TextStore& ts, const Buffer* b, const Line* lp)
+{
+    auto refers = [lp](const Position& p) {
+        if (p.dot_line == lp)
+            return true;
+        for (const Line* m : p.mark_lines)
+            if (m == lp)
+                return true;
+        return false;
+    };
+    bool found = false;
+    for_each_window(ts, [&](TextWindow& w) { found |= w.buffer != b && (w.top_line == lp || refers(w)); });
+    int looked = 0;
+    for (const Buffer* o = ts.buffer_list; o && !found && ++looked <= 64; o = o->next)
+        found = o != b && o->window_count == 0 && refers(*o);
+    return found;
+}
+#endif
+
+// Moves every reference to lp, a line of b, onto its successor, unlinks and
+// frees it. Only b's windows and b's saved position can refer to it.
+void release_line(TextCore& ed, Buffer* b, Line* lp)
 {
     Line* next = lp->next;
     auto move_off = [&](Position& p) {
@@ -82,15 +104,16 @@ void release_line(TextCore& ed, Line* lp)
                 p.mark_offsets[i] = 0;
             }
     };
-    for_each_window(ed.store, [&](TextWindow& w) {
+    for_each_window_of(ed.store, b, [&](TextWindow& w) {
         if (w.top_line == lp)
             w.top_line = next;
         move_off(w);
     });
-    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
-        if (b->window_count == 0)
-            move_off(*b);
+    if (b->window_count == 0)
+        move_off(*b);
+    assert(!referred_elsewhere(ed.store, b, lp) && "a position of another buffer refers to the line");
     unlink(lp);
+    --b->line_count;
     line_release(ed, lp);
     if (--ed.store.free_countdown < 0) {
         ed.text_busy_tick(1);
@@ -114,7 +137,7 @@ void move_number_off(Buffer* b, const Line* lp, int32_t number)
 void free_numbered_line(TextCore& ed, Buffer* b, Line* lp, int32_t number)
 {
     move_number_off(b, lp, number);
-    release_line(ed, lp);
+    release_line(ed, b, lp);
 }
 
 // The current window's point moves one character back (at the start of a
@@ -199,79 +222,81 @@ Line* line_alloc(TextCore& ed, int32_t n)
     return lp;
 }
 
-void line_free(TextCore& ed, Line* lp)
+void line_free(TextCore& ed, Buffer* b, Line* lp)
 {
-    // Keep the line-number caches exact: find the buffer whose numbering
-    // the line takes part in; when that cannot be told cheaply, forget them.
-    bool known = false;
-    for (Buffer* b = ed.store.buffer_list; b && !known; b = b->next) {
-        if (b->header == lp) {
-            b->number_line = nullptr;
-            known = true;
-        } else if (b->number_line == lp) {
-            move_number_off(b, lp, b->number_value);
-            known = true;
-        } else if (lp->prev == b->header) {
-            if (b->number_line)
-                --b->number_value;
-            known = true;
-        } else if (lp->next == b->header) {
-            known = true; // the last line: no line after it is renumbered
-        }
-    }
-    if (!known)
-        for (Buffer* b = ed.store.buffer_list; b; b = b->next)
-            b->number_line = nullptr;
-    release_line(ed, lp);
+    assert(lp != b->header);
+    // Keep the line-number cache exact: it moves off the line, or the line
+    // before it goes; a line between it and the last line is not told
+    // cheaply, and the cache is forgotten.
+    if (b->number_line == lp)
+        move_number_off(b, lp, b->number_value);
+    else if (lp->prev == b->header && b->number_line)
+        --b->number_value;
+    else if (lp->next != b->header)
+        b->number_line = nullptr;
+    release_line(ed, b, lp);
 }
 
 void line_number_forget(Buffer* b) { b->number_line = nullptr; }
 
+namespace {
+
+#ifndef NDEBUG
+// Debug builds count the lines of a buffer of up to 4096 lines at every
+// numbering, and check a larger one has at least that many.
+void check_line_count(const Buffer* b)
+{
+    constexpr int32_t most = 4096;
+    int32_t counted = 0;
+    for (const Line* p = b->header->next; p != b->header && counted <= most; p = p->next)
+        ++counted;
+    assert((counted == b->line_count || (counted > most && b->line_count > most)) &&
+           "stale line count: whatever links or unlinks lines must keep line_count");
+}
+#endif
+
+} // namespace
+
 int32_t line_number(Buffer* b, const Line* lp)
 {
+#ifndef NDEBUG
+    check_line_count(b);
+#endif
     Line* h = b->header;
     if (lp == h)
-        return h->prev == h ? 1 : line_number(b, h->prev) + 1;
+        return b->line_count + 1;
+    // Walk down from the first line, up from the last and out from the
+    // cached line both ways at once: the cost is that of the shortest way.
     int32_t result = 0;
-    Line* top = h->next;
-    int32_t top_n = 1;
-    if (!b->number_line) {
-        while (top != lp && top != h) {
-            top = top->next;
-            ++top_n;
+    const Line* top = h->next;
+    const Line* bottom = h->prev;
+    int32_t top_n = 1, bottom_n = b->line_count;
+    const Line* fwd = b->number_line ? b->number_line : h;
+    const Line* back = fwd;
+    int32_t fwd_n = b->number_value, back_n = fwd_n;
+    auto found = [&](const Line* p, int32_t n) {
+        if (p == lp)
+            result = n;
+        return p == lp;
+    };
+    for (;;) {
+        if (found(top, top_n) || found(bottom, bottom_n) || found(fwd, fwd_n) || found(back, back_n))
+            break;
+        if (top == h)
+            break; // not a line of this buffer
+        top = top->next;
+        ++top_n;
+        if (bottom != h) {
+            bottom = bottom->prev;
+            --bottom_n;
         }
-        result = top == h ? 0 : top_n;
-    } else {
-        // Walk out from the cached line both ways and down from the top at
-        // once: the cost is that of the shorter way.
-        Line* fwd = b->number_line;
-        Line* back = fwd;
-        int32_t fwd_n = b->number_value, back_n = fwd_n;
-        for (;;) {
-            if (fwd == lp) {
-                result = fwd_n;
-                break;
-            }
-            if (back == lp) {
-                result = back_n;
-                break;
-            }
-            if (top == lp) {
-                result = top_n;
-                break;
-            }
-            if (top == h)
-                break; // not a line of this buffer
-            if (fwd != h) {
-                fwd = fwd->next;
-                ++fwd_n;
-            }
-            if (back != h) {
-                back = back->prev;
-                --back_n;
-            }
-            top = top->next;
-            ++top_n;
+        if (fwd != h) {
+            fwd = fwd->next;
+            ++fwd_n;
+        }
+        if (back != h) {
+            back = back->prev;
+            --back_n;
         }
     }
     assert(result > 0 && "line is not in the buffer");
@@ -282,6 +307,12 @@ int32_t line_number(Buffer* b, const Line* lp)
             ++counted;
         assert(counted == result && "stale line-number cache: call line_number_forget after relinking lines");
     }
+    if (result > 0 && b->line_count - result < 1024) {
+        int32_t counted = b->line_count;
+        for (const Line* p = h->prev; p != lp && p != h; p = p->prev)
+            --counted;
+        assert(counted == result && "stale line count");
+    }
 #endif
     if (result > 0)
         set_number(b, const_cast<Line*>(lp), result);
@@ -290,15 +321,25 @@ int32_t line_number(Buffer* b, const Line* lp)
 
 Line* line_at_number(Buffer* b, int32_t n)
 {
+#ifndef NDEBUG
+    check_line_count(b);
+#endif
     Line* h = b->header;
     if (n < 1)
         n = 1;
+    if (n > b->line_count)
+        return h;
+    // From the first line, the last or the cached one, whichever is nearest.
     Line* lp = h->next;
     int32_t at = 1;
+    if (b->line_count - n < n - 1) {
+        lp = h->prev;
+        at = b->line_count;
+    }
     if (b->number_line) {
         int32_t v = b->number_value;
         int32_t from_cache = n > v ? n - v : v - n;
-        if (from_cache < n - 1) {
+        if (from_cache < (at > n ? at - n : n - at)) {
             lp = b->number_line;
             at = v;
         }
@@ -369,6 +410,7 @@ Status insert_run(TextCore& ed, int32_t n, const char* src, int c)
         nl->set_used(n);
         fill(nl->text());
         link_before(nl, b->header);
+        ++b->line_count;
         cw->dot_line = nl;
         cw->dot_offset = n;
         return Status::True;
@@ -478,6 +520,7 @@ Status insert_newline(TextCore& ed)
     lp->set_used(lp->used - o);
     columns_changed(ed, lp, 0);
     link_before(l1, lp);
+    ++b->line_count;
     set_number(b, l1, number);
 
     auto split = [&](Line*& line, int32_t& off) {
@@ -585,6 +628,7 @@ Status join_lines(TextCore& ed)
         columns_changed(ed, lp, len);
         unlink(nx);
         line_release(ed, nx);
+        --b->line_count;
         set_number(b, lp, number);
         return Status::True;
     }
@@ -618,6 +662,7 @@ Status join_lines(TextCore& ed)
     });
     line_release(ed, lp);
     line_release(ed, nx);
+    --b->line_count;
     set_number(b, nl, number);
     return Status::True;
 }
@@ -890,6 +935,7 @@ Status append_line(TextCore& ed, Buffer* b, std::string_view text)
         return Status::False;
     std::memcpy(lp->text(), text.data(), text.size());
     link_before(lp, b->header);
+    ++b->line_count;
     if (b->dot_line == b->header)
         b->dot_line = lp;
     return Status::True;

@@ -14,7 +14,9 @@ Line* line_alloc(TextCore& ed, int32_t n);
 // An allocation of the text failed for good: the primitive fails, and the
 // command that called it is refused and says so (see run_transaction).
 void out_of_memory(TextCore& ed);
-void line_free(TextCore& ed, Line* lp);
+// Frees lp, a line of b, moving b's points and marks on it to the next line;
+// it costs what refers to the line, not the number of buffers.
+void line_free(TextCore& ed, Buffer* b, Line* lp);
 void mark_buffer_changed(TextCore& ed, uint8_t window_flags);
 Status insert_chars(TextCore& ed, int32_t n, int c);
 Status insert_newline(TextCore& ed);
@@ -44,14 +46,16 @@ Status append_line(TextCore& ed, Buffer* b, std::string_view text);
 std::string current_line_text(TextCore& ed); // at most 127 characters
 
 // Line numbers. Each buffer caches one (line, number) pair that the
-// primitives keep exact, so numbering near the last change costs no walk
-// from the top. The header counts as the line after the last.
-// Line number (from 1) of a line of the buffer; cheap near the cached line.
+// primitives keep exact, and counts its lines (Buffer::line_count), so a
+// line is numbered from the cached line or from the nearer end of the
+// buffer, whichever is nearest. The header counts as the line after the last.
+// Line number (from 1) of a line of the buffer.
 int32_t line_number(Buffer* b, const Line* lp);
 // The line with number n (the header when n is beyond the last line).
 Line* line_at_number(Buffer* b, int32_t n);
 // Code that links or unlinks a buffer's lines without these primitives
-// (narrowing, inserting a file's lines) must call this afterwards.
+// (narrowing, inserting a file's lines) must call this afterwards, and
+// keep line_count itself.
 void line_number_forget(Buffer* b);
 
 

@@ -112,6 +112,7 @@ struct Buffer : Position {
     uint8_t flags = 0;
     uint32_t modes = 0;
     bool softwrap = false; // long lines shown on several rows ($softwrap)
+    bool utf8 = false;     // its text is UTF-8 (text/encoding.h)
     std::string file_name;
     FileStamp disk_stamp; // of file_name
     // The line end every line of its file was read with ("\r\n" or "\n"),
@@ -131,6 +132,10 @@ struct Buffer : Position {
     // that the line number of point costs no walk from the top.
     Line* number_line = nullptr;
     int32_t number_value = 0;
+    // The lines of the ring (not those a narrowing hides), kept exact by
+    // whatever links or unlinks them, so that a line is numbered from
+    // whichever end of the buffer is nearer.
+    int32_t line_count = 0;
 
     Line* first_line() const { return header->next; }
     Line* last_line() const { return header->prev; }

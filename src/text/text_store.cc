@@ -24,9 +24,13 @@ const char mode_letters[NUM_MODES + 1] = "WCSEVOMYARB";
 template <class Take> static void* alloc_reclaiming(TextCore& ed, size_t bytes, Take take)
 {
     for (;;) {
-        if (!(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
-            if (void* p = take())
+        const bool granted = ed.undo.granted >= bytes; // the room given back holds it
+        if (granted || !(ed.store.fail_alloc && ed.store.fail_alloc(bytes)))
+            if (void* p = take()) {
+                if (granted)
+                    ed.undo.granted -= bytes;
                 return p;
+            }
         if (!undo_give_up_oldest_group(ed)) {
             undo_note_out_of_memory(ed);
             return nullptr;
@@ -208,6 +212,7 @@ Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t 
     reset_position(*b);
     b->flags = flags;
     b->modes = ts.global_modes;
+    b->utf8 = ts.default_utf8;
     b->buffer_name = name;
     b->param_count = -1;
     return b;
@@ -295,6 +300,8 @@ void free_buffer_lines(TextCore& ed, Buffer* b)
     free_chain(b->narrow_top, nullptr);
     free_chain(b->narrow_bottom, nullptr);
     b->narrow_top = b->narrow_bottom = nullptr;
+    b->line_count = 0;
+    b->number_line = nullptr;
 }
 
 // String helpers.

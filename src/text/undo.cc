@@ -249,10 +249,21 @@ UndoEntry older_entry(const Record& r)
 
 bool history_empty(const Buffer* b) { return !b->undo_history || b->undo_history->chunks.empty(); }
 
-// Room for a new chunk of the history; with ed, older groups of entries
-// are given up while memory runs short.
+// Room for a new chunk of the history: the spare an undo's playback took
+// before the entry played, or new memory; with ed, older groups of entries
+// are given up while memory runs short, and at the last the reserve is
+// taken, which ends the command.
 bool add_chunk(TextCore* ed, Buffer* b, size_t cap)
 {
+    if (ed && ed->undo.spare && ed->undo.spare_cap >= cap) {
+        try {
+            b->undo_history->chunks.push_back(UndoChunk{ed->undo.spare, ed->undo.spare_cap, 0, 0});
+            ed->undo.spare = nullptr;
+            ed->undo.spare_cap = 0;
+            return true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     for (;;) {
         bool refused = ed && ed->store.fail_alloc && ed->store.fail_alloc(cap);
         UndoChunk c;
@@ -360,11 +371,20 @@ void pop_record(Buffer* b)
 
 void give_up_history(TextCore& ed, Buffer* b);
 
-// Replaces the newest record; the old one stays when the new cannot be stored.
-void replace_newest(TextCore& ed, Buffer* b, const Record& old, const Record& updated)
+// Replaces the newest record (of the same kind), where it lies when it
+// fits there. When the updated record cannot be stored, the change it
+// records has no entry: the history goes (of an undo's playback, what can
+// be redone), as for any change that finds no room for its entry.
+void replace_newest(TextCore& ed, Buffer* b, const Record& updated)
 {
+    UndoChunk& c = b->undo_history->chunks.back();
+    const size_t start = c.end - length_before(c.data + c.end);
+    if (c.cap - start >= encoded_room(updated, updated.data)) {
+        c.end = start + encode_to(updated, c.data + start);
+        return;
+    }
     pop_record(b);
-    if (!push_record(&ed, b, updated) && !push_record(&ed, b, old))
+    if (!push_record(&ed, b, updated))
         give_up_history(ed, b);
 }
 
@@ -594,7 +614,7 @@ try {
         grown.count += count;
         if (grown.flags & REC_END)
             grown.end_offset += count;
-        replace_newest(ed, b, old, grown);
+        replace_newest(ed, b, grown);
         return;
     }
     record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
@@ -623,7 +643,7 @@ try {
         grown.flags |= REC_END;
         grown.end_line = line + 1;
         grown.end_offset = 0;
-        replace_newest(ed, b, old, grown);
+        replace_newest(ed, b, grown);
     } else if (record_entry(ed, UNDO_INSC, line, offset, 1, '\r', {})) {
         undo_set_newest_end(ed, b, line + 1, 0);
     }
@@ -707,7 +727,7 @@ try {
         updated.end_line = end_line;
         updated.end_offset = end_offset;
     }
-    replace_newest(ed, b, old, updated);
+    replace_newest(ed, b, updated);
 } catch (const std::bad_alloc&) {
     recording_failed(ed);
 }
@@ -734,41 +754,52 @@ std::vector<UndoEntry> undo_entries(const Buffer* b)
 
 namespace {
 
-void shift_history(Buffer* b, int32_t by)
+// Every record names a line `by` further down; false when memory ran
+// out, the history then as it was.
+bool shift_history(Buffer* b, int32_t by)
 {
     if (history_empty(b) || by == 0)
-        return;
-    // Numbers change their length: the records are written anew.
-    std::vector<Record> records;
-    for (UndoChunk& c : b->undo_history->chunks)
-        for (size_t at = c.begin; at < c.end; at += length_after(c.data + at))
-            records.push_back(decode(c.data + at));
-    delete b->undo_history;
-    b->undo_history = nullptr;
-    b->undo_count = 0;
-    for (Record& r : records) {
-        r.line += by;
-        r.end_line += by;
-        if (!push_record(nullptr, b, r)) {
-            // Older entries without the newer ones would undo the wrong text.
-            delete b->undo_history;
-            b->undo_history = nullptr;
-            b->undo_count = 0;
-            ++b->undo_epoch;
-            return;
-        }
-        b->undo_count += r.entries();
+        return true;
+    // Numbers change their length: the records are written anew, beside.
+    Buffer shifted;
+    bool done = true;
+    try {
+        for (UndoChunk& c : b->undo_history->chunks)
+            for (size_t at = c.begin; at < c.end && done; at += length_after(c.data + at)) {
+                Record r = decode(c.data + at);
+                r.line += by;
+                r.end_line += by;
+                done = push_record(nullptr, &shifted, r);
+            }
+    } catch (const std::bad_alloc&) {
+        done = false;
     }
+    if (done) {
+        shifted.undo_history->dropped = b->undo_history->dropped;
+        std::swap(b->undo_history, shifted.undo_history);
+    }
+    delete shifted.undo_history;
+    shifted.undo_history = nullptr;
+    return done;
 }
 
 } // namespace
 
-void undo_shift_lines(Buffer* b, int32_t by)
+bool undo_shift_lines(Buffer* b, int32_t by)
 {
-    shift_history(b, by);
+    bool done = shift_history(b, by);
     swap_histories(b);
-    shift_history(b, by);
+    done = done && shift_history(b, by);
     swap_histories(b);
+    if (!done) {
+        // Older entries without the newer ones would undo the wrong text.
+        delete b->undo_history;
+        b->undo_history = nullptr;
+        b->undo_count = 0;
+        ++b->undo_epoch;
+        drop_redo(b);
+    }
+    return done;
 }
 
 void undo_clear(TextCore&, Buffer* b)
@@ -926,6 +957,112 @@ bool replay_newest(TextCore& ed, Buffer* b)
 
 int64_t serial(const Buffer* b) { return b->undo_count + (b->undo_history ? b->undo_history->dropped : 0); }
 
+// The room goes back to the system before a rollback, so that its changes
+// find the memory they need.
+void give_back_room(TextCore& ed)
+{
+    if (!ed.undo.room)
+        return;
+    delete[] ed.undo.room;
+    ed.undo.room = nullptr;
+    ed.undo.granted = UndoState::ROOM_BYTES;
+}
+
+// The room in hand again; false when memory does not allow it.
+bool take_room(TextCore& ed)
+{
+    ed.undo.granted = 0;
+    if (!ed.undo.room && !(ed.store.fail_alloc && ed.store.fail_alloc(UndoState::ROOM_BYTES)))
+        ed.undo.room = new (std::nothrow) char[UndoState::ROOM_BYTES];
+    return ed.undo.room != nullptr;
+}
+
+// The most bytes that the records of an entry's playback can take, with
+// the text as it stands before it plays.
+size_t playback_record_bytes(TextCore& ed, const EntryView& e)
+{
+    const size_t count = static_cast<size_t>(std::max(e.count, 0));
+    switch (e.kind) {
+    case UNDO_CMND:
+    case UNDO_CPOS:
+        return 0;
+    case UNDO_DSTR:
+        return 2 * RECORD_FIXED; // one string insertion
+    case UNDO_DELC:
+        return RECORD_FIXED * (2 + count);
+    case UNDO_REPC:
+        return RECORD_FIXED * (4 + count) + 1;
+    default: {
+        // A deletion: the piece of each line it takes and each line end;
+        // a short one need not look.
+        if (count <= 64)
+            return count + 2 * RECORD_FIXED * (count + 2);
+        Buffer* b = ed.store.current_buffer;
+        const Line* lp = line_at_number(b, e.line);
+        int64_t left = count;
+        int32_t o = std::max(e.offset, 0);
+        size_t bytes = 2 * RECORD_FIXED;
+        while (left > 0 && lp != b->header) {
+            const int64_t k = std::min<int64_t>(left, std::max(lp->used - o, 0));
+            bytes += 2 * RECORD_FIXED + static_cast<size_t>(k);
+            left -= k + 1;
+            lp = lp->next;
+            o = 0;
+        }
+        return bytes;
+    }
+    }
+}
+
+// Room for records of `bytes` in all in b's history (the playback's
+// record), taken before the entry plays, so that its record is never lost
+// on the way: in the newest chunk, or as the spare that add_chunk takes.
+// False when memory does not allow it.
+bool playback_record_room(TextCore& ed, Buffer* b, size_t bytes)
+{
+    if (!b->undo_history) {
+        try {
+            b->undo_history = new UndoHistory;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    const std::deque<UndoChunk>& chunks = b->undo_history->chunks;
+    if (!chunks.empty() && chunks.back().cap - chunks.back().end >= bytes)
+        return true;
+    const size_t cap = std::max(CHUNK_BYTES, bytes);
+    UndoState& u = ed.undo;
+    if (u.spare && u.spare_cap >= cap)
+        return true;
+    delete[] u.spare;
+    u.spare = nullptr;
+    u.spare_cap = 0;
+    for (;;) {
+        bool refused = ed.store.fail_alloc && ed.store.fail_alloc(cap);
+        if (char* p = refused ? nullptr : new (std::nothrow) char[cap]) {
+            u.spare = p;
+            u.spare_cap = cap;
+            return true;
+        }
+        if (!undo_give_up_oldest_group(ed))
+            break;
+    }
+    // The chunk kept in hand: an undo's record needs no more to be undone.
+    if (!u.reserve || cap > CHUNK_BYTES)
+        return false;
+    u.spare = std::exchange(u.reserve, nullptr);
+    u.spare_cap = CHUNK_BYTES;
+    return true;
+}
+
+// The spare goes when the playback ends.
+void drop_spare(TextCore& ed)
+{
+    delete[] ed.undo.spare;
+    ed.undo.spare = nullptr;
+    ed.undo.spare_cap = 0;
+}
+
 // No memory is left to record a change of b: its history goes, and nothing
 // more is recorded for it until the outermost command ends.
 void give_up_history(TextCore& ed, Buffer* b)
@@ -990,7 +1127,7 @@ bool roll_back(TextCore& ed, const UndoGuard& g)
             shrunk.end_offset = g.head_end_offset;
             if (g.head_end_line != shrunk.line || g.head_end_offset != shrunk.offset + shrunk.count)
                 shrunk.flags |= REC_END;
-            replace_newest(ed, b, old, shrunk);
+            replace_newest(ed, b, shrunk);
         }
     }
     ed.undo.undo_in_progress = saved;
@@ -1099,13 +1236,13 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
         quiet = !put_back && b && buffer_in_list(ed, b) && b->undo_epoch != g.epoch && !gave_up &&
                 ed.undo.given_up != b && !g.threw;
         if (can) {
-            delete[] ed.undo.room;
-            ed.undo.room = nullptr;
+            give_back_room(ed);
             try {
                 put_back = roll_back(ed, g);
             } catch (const std::bad_alloc&) {
                 put_back = false;
             }
+            ed.undo.granted = 0;
             if (!put_back) {
                 undo_clear(ed, b); // the history no longer fits the text
                 gave_up = true;
@@ -1121,8 +1258,8 @@ Status undo_guard_end(TextCore& ed, const UndoGuard& g, Status s)
     // In hand again for the next command, when memory allows.
     if (outermost && !ed.undo.reserve && !(ed.store.fail_alloc && ed.store.fail_alloc(CHUNK_BYTES)))
         ed.undo.reserve = new (std::nothrow) char[CHUNK_BYTES]; // for the next command
-    if (outermost && !ed.undo.room && !(ed.store.fail_alloc && ed.store.fail_alloc(UndoState::ROOM_BYTES)))
-        ed.undo.room = new (std::nothrow) char[UndoState::ROOM_BYTES];
+    if (outermost)
+        take_room(ed);
     const bool failed = ed.undo.out_of_memory;
     ed.undo.out_of_memory = g.outer_out_of_memory;
     if ((failed || gave_up) && !quiet) {
@@ -1145,6 +1282,11 @@ Status undo_group(TextCore& ed)
     Buffer* b = ed.store.current_buffer;
     if (history_empty(b))
         return Status::True;
+    // The room that the playback's rollback would take.
+    if (!take_room(ed)) {
+        undo_note_out_of_memory(ed);
+        return Status::False;
+    }
     // The entries are played back while the history stays as it is; the
     // changes of the playback go to a history of their own, so that a
     // playback that runs out of memory is undone in its turn.
@@ -1177,6 +1319,12 @@ Status undo_group(TextCore& ed)
                         break;
                     }
                     first = false;
+                    const size_t bytes = playback_record_bytes(ed, halves[i]);
+                    if (bytes > 0 && !playback_record_room(ed, b, bytes)) {
+                        undo_note_out_of_memory(ed);
+                        s = Status::False;
+                        break;
+                    }
                     s = replay_entry(ed, halves[i]);
                     if (s != Status::True)
                         break;
@@ -1191,6 +1339,7 @@ Status undo_group(TextCore& ed)
     }
     if (s == Status::Abort)
         s = Status::True;
+    drop_spare(ed);
     ed.undo.replay = saved_replay;
     // Only the playback's own record can have been given up.
     const bool record_lost = ed.undo.given_up == b || ed.undo.redo_lost;
@@ -1200,12 +1349,14 @@ Status undo_group(TextCore& ed)
     if (s != Status::True) {
         // Back to where the undo began, from the playback's own record.
         ed.undo.undo_in_progress = true;
+        give_back_room(ed);
         try {
             while (restored && !history_empty(b))
                 restored = replay_newest(ed, b);
         } catch (const std::bad_alloc&) {
             restored = false;
         }
+        ed.undo.granted = 0;
     }
     UndoHistory* played_back = b->undo_history;
     const int32_t played_count = b->undo_count;
@@ -1235,7 +1386,10 @@ Status undo_group(TextCore& ed)
     ed.undo.undo_in_progress = saved;
     if (s != Status::True && !restored) {
         undo_clear(ed, b);
-        ed.text_message("[OUT OF MEMORY, undo history given up]");
+        try {
+            ed.text_message("[OUT OF MEMORY, the undo stopped part way, undo history given up]");
+        } catch (const std::bad_alloc&) {
+        }
         return Status::False;
     }
     if (s == Status::True)

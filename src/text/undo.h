@@ -97,6 +97,14 @@ struct UndoState {
     // finds some.
     static constexpr size_t ROOM_BYTES = 1024 * 1024;
     char* room = new (std::nothrow) char[ROOM_BYTES];
+    // Of the room given back for a rollback, the bytes not yet taken again:
+    // the allocator counts them as there even when the test hook would
+    // refuse them, as the system would have them.
+    size_t granted = 0;
+    // Memory for the record of an undo's playback, taken before an entry
+    // plays (see undo_group), which the record's next chunk takes.
+    char* spare = nullptr;
+    size_t spare_cap = 0;
     UndoState() = default;
     UndoState(const UndoState&) = delete;
     UndoState& operator=(const UndoState&) = delete;
@@ -104,6 +112,7 @@ struct UndoState {
     {
         delete[] reserve;
         delete[] room;
+        delete[] spare;
     }
 };
 
@@ -183,8 +192,9 @@ std::vector<UndoEntry> undo_entries(const Buffer* b);
 bool undo_newest(const Buffer* b, UndoEntry& e);
 // Moves where the newest entry's text ends.
 void undo_set_newest_end(TextCore& ed, Buffer* b, int32_t end_line, int32_t end_offset);
-// Every entry names a line `by` further down.
-void undo_shift_lines(Buffer* b, int32_t by);
+// Every entry names a line `by` further down. False when memory ran out:
+// the histories are then given up, and the caller says so.
+bool undo_shift_lines(Buffer* b, int32_t by);
 // Frees the oldest entry of the buffer's history; false when it had none.
 bool undo_drop_oldest(Buffer* b);
 // Undoes the newest entry of the current buffer.

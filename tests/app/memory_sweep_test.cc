@@ -165,6 +165,10 @@ public:
                 if (after == before) {
                     if (undoing) {
                         EXPECT_TRUE(failed_here || seen.empty() || b->undo_count == 0) << "the undo did nothing";
+                        if (failed_here && b->undo_epoch == epoch && !seen.empty()) {
+                            // (Unless memory stayed too short to show it.)
+                            EXPECT_TRUE(s.message() == "[OUT OF MEMORY]" || s.message().empty()) << s.message();
+                        }
                     } else {
                         EXPECT_TRUE(undone.empty() || failing_allocator::failures > 0) << "the redo did nothing";
                         undone.clear();
@@ -323,6 +327,62 @@ TEST(MemoryTest, AReplaceAllThatRunsOutOfMemoryIsRefusedWhole)
         s.ed.vars.undoflag = true;
         s.run("^Z");
         EXPECT_EQ(s.text().substr(0, s.text().find('\n')), "0nE tw0"); // nothing recorded to undo
+        s.TearDown();
+    }
+    fs::remove_all(dir);
+}
+
+// Longer bursts, up to every allocation from N to the scenario's end:
+// an undo that finds no memory for its playback, its record or its
+// rollback goes back whole, and one that finds it works exactly.
+TEST(MemorySweepTest, LongerBurstsMayFail)
+{
+    for (long burst : {3L, 5L, 10L, 40L, 1000000L}) {
+        SCOPED_TRACE("bursts of " + std::to_string(burst));
+        MemorySweep sweep(TEXT, SCENARIO);
+        long n = 1;
+        while (sweep.run(n, burst) && !::testing::Test::HasFailure())
+            ++n;
+        if (::testing::Test::HasFailure())
+            break;
+        EXPECT_GT(n, 100);
+        std::printf("[ sweep ] bursts of %ld: %ld allocations, %d keys met a failure\n", burst, n - 1, sweep.failed_keys());
+    }
+}
+
+// Widening numbers the entries of both histories anew, which takes
+// memory: when none can be had, both go, and the message says so; they are
+// never left half renumbered, nor each in the other's place.
+TEST(MemoryTest, WideningWithoutMemoryGivesUpTheHistoriesWhole)
+{
+    fs::path dir = make_temp_dir("kavro-memory-");
+    fs::path file = dir / "text.txt";
+    write_file(file, "one\ntwo\nthree\nfour\n");
+    bool failed = true;
+    for (long n = 1; failed && !::testing::Test::HasFailure(); ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        Session s;
+        s.start({file.string()});
+        // Narrowed to "two" and "three": x typed, y typed and undone.
+        s.run("M-< ^N M-. ^N ^N ^X< M-< x ^N y ^Z");
+        ASSERT_EQ(s.text(), "xtwo\nthree");
+        failing_allocator::arm(n);
+        s.run("^X>");
+        failed = failing_allocator::failures > 0;
+        failing_allocator::disarm();
+        EXPECT_EQ(s.text(), "one\nxtwo\nthree\nfour");
+        const Buffer* b = s.ed.current_buffer();
+        if (b->undo_count == 0) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(b->redo_count, 0);
+            EXPECT_EQ(s.message(), "[Buffer is widened; OUT OF MEMORY, undo history given up]");
+        } else {
+            // Both histories name the lines where they now are.
+            s.run("M-X redo RET");
+            EXPECT_EQ(s.text(), "one\nxtwo\ntyhree\nfour");
+            s.run("^Z ^Z");
+            EXPECT_EQ(s.text(), "one\ntwo\nthree\nfour");
+        }
         s.TearDown();
     }
     fs::remove_all(dir);

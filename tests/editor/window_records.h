@@ -49,6 +49,7 @@ protected:
             lp->next = b->header;
             b->header->prev->next = lp;
             b->header->prev = lp;
+            ++b->line_count;
         }
         b->dot_line = b->first_line();
         b->next = ed.store.buffer_list;

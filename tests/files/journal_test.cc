@@ -458,5 +458,59 @@ TEST_F(JournalTest, RecoveryIsOfferedWhateverTheLockAnswer)
     EXPECT_EQ(read_bytes(path("_xlk/f.txt")).substr(0, 4), "0\nj\n") << "the other editor's lock stays";
 }
 
+// The copy of an encrypted file that a write into it where it stands left
+// (its enciphered bytes, for the text never goes to disk in clear): a start
+// with the key offers it and a save ends it; a start without the key names
+// it, and recover-journal reads it into a buffer of its own in CRYPT mode,
+// asking for the key.
+TEST_F(JournalTest, AnEncryptedCopyLeftByAWriteComesBackWithTheKey)
+{
+    const std::string clear = "first line\nsecond, longer line\n";
+    write_bytes(path("clear.txt"), clear);
+    std::string enciphered;
+    {
+        JournalSession s(store);
+        s.start({path("clear.txt")});
+        s.run("M-x add-mode RET crypt RET ^X^W " + path("enc.txt") + " RET secret RET");
+        enciphered = read_bytes(path("enc.txt"));
+    }
+    ASSERT_EQ(enciphered.size(), clear.size());
+    store.files.clear();
+    store.times.clear();
+    std::string copy = journal_name_for_file(path("f.txt"), "9-write");
+    copy = copy.substr(0, copy.size() - 3) + ".kx";
+    store.files[copy] = enciphered;
+    store.times[copy] = "2026-12-24 12:00:00";
+    write_bytes(path("f.txt"), enciphered.substr(0, 7)); // cut
+
+    {
+        JournalSession s(store);
+        s.start({path("f.txt")});
+        EXPECT_TRUE(s.term.questions.empty());
+        EXPECT_EQ(s.message().rfind("[The whole text waits, encrypted, in /state/kavro/%2F", 0), 0u) << s.message();
+        s.run("M-x list-journals RET");
+        EXPECT_NE(s.text("[Journals]").find(path("f.txt") + "  (encrypted copy)  " + copy), std::string::npos)
+            << s.text("[Journals]");
+        s.run("M-x recover-journal RET " + copy + " RET secret RET");
+        EXPECT_EQ(s.buffer()->buffer_name, "f.txt.recovered");
+        EXPECT_EQ(s.message(), "[Recovered the whole text into f.txt.recovered; the copy goes once the file is saved]");
+        EXPECT_TRUE(s.buffer()->modes & MODE_CRYPT);
+        EXPECT_EQ(s.text() + "\n", clear);
+        EXPECT_TRUE(store.files.count(copy)) << "until the file is saved whole";
+    }
+    JournalSession s(store);
+    s.term.answer(true);
+    s.start({"-ksecret", path("f.txt")});
+    ASSERT_EQ(s.term.questions.size(), 1u);
+    EXPECT_EQ(s.term.questions[0], "Recover the text from its encrypted copy of 2026-12-24 12:00:00");
+    EXPECT_EQ(s.text() + "\n", clear);
+    EXPECT_TRUE(s.buffer()->flags & BUF_CHANGED);
+    s.run("^X^S");
+    EXPECT_EQ(read_bytes(path("f.txt")), enciphered);
+    EXPECT_FALSE(store.files.count(copy)) << "the file is whole: the copy goes";
+    for (auto& [name, bytes] : store.files)
+        EXPECT_EQ(bytes.find("second"), std::string::npos) << name << ": no clear text in the journal folder";
+}
+
 } // namespace
 } // namespace kavro::testing

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
 #include "files/file_names.h"
 #include "text/line_edit.h"
 
 #include "file_test_support.h"
+#include "support/memory_journal_store.h"
 #include "support/unprivileged.h"
 
 namespace kavro::testing {
@@ -96,6 +98,66 @@ TEST_F(SafeSave, WithoutSafeSaveAFailedWriteIsReported)
     EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::True);
     EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
     EXPECT_EQ(write_buffer(ed, "/dev/null", "w"), Status::True) << "a device has no room to reserve";
+}
+
+// While a file is written where it stands, a complete copy of its text is
+// kept: with journaling off too (batch mode), a journal; for an encrypted
+// buffer, which is never journaled, the enciphered bytes the file is to
+// hold, and the clear text goes nowhere. A failure names the copy, which
+// stays until the file is saved whole; a write that ends whole leaves none.
+TEST_F(SafeSave, AFailedWriteInPlaceLeavesAWholeCopyNamedUntilTheFileIsSavedWhole)
+{
+    struct Case {
+        const char* what;
+        bool crypt;
+        const char* suffix;
+        const char* message;
+    } cases[] = {
+        {"journaling off", false, "-write.kj", "Write I/O error: the file may be cut short; its text is kept in /state/kavro/%2F"},
+        {"encrypted", true, "-write.kx",
+         "Write I/O error: the file may be cut short; its text is kept, encrypted, in /state/kavro/%2F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryJournalStore store;
+        store.track_use = true;
+        ed.journal.store = &store;
+        ed.journal.enabled = false;
+        clear_buffer(ed, cur());
+        fill();
+        cur()->file_name = path("f");
+        if (c.crypt) {
+            cur()->modes |= MODE_CRYPT;
+            set_buffer_key(ed, cur(), "secret");
+        }
+        ed.vars.ssave = 0;
+        write_bytes(path("f"), "old\n");
+        cur()->disk_stamp = FileStamp{}; // the file as read, not as the last case left it
+        faults = FaultFileSystem{};
+        faults.fail_write_at = 1;
+        EXPECT_EQ(write_buffer(ed, path("f"), "w"), Status::False);
+        ASSERT_EQ(store.files.size(), 1u);
+        const std::string name = store.files.begin()->first;
+        EXPECT_TRUE(name.ends_with(c.suffix)) << name;
+        EXPECT_EQ(ed.vars.lastmesg.rfind(c.message, 0), 0u) << ed.vars.lastmesg;
+        const std::string copy = store.files[name];
+        if (c.crypt) {
+            EXPECT_EQ(copy.size(), 9u);
+            EXPECT_EQ(copy.find("new"), std::string::npos);
+            EXPECT_EQ(copy.find("text"), std::string::npos);
+        } else {
+            EXPECT_NE(copy.find("text"), std::string::npos) << "the whole text";
+        }
+        EXPECT_FALSE(store.in_use(name)) << "offered or named at the next start";
+        faults.fail_write_at = 0;
+        EXPECT_EQ(save_file(ed, false, 1), Status::True);
+        if (c.crypt)
+            EXPECT_EQ(read_bytes(path("f")), copy) << "the bytes the file was to hold";
+        else
+            EXPECT_EQ(read_bytes(path("f")), "new\ntext\n");
+        EXPECT_TRUE(store.files.empty()) << "saved whole: the copy goes";
+        ed.journal.store = nullptr;
+    }
 }
 
 TEST_F(SafeSave, APipeIsWrittenWhereItStandsAndStaysAPipe)

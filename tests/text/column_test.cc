@@ -161,7 +161,7 @@ TEST_F(ColumnRule, RememberedColumnsFollowEveryEdit)
              // Made at once with the freed line's size, the new line usually gets its address.
              Line* lp = w()->dot_line;
              int64_t size = lp->size();
-             line_free(ed, lp);
+             line_free(ed, ed.current_buffer(), lp);
              append_line(ed, ed.current_buffer(), std::string(static_cast<size_t>(size), 'n'));
          }},
         {"a mark typed after a letter", true, "cafe|\tx", [&] { insert_text(ed, "\xcc\x81"); }},

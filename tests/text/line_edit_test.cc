@@ -189,31 +189,37 @@ TEST_F(LineEditTest, LineEndOfTheLastLine)
 TEST_F(LineEditTest, LineFreeMovesEveryReferenceToTheNextLine)
 {
     load({"one", "two", "three"});
-    Buffer* other = add_buffer("other", {"x"});
+    Buffer* other = add_buffer("other", {"x", "y", "z"});
     at(w1, 3, 0);
     at(w2, 2, 2);
     w2->top_line = line(2);
     w1->mark_lines[5] = line(2);
     w1->mark_offsets[5] = 1;
-    // A buffer no window shows keeps its saved point; here it points into
-    // main's ring only to check that saved positions move too.
-    other->dot_line = line(2);
-    other->dot_offset = 2;
-    other->mark_lines[1] = line(2);
     Line* three = line(3);
-    line_free(ed, line(2));
+    line_free(ed, buf, line(2));
     EXPECT_EQ(lines(), (Lines{"one", "three"}));
     EXPECT_EQ(w2->dot_line, three);
     EXPECT_EQ(w2->dot_offset, 0);
     EXPECT_EQ(w2->top_line, three);
     EXPECT_EQ(w1->mark_lines[5], three);
     EXPECT_EQ(w1->mark_offsets[5], 0);
-    EXPECT_EQ(other->dot_line, three);
-    EXPECT_EQ(other->dot_offset, 0);
-    EXPECT_EQ(other->mark_lines[1], three);
-    other->dot_line = other->first_line();
-    other->mark_lines[1] = nullptr;
     EXPECT_EQ(line_number(buf, three), 2);
+    EXPECT_EQ(buf->line_count, 2);
+    // A buffer no window shows keeps its point and marks itself: they move too.
+    Line* y = other->first_line()->next;
+    Line* z = y->next;
+    other->dot_line = y;
+    other->dot_offset = 1;
+    other->mark_lines[1] = y;
+    other->mark_offsets[1] = 1;
+    line_free(ed, other, y);
+    EXPECT_EQ(buffer_text(other), "x\nz");
+    EXPECT_EQ(other->dot_line, z);
+    EXPECT_EQ(other->dot_offset, 0);
+    EXPECT_EQ(other->mark_lines[1], z);
+    EXPECT_EQ(other->mark_offsets[1], 0);
+    EXPECT_EQ(other->line_count, 2);
+    EXPECT_EQ(w1->dot_line, three); // main's windows are not its
 }
 
 TEST_F(LineEditTest, ViewModeRefusesEveryChange)
@@ -338,7 +344,7 @@ TEST_F(LineEditTest, LineNumbersMatchCountingAfterRandomEdits)
         case 1: insert_newline(ed); break;
         case 2: delete_chars(ed, 1 + pick(4), false); break;
         case 3: delete_chars(ed, -1 - pick(4), false); break;
-        case 4: if (lp != buf->header && lp->next != buf->header) line_free(ed, lp->next); break;
+        case 4: if (lp != buf->header && lp->next != buf->header) line_free(ed, buf, lp->next); break;
         }
         Line* probe = line(1 + pick(static_cast<int>(lines().size()) + 1));
         ASSERT_EQ(line_number(buf, probe), counted_number(buf, probe)) << "step " << step;

@@ -1,6 +1,7 @@
 // Undo: recording and merging, replay by groups, the listing, and the
 // reclaim of old history when memory runs out.
 #include <random>
+#include <utility>
 
 #include "editor/editor.h"
 #include "text/edit_records.h"
@@ -259,6 +260,37 @@ TEST_F(UndoTest, ReclaimGivesUpWholeOldGroupsOfTheLeastRecentBuffer)
     EXPECT_TRUE(undo_entries(buf).empty());
     EXPECT_EQ(buf->undo_count, 0);
     EXPECT_FALSE(undo_drop_oldest(buf));
+}
+
+// The newest record, alone in its chunk, grows with the run of insertions
+// it records: rewritten where it lies, it needs no new chunk, which memory
+// may not allow. (The record as it was, kept for the longer text, undid a
+// character too few.)
+TEST_F(UndoTest, AGrownRecordIsRewrittenWhereItLies)
+{
+    load({"x"});
+    // Single insertions at the line's start, none continuing the one
+    // before: six bytes a record, so that 10,916 fill the history's first
+    // 64 KiB chunk and the next begins a chunk of its own.
+    const int records = 10917;
+    for (int i = 0; i < records; ++i) {
+        at(w1, 1, 0);
+        insert_chars(ed, 1, 'a');
+    }
+    ASSERT_EQ(buf->undo_count, records);
+    delete[] std::exchange(ed.undo.reserve, nullptr); // the last of the memory is gone too
+    int chunks = 0; // the first new chunk cannot be had, the next can
+    ed.store.fail_alloc = [&](size_t bytes) { return bytes == 64 * 1024 && chunks++ == 0; };
+    at(w1, 1, 1);
+    insert_chars(ed, 1, 'b'); // continues the newest insertion
+    ed.store.fail_alloc = nullptr;
+    EXPECT_EQ(chunks, 0) << "no memory was asked for";
+    UndoEntry e;
+    ASSERT_TRUE(undo_newest(buf, e));
+    EXPECT_EQ(e.count, 2) << "the entry covers the text inserted";
+    EXPECT_EQ(buf->undo_count, records);
+    ASSERT_TRUE(undo_one(ed) == Status::True);
+    EXPECT_TRUE(lines()[0] == std::string(records - 1, 'a') + "x") << "the undo takes the run away whole";
 }
 
 // What an undo's replay could not record for redo would redo at the wrong
