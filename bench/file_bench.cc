@@ -27,9 +27,12 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "rows.h"
+#include "scratch_dir.h"
 #include "word_lines.h"
 
 using kavro::bench::WordLines;
+using kavro::bench::row;
 
 namespace {
 
@@ -61,6 +64,32 @@ long generate(const std::string& path, long bytes)
     }
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     return lines;
+}
+
+// The same words on one line of `bytes`, with a line end after it.
+void generate_one_line(const std::string& path, long bytes)
+{
+    WordLines prose;
+    std::string line;
+    while (static_cast<long>(line.size()) < bytes)
+        line += prose.next() + ' ';
+    line.resize(static_cast<size_t>(bytes));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << line << '\n';
+}
+
+// n lines of four letters each.
+void generate_short_lines(const std::string& path, long n)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string chunk;
+    for (long i = 0; i < n; ++i) {
+        chunk += "abcd\n";
+        if (chunk.size() > MB) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk;
 }
 
 struct Run {
@@ -247,15 +276,19 @@ std::map<std::string, Figure> measure(const std::vector<Peer>& peers, Task t, co
 }
 
 // One row: kavro's figure, each peer's, and kavro over the best peer.
-void print_row(const char* what, const std::map<std::string, Figure>& figs, const std::vector<Peer>& peers,
-               bool memory, double file_kb, const char* goal, const std::string& limit)
+// With the rows wanted, every editor's figure goes out under key as well.
+void print_row(const char* key, const char* what, const std::map<std::string, Figure>& figs,
+               const std::vector<Peer>& peers, bool memory, double file_kb, const char* goal, const std::string& limit)
 {
     auto value = [&](const Figure& f) { return memory ? f.peak_kb / file_kb : f.seconds; };
+    for (const auto& [name, f] : figs)
+        if (f.seconds >= 0 && f.output_ok)
+            row(key, name, value(f));
     const Figure& k = figs.at("kavro");
     std::printf("%-48s kavro %7.3f%s%s", what, value(k), memory ? "x" : "s", k.output_ok ? "" : " (FAILED)");
     double best = -1;
     for (const Peer& p : peers) {
-        if (p.name == "kavro")
+        if (p.name.rfind("kavro", 0) == 0) // kavro, and kavro in another form
             continue;
         const Figure& f = figs.at(p.name);
         if (f.seconds < 0 || !f.output_ok) {
@@ -342,6 +375,8 @@ int main(int argc, char** argv)
         size_mb = 1;
         big = false;
     }
+    kavro::bench::ScratchDir scratch(dir);
+    dir = scratch.path();
     std::string kavro = std::string(KAVRO_BINARY_DIR) + "/kavro";
     std::string in = dir + "/kavro_bench_in.txt";
     std::string out = dir + "/kavro_bench_out.txt";
@@ -367,26 +402,78 @@ int main(int argc, char** argv)
     std::string sed_magic = limit_text("sed", std::string("sed '") + SED_MAGIC + "' " + in + " >" + expect_magic);
 
     auto open = measure(peers, OPEN_QUIT, in, out, "", runs);
-    print_row(("open + quit, " + size).c_str(), open, peers, false, file_kb, "<= 0.50", cat);
+    print_row("open", ("open + quit, " + size).c_str(), open, peers, false, file_kb, "<= 0.40", cat);
     std::fflush(stdout);
     auto search = measure(peers, SEARCH_END, in, out, "", runs);
-    print_row(("search near the end, " + size).c_str(), search, peers, false, file_kb, "<= 0.50", grep);
+    print_row("search", ("search near the end, " + size).c_str(), search, peers, false, file_kb, "<= 0.40", grep);
     std::fflush(stdout);
     auto replace = measure(peers, REPLACE_ALL, in, out, expect_replace, runs);
-    print_row(("replace-all the -> THE + write, " + size).c_str(), replace, peers, false, file_kb, "<= 0.40", sed);
+    print_row("replace", ("replace-all the -> THE + write, " + size).c_str(), replace, peers, false, file_kb,
+              "<= 0.25", sed);
     std::fflush(stdout);
     auto magic = measure(peers, MAGIC_REPLACE, in, out, expect_magic, runs);
-    print_row(("MAGIC replace, two groups + write, " + size).c_str(), magic, peers, false, file_kb, "<= 0.50", sed_magic);
-    print_row(("memory after open, " + size + " (x the file)").c_str(), open, peers, true, file_kb, "kavro <= 1.50x the file", "");
-    print_row(("memory after replace-all, " + size + " (x the file)").c_str(), replace, peers, true, file_kb,
-              "kavro <= 2.0x the file", "");
+    print_row("magic", ("MAGIC replace, two groups + write, " + size).c_str(), magic, peers, false, file_kb,
+              "<= 0.20", sed_magic);
+    print_row("memory_open", ("memory after open, " + size + " (x the file)").c_str(), open, peers, true, file_kb,
+              "kavro <= 1.30x the file", "");
+    print_row("memory_replace", ("memory after replace-all, " + size + " (x the file)").c_str(), replace, peers, true,
+              file_kb, "kavro <= 1.60x the file", "");
     std::fflush(stdout);
+    // The journal's cost on open: kavro with it and without, taking turns.
+    {
+        std::vector<Peer> both{peers[0], {"kavro-nj", [&](Task t, const std::string& i, const std::string& o) {
+                                              std::string c = peers[0].command(t, i, o);
+                                              return c.replace(c.find(" --batch "), 9, " --batch --no-journal ");
+                                          }}};
+        auto j = measure(both, OPEN_QUIT, in, out, "", runs);
+        print_row("open_journal", ("open + quit, " + size + ", journal on, beside it off").c_str(), j, both, false,
+                  file_kb, "on <= 1.05x off", "");
+    }
     std::filesystem::remove(expect_replace);
     std::filesystem::remove(expect_magic);
     bool kavro_ok = true; // every task done, the text written as sed writes it
     for (const auto* figs : {&open, &search, &replace, &magic})
         kavro_ok = kavro_ok && figs->at("kavro").output_ok && figs->at("kavro").seconds >= 0;
 
+    // The MAGIC replace on one line of 1 MB (64 KB in a smoke run).
+    {
+        std::string line_in = dir + "/kavro_bench_line.txt";
+        generate_one_line(line_in, smoke ? 64 * 1024 : MB);
+        std::string sed_line = limit_text("sed", std::string("sed '") + SED_MAGIC + "' " + line_in + " >" + expect_magic);
+        auto m = measure(peers, MAGIC_REPLACE, line_in, out, expect_magic, runs);
+        print_row("magic_line", "MAGIC replace, two groups + write, one 1 MB line", m, peers, false, 1024, "<= 0.50",
+                  sed_line);
+        kavro_ok = kavro_ok && m.at("kavro").output_ok && m.at("kavro").seconds >= 0;
+        std::filesystem::remove(expect_magic);
+        std::filesystem::remove(line_in);
+    }
+    // Memory per short line: 10 M lines of four letters, less an empty file's.
+    {
+        long n = smoke ? 100000 : 10000000;
+        std::string empty = dir + "/kavro_bench_empty.txt", shorts = dir + "/kavro_bench_short.txt";
+        write_text(empty, "");
+        generate_short_lines(shorts, n);
+        auto base = measure(peers, OPEN_QUIT, empty, out, "", runs);
+        auto full = measure(peers, OPEN_QUIT, shorts, out, "", runs);
+        std::string text;
+        for (const Peer& p : peers)
+            if (full[p.name].seconds >= 0 && base[p.name].seconds >= 0) {
+                double per = 1024.0 * static_cast<double>(full[p.name].peak_kb - base[p.name].peak_kb) / n;
+                row("memory_short_line", p.name, per);
+                char one[64];
+                std::snprintf(one, sizeof one, " %s %.1f bytes", p.name.c_str(), per);
+                text += one;
+            }
+        std::printf("%-48s%s  | goal kavro <= 12 bytes\n", "memory per short line, 10 M lines of 4 letters",
+                    text.c_str());
+        std::fflush(stdout);
+        std::filesystem::remove(shorts);
+        // Batch start-up on a file of 35 KB.
+        generate(empty, 35 * 1024);
+        auto small = measure(peers, OPEN_QUIT, empty, out, "", runs);
+        print_row("batch_35k", "batch start-up, open + quit, 35 KB", small, peers, false, 35, "<= 1.0", "");
+        std::filesystem::remove(empty);
+    }
     {
         long reread_lines = smoke ? 1000 : 100000;
         int others = smoke ? 100 : 10000;
@@ -404,10 +491,13 @@ int main(int argc, char** argv)
         lines = generate(in, 1024 * MB);
         std::printf("file: %.0f bytes, %ld lines\n", static_cast<double>(std::filesystem::file_size(in)), lines);
         std::string grep_big = limit_text("grep", std::string("grep -c -F ") + NEEDLE + " " + in + " >/dev/null");
+        auto big_open = measure(peers, OPEN_QUIT, in, out, "", runs);
+        print_row("open_1gb", "open + quit, 1 GB", big_open, peers, false, file_kb * 10.24, "<= 0.35", "");
         auto big_search = measure(peers, SEARCH_END, in, out, "", runs);
-        print_row("open and search, 1 GB", big_search, peers, false, file_kb * 10.24, "<= 0.60", grep_big);
-        print_row("memory after open and search, 1 GB (x the file)", big_search, peers, true, file_kb * 10.24, "-",
-                  "");
+        print_row("search_1gb", "open and search, 1 GB", big_search, peers, false, file_kb * 10.24, "<= 0.40",
+                  grep_big);
+        print_row("memory_1gb", "memory after open and search, 1 GB (x the file)", big_search, peers, true,
+                  file_kb * 10.24, "-", "");
     }
     std::filesystem::remove(in);
     for (int t = 0; t < 4; ++t)

@@ -32,6 +32,8 @@
 #include "host/headless/headless_terminal.h"
 #include "host/posix/posix_journal_store.h"
 #include "search/replace.h"
+#include "rows.h"
+#include "scratch_dir.h"
 #include "word_lines.h"
 
 using namespace kavro;
@@ -42,7 +44,8 @@ namespace {
 
 long FILE_BYTES = 100L * 1024 * 1024; // 1 MB in a smoke run
 
-void generate(const std::string& path)
+// False when the file could not be written whole (a full disk).
+bool generate(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     WordLines prose;
@@ -54,6 +57,8 @@ void generate(const std::string& path)
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         written += static_cast<long>(line.size());
     }
+    out.close();
+    return out.good();
 }
 
 double median(std::vector<double> v)
@@ -203,7 +208,8 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    kavro::bench::ScratchDir scratch(argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string());
+    const std::string& dir = scratch.path();
     int runs = smoke ? 1 : argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int keys = smoke ? 20 : 200;
     std::string only = argc > 3 ? argv[3] : "";
@@ -227,7 +233,11 @@ int main(int argc, char** argv)
     if (only == "typing")
         return 0;
     std::string file = dir + "/kavro_journal_bench.txt";
-    generate(file);
+    if (!generate(file)) {
+        std::fprintf(stderr, "could not write %s\n", file.c_str());
+        std::filesystem::remove(file);
+        return 1;
+    }
     if (only != "replace") {
         std::printf("opening %ld MB in kavro (medians of %d runs, ms):\n", FILE_BYTES >> 20, runs);
         std::printf("  %-12s %14s %14s %14s\n", "", "first screen", "key at once", "key 1 s later");
@@ -268,6 +278,8 @@ int main(int argc, char** argv)
         undo_heap = a.undo_heap;
     }
     double m_off = median(off), m_on = median(on);
+    bench::row("journal_replace", "off", m_off);
+    bench::row("journal_replace", "on", m_on);
     std::printf("  journal off  %.3f s\n  journal on   %.3f s  (%+.1f%%)\n", m_off, m_on,
                 m_off > 0 ? (m_on - m_off) * 100 / m_off : 0.0);
     std::printf("  (of which %.3f s before the last write and sync; before the replace-all, the idle points\n"

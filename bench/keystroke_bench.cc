@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "pty_bench.h"
+#include "rows.h"
 
 namespace {
 
 using namespace kavro::e2e;
+using kavro::bench::row;
 
 struct Peer {
     std::string name;
@@ -52,12 +54,13 @@ std::string screenful()
     return text;
 }
 
-Figures measure(const Peer& peer, const TempDir& dir)
+Figures measure(const Peer& peer, const TempDir& dir, const std::string& file = "screen.txt")
 {
     Figures f;
     std::vector<std::string> args = peer.args;
-    args.push_back("screen.txt");
-    PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), peer.program);
+    args.push_back(file);
+    TempDir home; // of its own: the journal a session killed before leaves does not ask the next to recover
+    PtySession s(args, 24, 80, dir.path(), test_environment(home.path()), peer.program);
     size_t looked = 0;
     bool shown = s.wait_for([&](const ScreenModel& m) {
         answer_queries(s, looked);
@@ -120,11 +123,13 @@ std::string before_cursor(const ScreenModel& m, size_t n)
 // .txt, which the shipped start-up file soft-wraps). The screen must show
 // what was typed just before the cursor, after the line's last words, or
 // the editor did not type at the end.
-double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes)
+double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes,
+                        const std::string& file = "long.log")
 {
     std::vector<std::string> args = peer.args;
-    args.push_back("long.log");
-    PtySession s(args, 24, 80, dir.path(), test_environment(dir.path()), peer.program);
+    args.push_back(file);
+    TempDir home; // of its own: the journal a session killed before leaves does not ask the next to recover
+    PtySession s(args, 24, 80, dir.path(), test_environment(home.path()), peer.program);
     size_t looked = 0;
     if (!s.wait_for([&](const ScreenModel& m) {
             answer_queries(s, looked);
@@ -265,6 +270,7 @@ void soft_wrap_figures(const TempDir& dir)
         if (wrap) // without wrapping a page of one long line is no move
             for (int i = 0; i < typed_keys / 2; ++i)
                 paging.push_back(answer_ms(s, looked, "\x1bv") + answer_ms(s, looked, "\x16"));
+        row(wrap ? "wrap_typing" : "nowrap_typing", "kavro", median(typing));
         if (wrap)
             std::printf("  $softwrap TRUE   %19.2f %16.2f\n", median(typing), median(paging));
         else
@@ -273,6 +279,46 @@ void soft_wrap_figures(const TempDir& dir)
         s.send("\x18\x03n"); // leave without saving
         s.wait_exit(10000);
     }
+}
+
+// Colour and line numbers: kavro typing in a C file with both on and with
+// both off (start-up files of its own), in the middle of a short line and
+// at the end of the 1 MB line, taking turns. Both on must cost little more
+// than both off, and the long line no more than the short one.
+void feature_figures(const TempDir& dir, int runs)
+{
+    dir.write("screen.c", screenful());
+    dir.write("long.c", long_file());
+    dir.write("on.rc", "define-syntax-files c \".c\"\nstore-procedure bench-colour\n    choose-syntax\n!endm\n"
+                       "set $readhook bench-colour\nset $linenums TRUE\n");
+    dir.write("off.rc", "set $linenums FALSE\n");
+    std::vector<Peer> both{{"on", kavro_binary(), {"@" + dir.file("on.rc")}, "", "", ""},
+                           {"off", kavro_binary(), {"@" + dir.file("off.rc")}, "", "", ""}};
+    std::map<std::string, std::vector<double>> shorts, longs;
+    std::map<std::string, size_t> bytes;
+    for (int i = 0; i < runs; ++i)
+        for (const Peer& p : both) {
+            Figures f = measure(p, dir, "screen.c");
+            if (f.ok)
+                shorts[p.name].push_back(f.typing_ms);
+            if (f.ok && i == 0)
+                bytes[p.name] = f.typed_bytes;
+            size_t long_bytes = 0;
+            double ms = long_line_typing(p, dir, long_bytes, "long.c");
+            if (ms >= 0)
+                longs[p.name].push_back(ms);
+        }
+    std::printf("kavro typing in C (ms)       %14s %16s %10s\n", "short line", "end of 1 MB line", "bytes per char");
+    for (const Peer& p : both) {
+        double a = shorts[p.name].empty() ? -1 : median(shorts[p.name]);
+        double b = longs[p.name].empty() ? -1 : median(longs[p.name]);
+        std::printf("  colour and numbers %-8s %14.2f %16.2f %10zu\n", p.name.c_str(), a, b, bytes[p.name]);
+        row("feature_typing_short", p.name, a);
+        row("feature_typing_long", p.name, b);
+        if (bytes.count(p.name))
+            row("feature_typed_bytes", p.name, static_cast<double>(bytes[p.name]));
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -287,6 +333,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--soft-wrap") {
         TempDir dir;
         soft_wrap_figures(dir);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--features") {
+        TempDir dir;
+        feature_figures(dir, argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--line-numbers") {
@@ -319,17 +370,23 @@ int main(int argc, char** argv)
     std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)",
                 "char there");
     std::map<std::string, Figures> all;
-    for (const Peer& peer : peers) {
-        std::vector<double> times;
-        Figures first;
-        for (int i = 0; i < runs; ++i) {
+    // The editors take turns, so that a busy moment of the machine hits them alike.
+    std::map<std::string, std::vector<double>> screens;
+    std::map<std::string, Figures> firsts;
+    for (int i = 0; i < runs; ++i)
+        for (const Peer& peer : peers) {
+            if (i > 0 && screens[peer.name].empty())
+                continue; // it did not start
             Figures f = measure(peer, dir);
             if (!f.ok)
-                break;
-            times.push_back(f.first_screen_ms);
-            if (i == 0)
-                first = f;
+                continue;
+            screens[peer.name].push_back(f.first_screen_ms);
+            if (!firsts.count(peer.name))
+                firsts[peer.name] = f;
         }
+    for (const Peer& peer : peers) {
+        std::vector<double>& times = screens[peer.name];
+        Figures first = firsts[peer.name];
         if (times.empty()) {
             std::printf("%-8s %12s\n", peer.name.c_str(), "did not start");
             std::fflush(stdout);
@@ -338,12 +395,19 @@ int main(int argc, char** argv)
         first.first_screen_ms = median(times);
         first.long_typing_ms = long_line_typing(peer, dir, first.long_typed_bytes);
         all[peer.name] = first;
+        row("first_screen", peer.name, first.first_screen_ms);
+        row("typed_bytes", peer.name, static_cast<double>(first.typed_bytes));
+        row("moved_bytes", peer.name, static_cast<double>(first.moved_bytes));
+        row("typing_short", peer.name, first.typing_ms);
+        row("typing_long", peer.name, first.long_typing_ms);
+        row("long_typed_bytes", peer.name, static_cast<double>(first.long_typed_bytes));
         std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f %10zu\n", peer.name.c_str(), first.first_screen_ms,
                     first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms,
                     first.long_typed_bytes);
         std::fflush(stdout);
     }
     line_number_figures(dir, smoke ? 20000 : 2000000);
+    feature_figures(dir, smoke ? 1 : runs);
     if (smoke) // every figure was had
         return all.count("kavro") && all["kavro"].long_typing_ms > 0 ? 0 : 1;
     soft_wrap_figures(dir);

@@ -27,6 +27,7 @@
 #include "files/file_commands.h"
 #include "host/headless/headless_terminal.h"
 #include "lsp/client.h"
+#include "rows.h"
 
 using namespace kavro;
 namespace fs = std::filesystem;
@@ -165,8 +166,11 @@ int main(int argc, char** argv)
     std::printf("%-12s %14s %14s %12s\n", "", "key to screen", "between keys", "bytes sent");
     Run none = run(c_file, "", 1 << 30);
     std::printf("%-12s %11.4f ms %11.4f ms %12s\n", "no server", none.ms_per_key, none.idle_ms, "-");
+    bench::row("lsp_key", "none", none.ms_per_key);
     if (!smoke && on_path("clangd")) {
         Run clangd = run(c_file, "clangd --background-index=false", 1 << 30);
+        if (clangd.ok)
+            bench::row("lsp_key", "clangd", clangd.ms_per_key);
         if (clangd.ok)
             std::printf("%-12s %11.4f ms %11.4f ms %12zu   (key to screen %.2f x without)\n", "clangd",
                         clangd.ms_per_key, clangd.idle_ms, clangd.sent_typing, clangd.ms_per_key / none.ms_per_key);

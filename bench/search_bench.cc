@@ -23,6 +23,7 @@
 #include "search/replace.h"
 #include "search/search.h"
 #include "text/line_edit.h"
+#include "scratch_dir.h"
 #include "word_lines.h"
 
 using namespace kavro;
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
-    std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    kavro::bench::ScratchDir scratch(argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string());
+    const std::string& dir = scratch.path();
     std::string in = dir + "/kavro_search_bench.txt";
     long lines = generate(in);
     std::printf("file: %ld bytes, %ld lines\n", static_cast<long>(std::filesystem::file_size(in)), lines);

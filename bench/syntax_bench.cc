@@ -23,6 +23,7 @@
 #include "host/headless/headless_terminal.h"
 #include "macro/syntax_commands.h"
 #include "pty_bench.h"
+#include "rows.h"
 #include "syntax/line_states.h"
 #include "text/line_edit.h"
 
@@ -228,7 +229,9 @@ StateFigures state_figures(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    size_t mb = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
+    // syntax_bench [MB [states]]; --smoke: kavro alone on 1 MB, a check that it runs.
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    size_t mb = smoke ? 1 : argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 100;
     TempDir dir;
     // No start-up file of the user's: kavro.rc from the data folder; "plain"
     // runs the same without choosing syntaxes.
@@ -245,17 +248,17 @@ int main(int argc, char** argv)
     dir.write("plain.rc", rc);
     dir.write("big.c", c_file(mb << 20, false));
     dir.write("comment.c", c_file(mb << 20, true));
-    dir.write("line.c", long_line(10u << 20));
+    dir.write("line.c", long_line(smoke ? 1u << 20 : 10u << 20));
     dir.write("small.c", "#include <stdio.h>\n/* a comment */\nint main(void) { return printf(\"%d\\n\", 42); }\n");
     dir.write("nano.rc", "include /usr/share/nano/c.nanorc\n");
 
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "\x1b>", "\x1b<", "\x16", ""},
                             {"plain", kavro_binary(), {"@" + dir.path() + "/plain.rc"}, "\x1b>", "\x1b<", "\x16", ""}};
-    if (std::string p = find_program("vim"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("vim"); !p.empty())
         peers.push_back({"vim", p, {"-u", "NONE", "-i", "NONE", "-N", "-n", "--cmd", "syntax on"}, "G", "gg", "\x06", "i"});
-    if (std::string p = find_program("emacs"); !p.empty())
+    if (std::string p = smoke ? "" : find_program("emacs"); !p.empty())
         peers.push_back({"emacs", p, {"-nw", "-Q"}, "\x1b>", "\x1b<", "\x16", ""});
-    if (std::string p = find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
+    if (std::string p = smoke ? "" : find_program("nano"); !p.empty() && fs::exists("/usr/share/nano/c.nanorc"))
         peers.push_back({"nano", p, {"--rcfile=" + dir.path() + "/nano.rc"}, "\x1b/", "\x1b\\", "\x16", ""});
     std::vector<Peer> numbered; // the peers with line numbers on as well
     for (Peer p : peers) {
@@ -288,6 +291,12 @@ int main(int argc, char** argv)
                     big[p.name].open_ms, big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb,
                     line[p.name].open_ms, line[p.name].end_ms, comment[p.name].comment_typing_ms);
         std::fflush(stdout);
+        std::string who = p.name == "plain" ? "kavro-plain" : p.name; // kavro without colour is no peer
+        kavro::bench::row("syntax_open", who, big[p.name].open_ms);
+        kavro::bench::row("syntax_end", who, big[p.name].end_ms);
+        kavro::bench::row("syntax_pages", who, big[p.name].pages_ms);
+        kavro::bench::row("syntax_line_end", who, line[p.name].end_ms);
+        kavro::bench::row("syntax_comment_typing", who, comment[p.name].comment_typing_ms);
     }
     for (const Peer& p : numbered) {
         big[p.name] = measure(p, dir, "big.c", false);
@@ -295,6 +304,13 @@ int main(int argc, char** argv)
                     big[p.name].end_ms, big[p.name].pages_ms, big[p.name].rss_end_kb);
         std::fflush(stdout);
     }
+    // For bench/goals, kavro (numbered by its start-up file) beside the numbered peers.
+    for (const auto& [name, f] : big)
+        if (name == "kavro" || (name.size() > 3 && name.compare(name.size() - 3, 3, "+nu") == 0)) {
+            kavro::bench::row("syntax_nu_open", name, f.open_ms);
+            kavro::bench::row("syntax_nu_end", name, f.end_ms);
+            kavro::bench::row("syntax_nu_pages", name, f.pages_ms);
+        }
     // The peers without numbers, or with them (named "+nu").
     auto best_of = [&](std::map<std::string, Figures>& m, bool numbers, auto what) {
         double b = -1;
@@ -351,6 +367,8 @@ int main(int argc, char** argv)
     std::printf("lexing every line once: %.2f ns a byte (median of 3)\n", states.ns_per_byte);
     std::printf("drawing the last screen in the editor itself: %.2f ms coloured, %.2f ms without colour\n",
                 states.end_ms, states.end_plain_ms);
-    std::printf("bytes sent for a character typed in a coloured line: %zu (goal < 12)\n", typed_bytes(dir));
+    size_t sent = typed_bytes(dir);
+    std::printf("bytes sent for a character typed in a coloured line: %zu (goal <= 12)\n", sent);
+    kavro::bench::row("syntax_typed_bytes", "kavro", static_cast<double>(sent));
     return 0;
 }

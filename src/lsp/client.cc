@@ -603,7 +603,7 @@ void lsp_poll(Editor& ed, int wait_ms)
         read_server(ed, *c->servers[i]);
 }
 
-int lsp_idle(Editor& ed)
+int lsp_idle(Editor& ed, bool shown)
 {
     LspClient* c = ed.lsp.client;
     if (!c || c->configs.empty() || !processes(ed))
@@ -620,7 +620,7 @@ int lsp_idle(Editor& ed)
     }
     std::erase_if(c->refused, [&](Buffer* b) { return !buffer_exists(ed, b); });
     // The buffers on show are given to their servers.
-    for (TextWindow* w = ed.store.window_list; w; w = w->next) {
+    for (TextWindow* w = shown ? ed.store.window_list : nullptr; w; w = w->next) {
         Buffer* b = w->buffer;
         if (!b || find_document(*c, b) || refused(*c, b))
             continue;
@@ -742,17 +742,21 @@ void lsp_shutdown(Editor& ed)
     ServerProcesses* p = processes(ed);
     if (!c || !p)
         return;
+    // Only a server that is ready is asked to leave; one still starting is
+    // stopped at once, as waiting for it would only hold up the exit.
+    std::vector<const LspServer*> asked;
     for (auto& s : c->servers) {
         if (s->state != LspServer::READY)
             continue;
         send_now(ed, *s, lsp_request(s->next_id++, "shutdown", "null"));
         send_now(ed, *s, lsp_notification("exit", "null"));
+        asked.push_back(s.get());
     }
     // A moment for them to go on their own.
     auto deadline = Clock::now() + std::chrono::milliseconds(300);
-    for (;;) {
+    while (!asked.empty()) {
         bool any = false;
-        for (auto& s : c->servers)
+        for (const LspServer* s : asked)
             if (s->process >= 0 && p->running(s->process, nullptr))
                 any = true;
         if (!any || Clock::now() >= deadline)

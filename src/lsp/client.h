@@ -94,9 +94,11 @@ Status lsp_define_server(Editor& ed, const std::string& name, const std::string&
                          const std::string& patterns, const std::string& roots);
 
 // The idle point: reads what servers sent, gives new visible buffers to
-// their servers and sends the changes gathered. The milliseconds after
-// which it wants to be called again, or -1.
-int lsp_idle(Editor& ed);
+// their servers (unless `shown` is false: a host that shows nothing, whose
+// buffers go to a server only when a command asks for one) and sends the
+// changes gathered. The milliseconds after which it wants to be called
+// again, or -1.
+int lsp_idle(Editor& ed, bool shown = true);
 // Moves bytes and handles what arrived, waiting at most wait_ms.
 void lsp_poll(Editor& ed, int wait_ms);
 // Leaving: shutdown and exit for every server.

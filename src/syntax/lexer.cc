@@ -1,6 +1,7 @@
 // Lexing a line: each byte tries the rules its state may start there, in the
 // order they were defined; the first that matches colours its bytes and
 // chooses the next state.
+#include <algorithm>
 #include <cstring>
 
 #include "syntax/syntax.h"
@@ -111,19 +112,46 @@ size_t match_rule(const Syntax& syn, const SyntaxRule& r, std::string_view text,
 
 } // namespace
 
-LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std::string_view remembered_in,
-                   uint8_t* roles, size_t guard, bool colours_only)
+namespace {
+
+// Bytes a rule may look at past where it starts, beyond what it matches
+// (its text, a remembered word, a listed word and the byte after it).
+size_t lookahead(const Syntax& syn)
+{
+    size_t most = 0;
+    for (const SyntaxRule& r : syn.rules)
+        most = std::max(most, r.text.size() + r.suffix.size());
+    return most + MAX_REMEMBERED + syn.longest_word + 2;
+}
+
+// The lexer proper. With points (TRACK), it keeps how far ahead the choices
+// made so far looked and leaves a point about every `every` bytes.
+template <bool TRACK>
+LexResult lex_core(const Syntax& syn, std::string_view text, const LexPoint& from, uint8_t* roles, size_t guard,
+                   bool colours_only, std::vector<LexPoint>* points, size_t every)
 {
     LexResult out;
-    out.remembered.assign(remembered_in);
+    out.remembered = from.remembered;
     WordCache word;
+    uint16_t state = from.state;
     if (state >= syn.states.size())
         state = 0;
     size_t shown = roles ? std::min(guard, text.size()) : 0;
-    bool blanks_only = true; // only blanks so far on the line
-    size_t at = 0;
+    bool blanks_only = from.blanks_only; // only blanks so far on the line
+    size_t at = from.at;
     size_t stop = colours_only ? shown : text.size();
+    size_t reach = from.reach, ahead = 0, next_point = 0;
+    if constexpr (TRACK) {
+        ahead = lookahead(syn);
+        next_point = (points->empty() ? from.at : points->back().at) + every;
+    }
     while (at < stop) {
+        if constexpr (TRACK) {
+            if (at >= next_point) {
+                points->push_back({at, state, blanks_only, out.remembered, reach});
+                next_point = at + every;
+            }
+        }
         const SyntaxStateDef& st = syn.states[state];
         unsigned char b = static_cast<unsigned char>(text[at]);
         if (st.plain[b]) {
@@ -134,6 +162,8 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
                 std::memset(roles + at, st.role, std::min(end, shown) - at);
             for (size_t i = at; i < end && blanks_only; ++i)
                 blanks_only = text[i] == ' ' || text[i] == '\t';
+            if constexpr (TRACK)
+                reach = std::max(reach, end + 1);
             at = end;
             continue;
         }
@@ -147,6 +177,8 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
             std::string kept = keeps ? out.remembered : std::string();
             len = match_rule(syn, r, text, at, out.remembered, word);
             if (len && (r.flags & RULE_AT_END) && at + len != text.size()) {
+                if constexpr (TRACK)
+                    reach = std::max(reach, at + len + 1); // a run may look far for the line's end
                 len = 0;
                 if (keeps)
                     out.remembered = kept;
@@ -164,11 +196,30 @@ LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std
             std::memset(roles + at, role, std::min(len, shown - at));
         for (size_t i = at; i < at + len && blanks_only; ++i)
             blanks_only = text[i] == ' ' || text[i] == '\t';
+        if constexpr (TRACK)
+            reach = std::max(reach, at + std::max(len, ahead) + 1);
         at += len;
     }
     const SyntaxStateDef& st = syn.states[state];
     out.state = st.eol_next == STATE_SAME ? state : st.eol_next;
     return out;
+}
+
+} // namespace
+
+LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std::string_view remembered,
+                   uint8_t* roles, size_t guard, bool colours_only)
+{
+    LexPoint from;
+    from.state = state;
+    from.remembered.assign(remembered);
+    return lex_core<false>(syn, text, from, roles, guard, colours_only, nullptr, 0);
+}
+
+LexResult lex_line_from(const Syntax& syn, std::string_view text, const LexPoint& from, std::vector<LexPoint>& points,
+                        size_t every, uint8_t* roles, size_t guard)
+{
+    return lex_core<true>(syn, text, from, from.at == 0 ? roles : nullptr, guard, false, &points, every);
 }
 
 } // namespace kavro

@@ -63,6 +63,9 @@ void BufferSyntax::reset()
     dirty.clear();
     remembered.clear();
     remembered_numbers.clear();
+    point_line = 0;
+    points.clear();
+    point_roles.clear();
 }
 
 SyntaxStore::SyntaxStore()
@@ -143,6 +146,16 @@ void SyntaxStore::changed(TextCore&, Buffer& b, const TextChange& c)
         bs->next_line = nullptr;
         bs->guess_line = 0;
         size_t known = bs->starts.size();
+        bool in_line = c.kind == TextChange::INSERT || c.kind == TextChange::DELETE || c.kind == TextChange::REPLACE;
+        if (in_line && c.line == bs->point_line) {
+            // The points whose lexing looked at the changed bytes go.
+            size_t at = static_cast<size_t>(std::max(c.offset, 0));
+            while (!bs->points.empty() && bs->points.back().reach > at)
+                bs->points.pop_back();
+        } else if (!in_line && c.line <= bs->point_line) {
+            bs->point_line = 0; // its number or its text changed
+            bs->points.clear();
+        }
         switch (c.kind) {
         case TextChange::INSERT:
         case TextChange::DELETE:
@@ -192,30 +205,81 @@ void SyntaxStore::renumbered(TextCore&, Buffer& b)
 
 namespace {
 
+// A line's start, in state word w.
+LexPoint start_point(const BufferSyntax& bs, uint16_t w)
+{
+    LexPoint from;
+    from.state = static_cast<uint16_t>((w & 0xFF) - 1);
+    uint8_t number = static_cast<uint8_t>(w >> 8);
+    if (number > 0 && number <= bs.remembered.size())
+        from.remembered = bs.remembered[number - 1u];
+    return from;
+}
+
 // Lexes line lp from state word w: whole, or (`colours_only`) as far as it is coloured.
 LexResult lex_from_word(BufferSyntax& bs, const Line* lp, uint16_t w, bool colours_only, uint8_t* roles,
                         size_t guard)
 {
-    uint8_t number = static_cast<uint8_t>(w >> 8);
-    std::string_view remembered;
-    if (number > 0 && number <= bs.remembered.size())
-        remembered = bs.remembered[number - 1u];
+    LexPoint from = start_point(bs, w);
     ++bs.lexed;
-    return lex_line(*bs.syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
-                    static_cast<uint16_t>((w & 0xFF) - 1), remembered, roles, guard, colours_only);
+    return lex_line(*bs.syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)), from.state,
+                    from.remembered, roles, guard, colours_only);
 }
 
-// Lexes line n, whose start state is known.
-LexResult lex_from_start(BufferSyntax& bs, const Line* lp, int32_t n, bool colours_only, uint8_t* roles, size_t guard)
+// Lines this long keep points to go on lexing from, this far apart.
+constexpr int32_t POINTS_FROM = 64 << 10;
+constexpr size_t POINT_EVERY = 4 << 10;
+
+// The roles of the coloured part of line n (lp, from state word w): kept
+// with its points while a point at or past that part's end holds.
+void colour_part(BufferSyntax& bs, const Line* lp, int32_t n, uint16_t w, uint8_t* roles, size_t guard)
 {
-    return lex_from_word(bs, lp, bs.starts.get(static_cast<size_t>(n - 1)), colours_only, roles, guard);
+    size_t shown = std::min(guard, static_cast<size_t>(lp->used));
+    bool points_hold = n == bs.point_line && w == bs.point_start && !bs.points.empty() && bs.points.back().at >= shown;
+    if (points_hold && bs.point_roles.size() == shown) {
+        std::copy(bs.point_roles.begin(), bs.point_roles.end(), roles);
+        return;
+    }
+    lex_from_word(bs, lp, w, true, roles, guard);
+    if (points_hold)
+        bs.point_roles.assign(roles, roles + shown);
+}
+
+// Lexes line n, whose start state is known, whole. A long line goes on
+// from the last point that still holds, its coloured part's roles kept
+// while they do: typing at its end lexes what follows the last point.
+LexResult lex_whole(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
+{
+    uint16_t w = bs.starts.get(static_cast<size_t>(n - 1));
+    if (lp->used < POINTS_FROM)
+        return lex_from_word(bs, lp, w, false, roles, guard);
+    ++bs.lexed;
+    if (bs.point_line != n || bs.point_start != w) {
+        bs.point_line = n;
+        bs.point_start = w;
+        bs.points.clear();
+        bs.point_roles.clear();
+    }
+    std::string_view text(lp->text(), static_cast<size_t>(lp->used));
+    size_t shown = roles ? std::min(guard, text.size()) : 0;
+    if (roles) {
+        if (bs.points.empty() || bs.points.back().at < shown) { // lexed from the start, the roles with it
+            bs.points.clear();
+            LexResult r = lex_line_from(*bs.syntax, text, start_point(bs, w), bs.points, POINT_EVERY, roles, guard);
+            bs.point_roles.assign(roles, roles + shown);
+            return r;
+        }
+        colour_part(bs, lp, n, w, roles, guard);
+    }
+    LexPoint from = bs.points.empty() ? start_point(bs, w) : bs.points.back();
+    return lex_line_from(*bs.syntax, text, from, bs.points, POINT_EVERY);
 }
 
 // Lexes line lp (number n, whose start state is known) and records where the
 // next line starts; true when that differs from what was known.
 bool lex_known(BufferSyntax& bs, const Line* lp, int32_t n, uint8_t* roles, size_t guard)
 {
-    LexResult r = lex_from_start(bs, lp, n, false, roles, guard);
+    LexResult r = lex_whole(bs, lp, n, roles, guard);
     uint16_t end = state_word(bs, r.state, r.remembered);
     auto it = std::lower_bound(bs.dirty.begin(), bs.dirty.end(), n);
     if (it != bs.dirty.end() && *it == n)
@@ -375,7 +439,7 @@ bool lex_buffer_line(BufferSyntax& bs, Buffer* b, const Line* lp, int32_t n, uin
     if ((static_cast<size_t>(n) < bs.starts.size() && !dirty) ||
         (used > guard && static_cast<size_t>(n) >= bs.starts.size())) {
         if (roles)
-            lex_from_word(bs, lp, w, true, roles, guard);
+            colour_part(bs, lp, n, w, roles, guard);
         return false;
     }
     return lex_known(bs, lp, n, roles, guard);

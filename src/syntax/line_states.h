@@ -54,6 +54,15 @@ struct BufferSyntax {
     bool provisional = false;
     int32_t guess_line = 0;  // the line the guess below is for
     uint16_t guess_word = 0; // its guessed start state word (0: none)
+    // Points to go on lexing from in the last long line lexed whole (line
+    // point_line, from start state word point_start): a change near its
+    // end lexes from the last point before the change, not the whole line.
+    // The roles of its coloured part are kept with them: they hold while a
+    // point at or past that part's end does.
+    int32_t point_line = 0;
+    uint16_t point_start = 0;
+    std::vector<LexPoint> points;
+    std::vector<uint8_t> point_roles;
     void reset();
 };
 

@@ -123,6 +123,24 @@ struct LexResult {
 LexResult lex_line(const Syntax& syn, std::string_view text, uint16_t state, std::string_view remembered,
                    uint8_t* roles, size_t guard, bool colours_only = false);
 
+// A place to go on lexing a line from: the start of a token at byte `at`,
+// the state there, and `reach`, one past the furthest byte any choice made
+// before it looked at. It still holds after a change at or past `reach`.
+struct LexPoint {
+    size_t at = 0;
+    uint16_t state = 0;
+    bool blanks_only = true; // only blanks before it on the line
+    std::string remembered;
+    size_t reach = 0;
+};
+
+// Lexes the rest of a line from `from` (the line's start when from.at is
+// 0) for its end state, adding a point about every `every` bytes past the
+// last one in `points` (which it may be given). From the line's start it
+// can give the roles of the first `guard` bytes as lex_line does.
+LexResult lex_line_from(const Syntax& syn, std::string_view text, const LexPoint& from, std::vector<LexPoint>& points,
+                        size_t every, uint8_t* roles = nullptr, size_t guard = 0);
+
 // Checks a syntax and builds its tables: every state named by a rule is
 // defined, every state is reached from the first, no set is empty. On a
 // fault, returns false with the message.

@@ -136,6 +136,23 @@ protected:
     std::filesystem::path dir;
 };
 
+// A host that shows nothing (batch mode) gives no buffer to a server on its
+// own: a run that uses no server starts none, and a command that needs one
+// still starts it and has its answer.
+TEST_F(LspTest, AHostThatShowsNothingStartsAServerOnlyWhenACommandAsks)
+{
+    serve("normal");
+    open("a.c", "int one;\n");
+    for (int i = 0; i < 3; ++i) {
+        lsp_idle(ed, false);
+        lsp_poll(ed, 10);
+    }
+    EXPECT_TRUE(ed.lsp.client->servers.empty());
+    command("lsp-request \"fake/text\" \"{}\"");
+    EXPECT_EQ(ed.lsp.client->servers.size(), 1u);
+    EXPECT_EQ(ed.lsp.reply, json_text());
+}
+
 TEST_F(LspTest, TheServerKeepsTheTextThroughEveryKindOfChange)
 {
     serve("normal");

@@ -458,3 +458,65 @@ TEST_F(SyntaxColour, ALongLinesEndStateIsLexedOnlyWhenALineBelowNeedsIt)
 
 } // namespace
 } // namespace kavro::testing
+
+namespace kavro::testing {
+namespace {
+
+// An edit in a long line lexes it again from the last point before the
+// edit, not from its start; the state it ends in must be the one lexing the
+// whole line gives, wherever the edit falls: at the end, at a point, inside
+// a token spanning one, opening and closing a comment or a string.
+TEST_F(SyntaxColour, EditsInALongLineEndItAsLexingItWholeDoes)
+{
+    std::string line = "int b;";
+    while (line.size() < 300000)
+        line += " int b; \"s t\" c;";
+    show("c", "int a;\n" + line + "\nint a;");
+    run_idle(ed);
+    update_display(ed, 1);
+    Buffer* b = ed.current_buffer();
+    BufferSyntax* bs = buffer_syntax(ed.syntax, b);
+    ASSERT_NE(bs, nullptr);
+    TextWindow* w = ed.current_window();
+    struct Edit {
+        int32_t at; // from the line's end when negative
+        const char* insert; // or, when empty, `del` characters deleted
+        int del = 0;
+    };
+    const Edit edits[] = {
+        {-1, " /*"}, {4096, "\""}, {8190, "\""}, {4096, "", 1}, {-1, "*/"}, {-3, "", 2}, {12285, "/*"},
+        {150001, "*/"}, {-1, "x"}, {8189, "", 1}, {4095, "\"*/\""}, {-2, "\""}, {100, "/*"}, {-1, "y"},
+        {100, "", 2},   {-1, "z"}, {10000, "/*"}, {-1, "w"}, {10000, "", 2},
+    };
+    int in_comment = 0;
+    for (const Edit& e : edits) {
+        Line* lp = b->first_line()->next; // a line that grows may move
+        w->dot_line = lp;
+        w->dot_offset = e.at < 0 ? lp->used + e.at + 1 : e.at;
+        ASSERT_EQ(e.del ? delete_chars(ed, e.del, false) : insert_string(ed, e.insert), Status::True);
+        update_display(ed, 1);
+        lp = b->first_line()->next;
+        uint16_t start = bs->starts.get(1);
+        LexResult whole = lex_line(*bs->syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
+                                   static_cast<uint16_t>((start & 0xFF) - 1), "", nullptr, 0);
+        SCOPED_TRACE(std::string("after inserting ") + e.insert + " at " + std::to_string(e.at));
+        ASSERT_GT(bs->starts.size(), 2u);
+        EXPECT_EQ((bs->starts.get(2) & 0xFF) - 1, whole.state);
+        in_comment += whole.state != 0;
+        // The coloured part's roles, kept with the points, as lexing it afresh gives them.
+        size_t count = 0;
+        const uint8_t* roles = line_roles(ed, *w, lp, count);
+        ASSERT_NE(roles, nullptr);
+        std::vector<uint8_t> fresh(count);
+        lex_line(*bs->syntax, std::string_view(lp->text(), static_cast<size_t>(lp->used)),
+                 static_cast<uint16_t>((start & 0xFF) - 1), "", fresh.data(), count, true);
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), roles));
+        EXPECT_EQ(bs->point_line, 2);
+        EXPECT_FALSE(bs->points.empty());
+    }
+    EXPECT_GE(in_comment, 2); // the edits open and close comments
+    EXPECT_LT(in_comment, static_cast<int>(std::size(edits)));
+}
+
+} // namespace
+} // namespace kavro::testing

@@ -139,7 +139,10 @@ int BatchTerminal::get_char()
 {
     // Before each key the display is brought up to date, as an interactive host does before it waits.
     if (ed_) {
-        lsp_idle(*ed_); // what language servers sent, and the changes for them
+        // What language servers sent, and the changes for them. Nothing is
+        // shown here: a buffer goes to a server when a command asks for one,
+        // and a run that asks for none starts none.
+        lsp_idle(*ed_, false);
         syntax_idle(*ed_); // a slice of the exact colours of rows drawn from a guess
         if (ed_->display.update_pending)
             update_display(*ed_, 1);
