@@ -3,16 +3,56 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/chars_builtin.h"
 #include "text/records.h"
 #include "text/text_store.h"
 
-#ifdef KAVRO_UNICODE
+#ifdef KAVRO_UTF8PROC
 #include <utf8proc.h>
 #endif
 
 namespace kavro {
 
 namespace {
+
+// The Unicode data: from libutf8proc where the build has it, else the copy
+// built in (text/chars_tables.cc), which numbers its classes alike.
+namespace ud = unicode_data;
+#ifdef KAVRO_UTF8PROC
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(ud::BOUND_REGIONAL_INDICATOR, UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) &&
+              same(ud::BOUND_ZWJ, UTF8PROC_BOUNDCLASS_ZWJ) && same(ud::CAT_LU, UTF8PROC_CATEGORY_LU) &&
+              same(ud::CAT_LO, UTF8PROC_CATEGORY_LO) && same(ud::CAT_MN, UTF8PROC_CATEGORY_MN) &&
+              same(ud::CAT_MC, UTF8PROC_CATEGORY_MC) && same(ud::CAT_ME, UTF8PROC_CATEGORY_ME));
+int bound_class(int32_t cp) { return utf8proc_get_property(cp)->boundclass; }
+int category(int32_t cp) { return utf8proc_category(cp); }
+int char_width(int32_t cp) { return utf8proc_charwidth(cp); }
+bool lower_letter(int32_t cp) { return utf8proc_islower(cp); }
+bool upper_letter(int32_t cp) { return utf8proc_isupper(cp); }
+int32_t upper_of(int32_t cp) { return utf8proc_toupper(cp); }
+int32_t lower_of(int32_t cp) { return utf8proc_tolower(cp); }
+bool grapheme_break(int32_t before, int32_t after) { return utf8proc_grapheme_break(before, after); }
+bool grapheme_break_along(int32_t before, int32_t after, int32_t& state)
+{
+    utf8proc_int32_t s = state;
+    bool at_break = utf8proc_grapheme_break_stateful(before, after, &s);
+    state = s;
+    return at_break;
+}
+#else
+int bound_class(int32_t cp) { return ud::char_data(cp).bound; }
+int category(int32_t cp) { return ud::char_data(cp).category; }
+int char_width(int32_t cp) { return ud::char_data(cp).width; }
+bool lower_letter(int32_t cp) { return ud::char_data(cp).lower; }
+bool upper_letter(int32_t cp) { return ud::char_data(cp).upper; }
+int32_t upper_of(int32_t cp) { return cp + ud::char_data(cp).upper_delta; }
+int32_t lower_of(int32_t cp) { return cp + ud::char_data(cp).lower_delta; }
+bool grapheme_break(int32_t before, int32_t after) { return ud::grapheme_break(before, after); }
+bool grapheme_break_along(int32_t before, int32_t after, int32_t& state)
+{
+    return ud::grapheme_break_stateful(before, after, state);
+}
+#endif
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -31,9 +71,6 @@ size_t unit_before(std::string_view s, size_t q)
     return q - 1;
 }
 
-#ifdef KAVRO_UNICODE
-int bound_class(int32_t cp) { return utf8proc_get_property(cp)->boundclass; }
-
 // A break between the two that no earlier text can take back: the rules
 // that look further back (an emoji joined after a ZWJ, pairs of regional
 // indicators) are left to the forward walk.
@@ -41,18 +78,16 @@ bool sure_break(int32_t before, int32_t after)
 {
     if (before == NOT_UTF8 || after == NOT_UTF8)
         return true;
-    if (bound_class(after) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR ||
-        bound_class(before) == UTF8PROC_BOUNDCLASS_ZWJ)
+    if (bound_class(after) == ud::BOUND_REGIONAL_INDICATOR || bound_class(before) == ud::BOUND_ZWJ)
         return false;
-    return utf8proc_grapheme_break(before, after);
+    return grapheme_break(before, after);
 }
 
 bool is_mark(int32_t cp)
 {
-    utf8proc_category_t c = utf8proc_category(cp);
-    return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+    int c = category(cp);
+    return c == ud::CAT_MN || c == ud::CAT_MC || c == ud::CAT_ME;
 }
-#endif
 
 // Longest backward search for a certain break; only text with hundreds of
 // joined code points (a run of flags) reaches it.
@@ -72,14 +107,7 @@ std::string hex_escape(const char* prefix, uint32_t value, int digits)
 
 } // namespace
 
-bool unicode_available()
-{
-#ifdef KAVRO_UNICODE
-    return true;
-#else
-    return false;
-#endif
-}
+bool unicode_available() { return true; }
 
 int utf8_decode(std::string_view s, size_t at, int32_t& cp)
 {
@@ -171,18 +199,16 @@ size_t char_next(std::string_view s, size_t at, bool utf8)
     size_t pos = at + static_cast<size_t>(utf8_decode(s, at, cp));
     if (cp == NOT_UTF8)
         return pos;
-#ifdef KAVRO_UNICODE
-    utf8proc_int32_t state = 0;
+    int32_t state = 0;
     int32_t prev = cp;
     while (pos < size) {
         int32_t next;
         int len = utf8_decode(s, pos, next);
-        if (next == NOT_UTF8 || utf8proc_grapheme_break_stateful(prev, next, &state))
+        if (next == NOT_UTF8 || grapheme_break_along(prev, next, state))
             break;
         prev = next;
         pos += static_cast<size_t>(len);
     }
-#endif
     return pos;
 }
 
@@ -191,7 +217,6 @@ size_t char_prev(std::string_view s, size_t at, bool utf8)
     if (!utf8 || (static_cast<unsigned char>(s[at - 1]) < 0x80 &&
                   (at == 1 || static_cast<unsigned char>(s[at - 2]) < 0x80)))
         return at - 1;
-#ifdef KAVRO_UNICODE
     // Back to a certain break, then forward over whole characters.
     size_t q = unit_before(s, at);
     for (int steps = 0; q > 0 && steps < BACK_LIMIT; ++steps) {
@@ -211,9 +236,6 @@ size_t char_prev(std::string_view s, size_t at, bool utf8)
         q = char_next(s, q, true);
     }
     return start;
-#else
-    return unit_before(s, at);
-#endif
 }
 
 size_t code_point_before(std::string_view s, size_t q) { return unit_before(s, q); }
@@ -285,7 +307,6 @@ Glyph glyph_of(std::string_view cluster, EmojiWidths rule)
         g.width = static_cast<int>(g.escape.size());
         return g;
     }
-#ifdef KAVRO_UNICODE
     int width = 0, sum = 0;
     bool regional = false;
     for (size_t at = 0; at < cluster.size();) {
@@ -295,9 +316,9 @@ Glyph glyph_of(std::string_view cluster, EmojiWidths rule)
             continue;
         if (c == 0xFE0F && at > static_cast<size_t>(len)) // emoji presentation of the character before
             width = 2;
-        if (bound_class(c) == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR)
+        if (bound_class(c) == ud::BOUND_REGIONAL_INDICATOR)
             regional = true;
-        int w = utf8proc_charwidth(c);
+        int w = char_width(c);
         sum += w;
         if (w > width)
             width = w;
@@ -323,10 +344,6 @@ Glyph glyph_of(std::string_view cluster, EmojiWidths rule)
         return g;
     }
     g.width = width > 2 ? 2 : width;
-#else
-    (void)len;
-    (void)rule;
-#endif
     return g;
 }
 
@@ -334,58 +351,38 @@ bool cp_is_lower(const TextStore& ts, int32_t cp, bool utf8)
 {
     if (!utf8 || (cp >= 0 && cp < 0x80))
         return cp >= 0 && is_lower(ts, cp);
-#ifdef KAVRO_UNICODE
-    return cp > 0 && utf8proc_islower(cp) && utf8proc_toupper(cp) != cp;
-#else
-    return false;
-#endif
+    return cp > 0 && lower_letter(cp) && upper_of(cp) != cp;
 }
 
 bool cp_is_upper(const TextStore& ts, int32_t cp, bool utf8)
 {
     if (!utf8 || (cp >= 0 && cp < 0x80))
         return cp >= 0 && is_upper(ts, cp);
-#ifdef KAVRO_UNICODE
-    return cp > 0 && utf8proc_isupper(cp) && utf8proc_tolower(cp) != cp;
-#else
-    return false;
-#endif
+    return cp > 0 && upper_letter(cp) && lower_of(cp) != cp;
 }
 
 bool cp_is_letter(const TextStore& ts, int32_t cp, bool utf8)
 {
     if (!utf8 || (cp >= 0 && cp < 0x80))
         return cp >= 0 && is_letter(ts, cp);
-#ifdef KAVRO_UNICODE
     if (cp < 0)
         return false;
-    utf8proc_category_t c = utf8proc_category(cp);
-    return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_LO;
-#else
-    return false;
-#endif
+    int c = category(cp);
+    return c >= ud::CAT_LU && c <= ud::CAT_LO;
 }
 
 int32_t cp_to_upper(const TextStore& ts, int32_t cp, bool utf8)
 {
     if (!utf8 || (cp >= 0 && cp < 0x80))
         return cp < 0 ? cp : to_upper(ts, cp);
-#ifdef KAVRO_UNICODE
-    return cp < 0 ? cp : utf8proc_toupper(cp);
-#else
-    return cp;
-#endif
+    return cp < 0 ? cp : upper_of(cp);
 }
 
 int32_t cp_to_lower(const TextStore& ts, int32_t cp, bool utf8)
 {
     if (!utf8 || (cp >= 0 && cp < 0x80))
         return cp < 0 ? cp : to_lower(ts, cp);
-#ifdef KAVRO_UNICODE
-    return cp < 0 ? cp : utf8proc_tolower(cp);
-#else
-    return cp;
-#endif
+    return cp < 0 ? cp : lower_of(cp);
 }
 
 int32_t code_at(std::string_view s, size_t at, bool utf8, int& len)

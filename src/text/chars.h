@@ -5,7 +5,8 @@
 // emoji with its modifiers and joined parts), and a byte that is not part of
 // valid UTF-8 is a character of its own that shows escaped (\xE9). This is
 // the only code that knows Unicode; it takes its data from libutf8proc when
-// the build has it (KAVRO_UNICODE), and otherwise knows code points only.
+// the build has it (KAVRO_UTF8PROC), and otherwise from the copy built in
+// (text/chars_builtin.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,8 @@ namespace kavro {
 struct TextStore;
 struct Line;
 
-// Whether this build carries the Unicode data that UTF-8 text needs.
+// Whether this build carries the Unicode data that UTF-8 text needs (every
+// build now does, from the library or built in).
 bool unicode_available();
 
 // Code points.
