@@ -15,6 +15,7 @@
 #include "files/journal.h"
 #include "macro/exec.h"
 #include "macro/startup_files.h"
+#include "text/encoding.h"
 
 namespace kavro {
 
@@ -194,6 +195,8 @@ bool editor_init(Editor& ed)
     ed.bindings.hooks[HOOK_WRAP] = wrap ? KeyBinding{0, BIND_COMMAND, wrap, nullptr} : KeyBinding{};
     load_default_bindings(ed);
 
+    // The host chose the encoding: the buffers take it.
+    ts.default_utf8 = ts.utf8;
     Buffer* main_buffer = find_buffer(ed, "main", true, 0);
     Buffer* list = find_buffer(ed, "[Buffers]", true, BUF_HIDDEN);
     find_buffer(ed, "[Screens]", true, BUF_HIDDEN);
@@ -203,6 +206,7 @@ bool editor_init(Editor& ed)
         return false;
     }
     ts.current_buffer = main_buffer;
+    take_encoding(ts, main_buffer);
     if (!create_screen(ed, "MAIN", main_buffer)) {
         request_exit(ed, 1);
         return false;

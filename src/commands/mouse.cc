@@ -10,6 +10,7 @@
 #include "editor/movement.h"
 #include "editor/wrap_rows.h"
 #include "text/column.h"
+#include "text/encoding.h"
 
 namespace kavro {
 
@@ -63,6 +64,7 @@ void make_current(Editor& ed, TextWindow* w)
 {
     ed.store.current_window = w;
     ed.store.current_buffer = w->buffer;
+    take_encoding(ed.store, w->buffer);
 }
 
 // Point goes to the character shown at the cell, when the row shows a line.

@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "display/screens.h"
 #include "editor/editor.h"
+#include "text/encoding.h"
 #include "text/line_edit.h"
 
 namespace kavro {
@@ -102,6 +103,10 @@ void build_mode_line(Editor& ed, TextWindow& w)
         }
     vt_put_text(ed, modes);
     vt_put_text(ed, ") ");
+    // The encoding, where files choose theirs or this one differs.
+    bool utf8 = buffer_utf8(ed.store, &b);
+    if (ed.store.encoding_by_file || utf8 != ed.store.default_utf8)
+        vt_put_text(ed, utf8 ? "UTF-8 " : "8BIT ");
     vt_put(ed, fill);
     vt_put(ed, fill);
     vt_put(ed, ' ');

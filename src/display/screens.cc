@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "editor/editor.h"
 #include "editor/prompt.h"
+#include "text/encoding.h"
 #include "text/line_edit.h"
 
 namespace kavro {
@@ -94,6 +95,7 @@ Screen* create_screen(Editor& ed, const std::string& name, Buffer* b)
         ed.store.window_list = w;
         ed.store.current_window = w;
         ed.store.current_buffer = b;
+        take_encoding(ed.store, b);
     } else {
         Screen* last = ed.store.screen_list;
         while (last->next)
@@ -147,6 +149,7 @@ Status switch_to_screen(Editor& ed, Screen* s, bool show_message)
     ts.window_list = s->first_window;
     ts.current_window = s->current_window;
     ts.current_buffer = s->current_window->buffer;
+    take_encoding(ts, ts.current_buffer);
     ed.term.ops->screen_raise(ed, *s);
     ts.current_window->flags |= WIN_MODE;
     update_display(ed, 0);

@@ -11,6 +11,7 @@
 #include "editor/wrap_rows.h"
 #include "text/chars.h"
 #include "text/column.h"
+#include "text/encoding.h"
 
 namespace kavro {
 
@@ -243,6 +244,7 @@ void restore_shifted_rows(Editor& ed, Screen& s)
     for (TextWindow* w = s.first_window; w; w = w->next) {
         if (!w->buffer || !w->top_line || soft_wrapping(ed, *w))
             continue;
+        EncodingOf encoding(ed.store, w->buffer);
         int h = window_height(ed, *w);
         const Line* header = w->buffer->header;
         const Line* lp = w->top_line;
@@ -278,6 +280,7 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
         // A move within a line may take point off the rows of a wrapped window.
         if ((!w->flags && !soft_wrapping(ed, *w)) || !w->buffer || !w->dot_line)
             continue;
+        EncodingOf encoding(ed.store, w->buffer); // each window in the encoding of its buffer
         reframe_window(ed, *w);
         if (gutter_prepare(ed, *w))
             w->flags |= WIN_HARD;
@@ -417,6 +420,7 @@ void update_display(Editor& ed, int force)
     Screen* front = ed.store.screen_list;
     if (!front || front->virtual_image.empty())
         return;
+    take_encoding(ed.store, ed.store.current_buffer);
     front->current_window = ed.store.current_window ? ed.store.current_window : front->current_window;
     for (Screen* s = front->next; s; s = s->next)
         if (!s->virtual_image.empty())

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/prompt.h"
 #include "editor/windows.h"
+#include "text/encoding.h"
 #include "text/line_edit.h"
 
 namespace kavro {
@@ -71,6 +72,7 @@ Status switch_to_buffer(Editor& ed, Buffer* b)
 
     b->last_use = ++ts.buffer_use_counter;
     ts.current_buffer = b;
+    take_encoding(ts, b);
     // The window shows b (at b's saved point) before the file is read, so
     // that the read and its hooks work on a window that is in b.
     if (w) {
@@ -121,6 +123,7 @@ Status delete_buffer_record(Editor& ed, Buffer* b)
     forget_buffer_syntax(ed.syntax, b);
     if (ed.store.current_buffer == b)
         ed.store.current_buffer = nullptr;
+    forget_encoding(ed.store, b);
     editor_delete(b);
     return Status::True;
 }

@@ -5,6 +5,7 @@
 // did (switched buffers, moved between windows, searched).
 #include "editor/bindings.h"
 #include "editor/editor.h"
+#include "text/encoding.h"
 #include "text/text_store.h"
 
 namespace kavro {
@@ -132,6 +133,7 @@ Status run_buffer_hook(Editor& ed, Hook h)
     ed.current_screen()->current_window = back;
     ts.window_list = ed.current_screen()->first_window;
     ts.current_buffer = target;
+    take_encoding(ts, target);
     if (ed.up.mark_all_mode_lines)
         ed.up.mark_all_mode_lines(ed);
     return s;

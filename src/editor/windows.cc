@@ -6,6 +6,7 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/wrap_rows.h"
+#include "text/encoding.h"
 #include "text/undo.h"
 
 namespace kavro {
@@ -98,6 +99,7 @@ void make_window_current(Editor& ed, TextWindow* w)
     ed.store.current_window = w;
     ed.current_screen()->current_window = w;
     ed.store.current_buffer = w->buffer;
+    take_encoding(ed.store, w->buffer);
     ed.up.mark_all_mode_lines(ed);
 }
 

@@ -17,6 +17,7 @@
 #include "files/file_names.h"
 #include "files/journal.h"
 #include "files/plain_files.h"
+#include "text/encoding.h"
 #include "text/line_blocks.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
@@ -80,6 +81,8 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
     b->line_end = nullptr;
+    FileEncoding encoding(ed.store);
+    set_buffer_utf8(ed.store, b, encoding.utf8());
     run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
@@ -106,7 +109,8 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         Line* header = b->header;
         // The journal's hash of the text is taken while each line is at hand.
         bool hashing = ed.journal.enabled;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash](Line* lp) {
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash, &encoding](Line* lp) {
+            encoding.line(line_view(lp));
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
@@ -125,6 +129,8 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
         const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
+        if (ed.store.encoding_by_file)
+            set_buffer_utf8(ed.store, b, encoding.utf8());
         b->number_line = nullptr; // lines were linked past the line primitives
         message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }

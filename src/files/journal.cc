@@ -23,6 +23,7 @@
 #include "editor/prompt.h"
 #include "editor/windows.h"
 #include "files/file_commands.h"
+#include "text/encoding.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 
@@ -964,6 +965,7 @@ Status recover_aside(Editor& ed, JournalStore& st, const std::string& name)
             message_write(ed, "[Cannot read %s, whose text the changes were made to]", p.key.c_str());
             return Status::False;
         }
+        encoding_from_text(ed.store, b); // as the file reads
         int64_t size = 0;
         changed_since = journal_text_hash(b, size) != p.base_hash || static_cast<uint64_t>(size) != p.base_size;
     }

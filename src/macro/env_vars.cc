@@ -23,6 +23,7 @@
 #include "search/search.h"
 #include "text/chars.h"
 #include "text/column.h"
+#include "text/encoding.h"
 #include "text/kill_ring.h"
 #include "text/line_edit.h"
 #include "text/undo.h"
@@ -93,7 +94,8 @@ void flag_current_window(Editor& ed, uint8_t flags)
 
 Status run_with(Editor& ed, CommandFunction fn, int n) { return fn(ed, true, n); }
 
-// "UTF-8" (also "utf8") or "8BIT" (also "8-bit"); the text is shown anew.
+// "UTF-8" (also "utf8") or "8BIT" (also "8-bit"), for the current buffer;
+// its text is shown anew.
 Status set_encoding(Editor& ed, const std::string& value)
 {
     std::string name;
@@ -113,8 +115,12 @@ Status set_encoding(Editor& ed, const std::string& value)
         message_write(ed, "%%No UTF-8 text in this build");
         return Status::False;
     }
-    if (utf8 != ed.store.utf8) {
-        ed.store.utf8 = utf8;
+    // The current buffer's text reads anew, and buffers made later start so.
+    bool changed = utf8 != ed.store.utf8 || utf8 != ed.store.default_utf8;
+    ed.store.default_utf8 = utf8;
+    take_encoding(ed.store, ed.current_buffer());
+    ed.store.utf8 = utf8;
+    if (changed) {
         flag_all_windows(ed, WIN_HARD | WIN_MODE);
         ed.display.full_redraw = true;
     }

@@ -190,6 +190,21 @@ bool all_ascii(std::string_view s)
     return true;
 }
 
+bool valid_utf8(std::string_view s)
+{
+    for (size_t at = 0; at < s.size();) {
+        if (static_cast<unsigned char>(s[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        int32_t cp;
+        at += static_cast<size_t>(utf8_decode(s, at, cp));
+        if (cp == NOT_UTF8)
+            return false;
+    }
+    return true;
+}
+
 size_t char_next(std::string_view s, size_t at, bool utf8)
 {
     size_t size = s.size();

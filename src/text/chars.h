@@ -34,6 +34,8 @@ void utf8_append(std::string& out, int32_t cp);
 std::string utf8_encode(int32_t cp);
 // Whether every byte of s is ASCII, so that each byte is one character of width 1 or a control.
 bool all_ascii(std::string_view s);
+// Whether s is all valid UTF-8 (each byte part of a code point).
+bool valid_utf8(std::string_view s);
 
 // Character boundaries: the start of the character after the one at `at`
 // (at < s.size()), and the start of the character that ends at `at` (at > 0).

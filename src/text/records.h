@@ -112,6 +112,7 @@ struct Buffer : Position {
     uint8_t flags = 0;
     uint32_t modes = 0;
     bool softwrap = false; // long lines shown on several rows ($softwrap)
+    bool utf8 = false;     // its text is UTF-8 (text/encoding.h)
     std::string file_name;
     FileStamp disk_stamp; // of file_name
     // The line end every line of its file was read with ("\r\n" or "\n"),

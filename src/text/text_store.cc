@@ -208,6 +208,7 @@ Buffer* find_buffer(TextCore& ed, const std::string& name, bool create, uint8_t 
     reset_position(*b);
     b->flags = flags;
     b->modes = ts.global_modes;
+    b->utf8 = ts.default_utf8;
     b->buffer_name = name;
     b->param_count = -1;
     return b;

@@ -32,8 +32,16 @@ struct TextStore {
 
     // Text is UTF-8 ($encoding "UTF-8") or 8-bit ("8BIT"); the host chooses
     // at start-up, the user may change it at any time. Only the character
-    // rules read it; the bytes of the buffers never change with it.
+    // rules read it; the bytes of the buffers never change with it. Each
+    // buffer has an encoding of its own: this is the one of the buffer at
+    // hand (see text/encoding.h).
     bool utf8 = false;
+    Buffer* encoding_owner = nullptr; // the buffer whose encoding utf8 holds
+    bool default_utf8 = false;        // of a buffer made, or a file read, from now on
+    // A file read takes UTF-8 when its text is valid UTF-8 or begins with a
+    // byte order mark, and 8-bit otherwise (the Windows host's choice);
+    // else it takes default_utf8.
+    bool encoding_by_file = false;
     // How wide the terminal draws emoji sequences (the terminal host finds out).
     EmojiWidths emoji_widths = EmojiWidths::CLUSTERS;
 

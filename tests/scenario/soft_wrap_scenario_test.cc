@@ -213,7 +213,7 @@ TEST_F(SoftWrapScenario, SmoothScrollMovesOneRowAtATime)
 // next row.
 TEST_F(SoftWrapScenario, AWideCharacterAtTheEdgeMovesToTheNextRow)
 {
-    ed.store.utf8 = true;
+    ed.store.utf8 = ed.store.default_utf8 = true;
     fill("abcdefghijklmnopq\xe4\xb8\xad\xe6\x96\x87 end\rabcdefghijklmnopqr\xe4\xb8\xad\xe6\x96\x87 end");
     EXPECT_EQ(screen(), "|abcdefghijklmnopq\xe4\xb8\xad\\\n" // it fits before the kept column
                         "\xe6\x96\x87 end\n"
