@@ -135,6 +135,9 @@ void WinHost::attach(Editor& ed)
     ed.display.font_is_oem = font_is_oem_;
     ed.term.max_rows = 128;
     ed.term.max_cols = 1000;
+    // Each file read chooses its encoding: UTF-8 when it is valid UTF-8 or
+    // begins with a byte order mark, else 8-bit in the ANSI code page.
+    ed.store.encoding_by_file = true;
 }
 
 void WinHost::shut_down()

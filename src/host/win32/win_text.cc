@@ -1,5 +1,7 @@
 #include "host/win32/win_text.h"
 
+#include "text/chars.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -9,12 +11,6 @@
 #include <windows.h>
 
 namespace kavro {
-
-bool valid_utf8(std::string_view s)
-{
-    return s.empty() ||
-           MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
-}
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 namespace kavro {
 
-bool valid_utf8(std::string_view s);
 // A name or a message for the system.
 std::wstring to_wide(std::string_view s);
 // What the system gave, as UTF-8.
