@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/screens.h"
 #include "editor/bindings.h"
+#include "text/chars.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
 #include "editor/message_line.h"
@@ -139,7 +140,7 @@ bool WinHost::queue_typed(char32_t cp)
     if (cp < 0x80) {
         bytes += static_cast<char>(cp);
     } else if (text_utf8()) {
-        append_utf8(bytes, cp);
+        utf8_append(bytes, static_cast<int32_t>(cp));
     } else {
         // 8-bit text takes the code page's byte; a character the code page
         // lacks is refused, never typed as some other byte.

@@ -34,7 +34,7 @@ std::string to_utf8(std::wstring_view w)
     std::string out;
     out.reserve(w.size());
     for (size_t i = 0; i < w.size();)
-        append_utf8(out, next_code_point(w, i));
+        utf8_append(out, static_cast<int32_t>(next_code_point(w, i)));
     return out;
 }
 
@@ -61,26 +61,6 @@ void append_utf16(std::wstring& out, char32_t cp)
         out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
     } else {
         out += static_cast<wchar_t>(cp);
-    }
-}
-
-// A lone surrogate is written as its three bytes, as the system's names may hold one.
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 

@@ -20,7 +20,6 @@ std::string to_utf8(const wchar_t* w);
 // A lone surrogate is taken as it is.
 char32_t next_code_point(std::wstring_view w, size_t& i);
 void append_utf16(std::wstring& out, char32_t cp);
-void append_utf8(std::string& out, char32_t cp);
 
 // Text of a buffer from UTF-16: UTF-8, or in 8-bit text the bytes of the
 // ANSI code page; false when the code page has no byte for a character,
