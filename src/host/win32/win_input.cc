@@ -138,7 +138,7 @@ bool WinHost::queue_typed(char32_t cp)
         return true;
     std::string bytes;
     if (cp < 0x80) {
-        bytes += static_cast<char>(cp);
+        bytes = key_bytes_for(0, static_cast<int>(cp)); // a NUL as its three bytes
     } else if (text_utf8()) {
         utf8_append(bytes, static_cast<int32_t>(cp));
     } else {
