@@ -307,6 +307,7 @@ void refresh_screen(Editor& ed, Screen& s, bool front)
     }
     TextWindow* w = ed.store.current_window;
     if (front && w && w->buffer && w->dot_line && w->top_line) {
+        EncodingOf encoding(ed.store, w->buffer);
         place_point(ed, *w);
         if (w->flags & WIN_HARD) {
             rebuild_all_rows(ed, *w);
@@ -420,7 +421,6 @@ void update_display(Editor& ed, int force)
     Screen* front = ed.store.screen_list;
     if (!front || front->virtual_image.empty())
         return;
-    take_encoding(ed.store, ed.store.current_buffer);
     front->current_window = ed.store.current_window ? ed.store.current_window : front->current_window;
     for (Screen* s = front->next; s; s = s->next)
         if (!s->virtual_image.empty())

@@ -81,8 +81,6 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     b->flags &= static_cast<uint8_t>(~(BUF_HIDDEN | BUF_CHANGED | BUF_UNREAD));
     b->file_name = name;
     b->line_end = nullptr;
-    FileEncoding encoding(ed.store);
-    set_buffer_utf8(ed.store, b, encoding.utf8());
     run_buffer_hook(ed, HOOK_READ);
     s = prepare_encryption(ed);
     if (s != Status::True)
@@ -109,8 +107,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         Line* header = b->header;
         // The journal's hash of the text is taken while each line is at hand.
         bool hashing = ed.journal.enabled;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash, &encoding](Line* lp) {
-            encoding.line(line_view(lp));
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [header, hashing, &hash](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
@@ -129,8 +126,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
         bool unusual = b->line_end && sys && std::strcmp(b->line_end, sys->text_line_end()) != 0;
         const char* kept_end = !unusual ? "" : b->line_end[0] == '\r' ? ", CR LF" : ", LF";
         close_file(ed);
-        if (ed.store.encoding_by_file)
-            set_buffer_utf8(ed.store, b, encoding.utf8());
+        encoding_from_text(ed.store, b); // where files choose their encoding
         b->number_line = nullptr; // lines were linked past the line primitives
         message_write(ed, "%s", summary(b, fio, "Read ", count, kept_end).c_str());
     }

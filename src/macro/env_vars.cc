@@ -115,9 +115,13 @@ Status set_encoding(Editor& ed, const std::string& value)
         message_write(ed, "%%No UTF-8 text in this build");
         return Status::False;
     }
-    // The current buffer's text reads anew, and buffers made later start so.
+    // The current buffer's text reads anew, and buffers made later, or whose
+    // file is still to be read, start so.
     bool changed = utf8 != ed.store.utf8 || utf8 != ed.store.default_utf8;
     ed.store.default_utf8 = utf8;
+    for (Buffer* b = ed.store.buffer_list; b; b = b->next)
+        if (!b->active)
+            set_buffer_utf8(ed.store, b, utf8);
     take_encoding(ed.store, ed.current_buffer());
     ed.store.utf8 = utf8;
     if (changed) {

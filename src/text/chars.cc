@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "text/chars_builtin.h"
 #include "text/records.h"
@@ -192,15 +193,32 @@ bool all_ascii(std::string_view s)
 
 bool valid_utf8(std::string_view s)
 {
-    for (size_t at = 0; at < s.size();) {
-        if (static_cast<unsigned char>(s[at]) < 0x80) {
-            ++at;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    const unsigned char* end = p + s.size();
+    while (p < end) {
+        uint64_t eight;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ull) == 0)) {
+            p += 8; // eight ASCII bytes at once
             continue;
         }
-        int32_t cp;
-        at += static_cast<size_t>(utf8_decode(s, at, cp));
-        if (cp == NOT_UTF8)
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        // The ranges utf8_decode allows, without building the code point.
+        unsigned c = *p;
+        int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || end - p < n)
             return false;
+        unsigned second = p[1];
+        unsigned lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        unsigned hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        if (second < lo || second > hi)
+            return false;
+        for (int k = 2; k < n; ++k)
+            if (!continuation(p[k]))
+                return false;
+        p += n;
     }
     return true;
 }

@@ -149,10 +149,9 @@ Entry* set_of(ColumnCache& cc, const Line* lp)
 ColumnCache& settled_cache(TextCore& ed)
 {
     ColumnCache& cc = ed.columns;
-    if (cc.utf8 != ed.store.utf8 || cc.hardtab != ed.vars.hardtab || cc.disphigh != ed.vars.disphigh ||
-        cc.emoji_widths != ed.store.emoji_widths) {
+    cc.utf8 = ed.store.utf8;
+    if (cc.hardtab != ed.vars.hardtab || cc.disphigh != ed.vars.disphigh || cc.emoji_widths != ed.store.emoji_widths) {
         cc.entries.fill(Entry{});
-        cc.utf8 = ed.store.utf8;
         cc.emoji_widths = ed.store.emoji_widths;
         cc.hardtab = ed.vars.hardtab;
         cc.disphigh = ed.vars.disphigh;
@@ -164,7 +163,7 @@ ColumnCache& settled_cache(TextCore& ed)
 // lately. An entry that a walk went on from is not counted as used, so that
 // the one found past it, and not another line's, takes the place of the
 // older one when the set is full.
-void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column)
+void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column, bool utf8)
 {
     if (offset <= 0)
         return;
@@ -172,14 +171,14 @@ void remember(ColumnCache& cc, const Line* lp, int32_t offset, int32_t column)
     Entry* victim = set;
     for (size_t k = 0; k < ColumnCache::WAYS; ++k) {
         Entry& e = set[k];
-        if (e.line == lp && e.offset == offset) {
+        if (e.line == lp && e.offset == offset && e.utf8 == utf8) {
             e.last_use = ++cc.clock;
             return;
         }
         if (e.last_use < victim->last_use)
             victim = &e;
     }
-    *victim = Entry{lp, offset, column, ++cc.clock};
+    *victim = Entry{lp, offset, column, ++cc.clock, utf8};
 }
 
 // Whether the walk from the start of lp still stands at offset `at`, at the
@@ -205,7 +204,7 @@ void columns_changed(TextCore& ed, const Line* lp, int32_t from)
     ColumnCache& cc = ed.columns;
     Entry* set = set_of(cc, lp);
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
-        if (set[k].line == lp && !still_stands(cc.utf8, lp, set[k].offset, from))
+        if (set[k].line == lp && !still_stands(set[k].utf8, lp, set[k].offset, from))
             set[k] = Entry{};
     window_tops_changed(ed, lp, from);
 }
@@ -218,7 +217,7 @@ void columns_moved(TextCore& ed, const Line* lp, const Line* nl)
         if (set[k].line == lp) {
             Entry moved = set[k];
             set[k] = Entry{}; // the emptied entry is the one remember fills, if nl's set is this one
-            remember(cc, nl, moved.offset, moved.column);
+            remember(cc, nl, moved.offset, moved.column, moved.utf8);
         }
     window_tops_moved(ed, lp, nl);
 }
@@ -238,11 +237,11 @@ int32_t offset_at_column(TextCore& ed, const Line* lp, int32_t col, int32_t& sta
     Entry* set = set_of(cc, lp);
     Entry* from = nullptr;
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
-        if (set[k].line == lp && set[k].column <= col && (!from || set[k].column > from->column))
+        if (set[k].line == lp && set[k].utf8 == cc.utf8 && set[k].column <= col && (!from || set[k].column > from->column))
             from = &set[k];
     int32_t i = from ? from->offset : 0;
     i = walk_to_column(ed, lp, i, from ? from->column : 0, col, start_col);
-    remember(cc, lp, i, start_col);
+    remember(cc, lp, i, start_col, cc.utf8);
 #ifndef NDEBUG
     int32_t plain_col = 0;
     assert(walk_to_column(ed, lp, 0, 0, col, plain_col) == i && plain_col == start_col &&
@@ -265,13 +264,13 @@ int column_at(TextCore& ed, const Line* lp, int32_t offset)
     Entry* set = set_of(cc, lp);
     Entry* from = nullptr;
     for (size_t k = 0; k < ColumnCache::WAYS; ++k)
-        if (set[k].line == lp && set[k].offset <= offset && (!from || set[k].offset > from->offset))
+        if (set[k].line == lp && set[k].utf8 == cc.utf8 && set[k].offset <= offset && (!from || set[k].offset > from->offset))
             from = &set[k];
     int32_t i = from ? from->offset : 0;
     int col = from ? from->column : 0;
     if (i < offset && i < lp->used)
         col = walk_from(ed, lp, i, col, offset, false);
-    remember(cc, lp, i, col);
+    remember(cc, lp, i, col, cc.utf8);
     assert(col == walk_columns(ed, lp, offset, false) && "a cached column outlived a change of its line");
     return col;
 }

@@ -19,21 +19,23 @@ struct TextCore;
 // the start stands at, and the column there. The line primitives drop the
 // entries that a change of a line's text makes wrong, move those of a line
 // whose text moves to a bigger copy, and drop those of a freed line (whose
-// address a new line may get). The entries hold for the encoding, $hardtab
-// and $disphigh they were found with; a lookup under other settings starts
-// afresh.
+// address a new line may get). The entries hold for $hardtab and $disphigh
+// as they were found with; a lookup under other settings starts afresh. An
+// entry also holds for its encoding only, so that windows on buffers of both
+// encodings, drawn in turn, keep theirs.
 struct ColumnCache {
     struct Entry {
         const Line* line = nullptr;
         int32_t offset = 0;
         int32_t column = 0;
         uint32_t last_use = 0;
+        bool utf8 = false;
     };
     // The entries of a line are in the set its address picks.
     static constexpr size_t SETS = 32;
     static constexpr size_t WAYS = 4;
     std::array<Entry, SETS * WAYS> entries{};
-    bool utf8 = false;
+    bool utf8 = false; // the encoding of the lookup under way
     int32_t hardtab = -1;
     bool disphigh = false;
     EmojiWidths emoji_widths = EmojiWidths::CLUSTERS;

@@ -5,6 +5,21 @@
 
 namespace kavro {
 
+namespace {
+
+bool text_is_utf8(const Buffer* b)
+{
+    const Line* first = b->first_line();
+    if (first != b->header && line_view(first).starts_with("\xEF\xBB\xBF"))
+        return true; // a byte order mark
+    for (const Line* lp = first; lp != b->header; lp = lp->next)
+        if (!valid_utf8(line_view(lp)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool buffer_utf8(const TextStore& ts, const Buffer* b) { return b == ts.encoding_owner ? ts.utf8 : b->utf8; }
 
 void set_buffer_utf8(TextStore& ts, Buffer* b, bool utf8)
@@ -32,24 +47,8 @@ void forget_encoding(TextStore& ts, const Buffer* b)
 
 void encoding_from_text(TextStore& ts, Buffer* b)
 {
-    if (!ts.encoding_by_file)
-        return;
-    FileEncoding encoding(ts);
-    for (const Line* lp = b->first_line(); lp != b->header; lp = lp->next)
-        encoding.line(line_view(lp));
-    set_buffer_utf8(ts, b, encoding.utf8());
-}
-
-void FileEncoding::line(std::string_view text)
-{
-    if (!watching_)
-        return;
-    if (first_) {
-        first_ = false;
-        bom_ = text.starts_with("\xEF\xBB\xBF");
-    }
-    if (valid_ && !bom_)
-        valid_ = valid_utf8(text);
+    if (ts.encoding_by_file)
+        set_buffer_utf8(ts, b, text_is_utf8(b));
 }
 
 } // namespace kavro

@@ -37,10 +37,10 @@ struct TextStore {
     // hand (see text/encoding.h).
     bool utf8 = false;
     Buffer* encoding_owner = nullptr; // the buffer whose encoding utf8 holds
-    bool default_utf8 = false;        // of a buffer made, or a file read, from now on
+    bool default_utf8 = false;        // of a buffer made from now on
     // A file read takes UTF-8 when its text is valid UTF-8 or begins with a
     // byte order mark, and 8-bit otherwise (the Windows host's choice);
-    // else it takes default_utf8.
+    // else the buffer keeps its encoding.
     bool encoding_by_file = false;
     // How wide the terminal draws emoji sequences (the terminal host finds out).
     EmojiWidths emoji_widths = EmojiWidths::CLUSTERS;

@@ -161,6 +161,25 @@ TEST_F(FileEncodingFromEditor, AFileTakesTheEditorsEncoding)
     EXPECT_TRUE(utf8_of("u.txt"));
 }
 
+// $encoding in a start-up file holds for the files named before it too,
+// which are read only after it ran.
+class StartupEncoding : public EditorTest {
+protected:
+    StartupEncoding() : dir(make_temp_dir("kavro-encoding-").string() + "/") { ed.store.utf8 = true; }
+    ~StartupEncoding() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(StartupEncoding, AStartupFileSetsTheEncodingOfTheFilesNamed)
+{
+    write_bytes(dir + "l.txt", "caf\xE9\n");
+    write_bytes(dir + "init.cmd", "set $encoding 8BIT\n");
+    start({dir + "l.txt", "@" + dir + "init.cmd"});
+    EXPECT_EQ(ed.current_buffer()->buffer_name, "l.txt");
+    EXPECT_FALSE(ed.store.utf8);
+    EXPECT_EQ(screen().substr(0, screen().find('\n')), "caf\xE9"); // the byte, not its escape
+}
+
 // A journal recovered into a buffer of its own reads as its file does.
 class RecoveredEncoding : public JournalTest {};
 
