@@ -64,8 +64,8 @@ private:
     }
     void text(const std::string& s)
     {
-        for (char c : s)
-            word(static_cast<unsigned char>(c));
+        for (wchar_t c : to_wide(s))
+            word(static_cast<WORD>(c));
         word(0);
     }
     std::vector<char> bytes_;

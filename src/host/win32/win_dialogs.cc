@@ -23,17 +23,21 @@ constexpr int FILE_EDIT = 210, FILE_DIR_TEXT = 215, FILE_LIST = 220, FILE_DIR_LI
 INT_PTR CALLBACK file_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_INITDIALOG)
-        SetWindowLongPtrA(d, DWLP_USER, lp);
-    auto* h = reinterpret_cast<WinHost*>(GetWindowLongPtrA(d, DWLP_USER));
+        SetWindowLongPtrW(d, DWLP_USER, lp);
+    auto* h = reinterpret_cast<WinHost*>(GetWindowLongPtrW(d, DWLP_USER));
     return h ? h->file_dialog_message(d, msg, wp, lp) : FALSE;
 }
 
 std::string dialog_text(HWND d, int id)
 {
-    char buf[257] = {};
-    GetDlgItemTextA(d, id, buf, sizeof buf);
-    return buf;
+    wchar_t buf[257] = {};
+    GetDlgItemTextW(d, id, buf, 257);
+    return to_utf8(buf);
 }
+
+void set_dialog_text(HWND d, int id, const std::string& text) { SetDlgItemTextW(d, id, to_wide(text).c_str()); }
+
+bool set_current_directory(const std::string& dir) { return SetCurrentDirectoryW(to_wide(dir).c_str()) != 0; }
 
 } // namespace
 
@@ -43,8 +47,7 @@ int WinHost::set_buffer_directory()
     if (file.empty())
         return 0;
     if (file.size() >= 2 && file[1] == ':') {
-        char drive[4] = {file[0], ':', '\0', '\0'};
-        if (!SetCurrentDirectoryA(drive))
+        if (!set_current_directory(file.substr(0, 2)))
             return -1;
         file = file.substr(2);
     }
@@ -54,7 +57,7 @@ int WinHost::set_buffer_directory()
     if (slash == std::string::npos)
         return 1;
     std::string dir = slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
-    if (!SetCurrentDirectoryA(dir.c_str()))
+    if (!set_current_directory(dir))
         return -1;
     refresh_current_dir();
     return 0;
@@ -62,10 +65,10 @@ int WinHost::set_buffer_directory()
 
 void WinHost::refresh_current_dir()
 {
-    char buf[256] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-    if (n > 0 && n < sizeof buf)
-        current_dir_.assign(buf, n);
+    wchar_t buf[256] = {};
+    DWORD n = GetCurrentDirectoryW(256, buf);
+    if (n > 0 && n < 256)
+        current_dir_ = to_utf8(std::wstring_view(buf, n));
 }
 
 int WinHost::ask_file_name(Editor&, const std::string& prompt, std::string& name)
@@ -88,7 +91,7 @@ int WinHost::ask_file_name(Editor&, const std::string& prompt, std::string& name
     t.item(LBS_STANDARD | LBS_NOINTEGRALHEIGHT | WS_TABSTOP, 102, 47, 90, 80, FILE_DIR_LIST, CTL_LISTBOX, "");
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 132, 50, 14, IDOK, CTL_BUTTON, "OK");
     t.item(BS_PUSHBUTTON | WS_TABSTOP, 108, 132, 50, 14, IDCANCEL, CTL_BUTTON, "Cancel");
-    INT_PTR r = DialogBoxIndirectParamA(instance_, t.get(), frame_, file_dialog_proc, reinterpret_cast<LPARAM>(this));
+    INT_PTR r = DialogBoxIndirectParamW(instance_, t.get(), frame_, file_dialog_proc, reinterpret_cast<LPARAM>(this));
     file_run_ = nullptr;
     if (r < 0)
         return -1;
@@ -108,23 +111,22 @@ bool WinHost::file_dialog_list(HWND d, const std::string& spec)
 {
     if (spec.size() > 255)
         return false;
-    char buf[MAX_PATH + 1] = {};
-    spec.copy(buf, spec.size());
-    if (!DlgDirListA(d, buf, FILE_DIR_LIST, FILE_DIR_TEXT, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE))
+    wchar_t buf[MAX_PATH + 1] = {};
+    to_wide(spec).copy(buf, MAX_PATH);
+    if (!DlgDirListW(d, buf, FILE_DIR_LIST, FILE_DIR_TEXT, DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE))
         return false;
     refresh_current_dir();
     size_t sep = spec.find_last_of("\\:");
     file_pattern_ = sep == std::string::npos ? spec : spec.substr(sep + 1);
     if (file_pattern_.empty())
         file_pattern_ = "*.*";
-    std::string pattern = file_pattern_;
-    char files[MAX_PATH + 1] = {};
-    pattern.copy(files, pattern.size());
-    DlgDirListA(d, files, FILE_LIST, 0, DDL_READWRITE | DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
+    wchar_t files[MAX_PATH + 1] = {};
+    to_wide(file_pattern_).copy(files, MAX_PATH);
+    DlgDirListW(d, files, FILE_LIST, 0, DDL_READWRITE | DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE);
     file_run_->checking = true;
-    SetDlgItemTextA(d, FILE_EDIT, file_pattern_.c_str());
+    set_dialog_text(d, FILE_EDIT, file_pattern_);
     file_run_->checking = false;
-    SendDlgItemMessageA(d, FILE_EDIT, EM_SETSEL, 0, -1);
+    SendDlgItemMessageW(d, FILE_EDIT, EM_SETSEL, 0, -1);
     return true;
 }
 
@@ -149,7 +151,7 @@ bool WinHost::file_dialog_accept(HWND d)
         std::string dir = text.substr(0, sep + 1);
         if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':')
             dir.pop_back();
-        if (!SetCurrentDirectoryA(dir.c_str()))
+        if (!set_current_directory(dir))
             return false; // no such directory: the dialog stays open
     }
     refresh_current_dir();
@@ -169,35 +171,36 @@ bool WinHost::file_dialog_check(HWND d)
     bool blank_removed = kept < text.size();
     if (blank_removed) {
         DWORD from = 0, to = 0;
-        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
         text.resize(kept);
         file_run_->checking = true;
-        SetWindowTextA(edit, text.c_str());
+        SetWindowTextW(edit, to_wide(text).c_str());
         file_run_->checking = false;
-        DWORD at = std::min<DWORD>(to, static_cast<DWORD>(kept));
-        SendMessageA(edit, EM_SETSEL, at, at);
+        DWORD at = std::min<DWORD>(to, static_cast<DWORD>(to_wide(text).size()));
+        SendMessageW(edit, EM_SETSEL, at, at);
     }
     if (text.find_first_of("\\:[") != std::string::npos)
         return false;
-    LRESULT first = SendDlgItemMessageA(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                        reinterpret_cast<LPARAM>(text.c_str()));
-    SendDlgItemMessageA(d, FILE_LIST, LB_SETCURSEL, first == LB_ERR ? static_cast<WPARAM>(-1) : first, 0);
+    std::wstring wide_text = to_wide(text);
+    LRESULT first = SendDlgItemMessageW(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(wide_text.c_str()));
+    SendDlgItemMessageW(d, FILE_LIST, LB_SETCURSEL, first == LB_ERR ? static_cast<WPARAM>(-1) : first, 0);
     if (first == LB_ERR)
         return false;
     if (GetFocus() != GetDlgItem(d, FILE_LIST))
-        SendDlgItemMessageA(d, FILE_LIST, LB_SETTOPINDEX, static_cast<WPARAM>(first), 0);
+        SendDlgItemMessageW(d, FILE_LIST, LB_SETTOPINDEX, static_cast<WPARAM>(first), 0);
     if (!blank_removed)
         return false;
-    LRESULT next = SendDlgItemMessageA(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(first),
-                                       reinterpret_cast<LPARAM>(text.c_str()));
+    LRESULT next = SendDlgItemMessageW(d, FILE_LIST, LB_FINDSTRING, static_cast<WPARAM>(first),
+                                       reinterpret_cast<LPARAM>(wide_text.c_str()));
     if (next != first)
         return false; // more than one file starts with the text
-    char full[MAX_PATH + 1] = {};
-    if (SendDlgItemMessageA(d, FILE_LIST, LB_GETTEXTLEN, static_cast<WPARAM>(first), 0) > MAX_PATH)
+    wchar_t full[MAX_PATH + 1] = {};
+    if (SendDlgItemMessageW(d, FILE_LIST, LB_GETTEXTLEN, static_cast<WPARAM>(first), 0) > MAX_PATH)
         return false;
-    SendDlgItemMessageA(d, FILE_LIST, LB_GETTEXT, static_cast<WPARAM>(first), reinterpret_cast<LPARAM>(full));
+    SendDlgItemMessageW(d, FILE_LIST, LB_GETTEXT, static_cast<WPARAM>(first), reinterpret_cast<LPARAM>(full));
     file_run_->checking = true;
-    SetWindowTextA(edit, full);
+    SetWindowTextW(edit, full);
     file_run_->checking = false;
     return file_dialog_accept(d);
 }
@@ -210,9 +213,9 @@ bool WinHost::file_dialog_typed_ahead(HWND d)
 {
     // Keys still in the window system's queue reach the key queue first.
     MSG m;
-    while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
         TranslateMessage(&m);
-        DispatchMessageA(&m);
+        DispatchMessageW(&m);
     }
     std::string collected;
     auto take = [&] {
@@ -233,7 +236,7 @@ bool WinHost::file_dialog_typed_ahead(HWND d)
                 collected.pop_back();
         } else if (c == '\r') {
             file_run_->checking = true;
-            SetDlgItemTextA(d, FILE_EDIT, collected.c_str());
+            set_dialog_text(d, FILE_EDIT, collected);
             file_run_->checking = false;
             if (file_dialog_accept(d))
                 return true;
@@ -246,9 +249,9 @@ bool WinHost::file_dialog_typed_ahead(HWND d)
     if (collected.empty())
         return false;
     file_run_->checking = true;
-    SetDlgItemTextA(d, FILE_EDIT, collected.c_str());
+    set_dialog_text(d, FILE_EDIT, collected);
     file_run_->checking = false;
-    SendDlgItemMessageA(d, FILE_EDIT, EM_SETSEL, collected.size(), collected.size());
+    SendDlgItemMessageW(d, FILE_EDIT, EM_SETSEL, collected.size(), collected.size());
     return file_dialog_check(d);
 }
 
@@ -259,8 +262,8 @@ INT_PTR WinHost::file_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM)
         std::string title = file_run_->prompt;
         while (!title.empty() && (title.back() == ' ' || title.back() == ':'))
             title.pop_back();
-        SetWindowTextA(d, (std::string(SECTION) + " - " + title).c_str());
-        SendDlgItemMessageA(d, FILE_EDIT, EM_LIMITTEXT, 255, 0);
+        SetWindowTextW(d, to_wide(std::string(SECTION) + " - " + title).c_str());
+        SendDlgItemMessageW(d, FILE_EDIT, EM_LIMITTEXT, 255, 0);
         std::string dir = current_dir_;
         if (!dir.empty() && dir.back() != '\\')
             dir += '\\';
@@ -284,15 +287,15 @@ INT_PTR WinHost::file_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM)
             if (code == LBN_DBLCLK) {
                 file_dialog_accept(d);
             } else if (code == LBN_SELCHANGE) {
-                char buf[MAX_PATH + 1] = {};
-                DlgDirSelectExA(d, buf, sizeof buf, id);
-                std::string text = buf;
+                wchar_t buf[MAX_PATH + 1] = {};
+                DlgDirSelectExW(d, buf, MAX_PATH + 1, id);
+                std::string text = to_utf8(buf);
                 if (id == FILE_DIR_LIST)
                     text += file_pattern_;
                 else if (!text.empty() && text.back() == '.')
                     text.pop_back();
                 file_run_->checking = true;
-                SetDlgItemTextA(d, FILE_EDIT, text.c_str());
+                set_dialog_text(d, FILE_EDIT, text);
                 file_run_->checking = false;
             }
             return TRUE;
@@ -330,12 +333,12 @@ struct ModeDialog {
 
 INT_PTR CALLBACK mode_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
-    auto* m = reinterpret_cast<ModeDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+    auto* m = reinterpret_cast<ModeDialog*>(GetWindowLongPtrW(d, DWLP_USER));
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(d, DWLP_USER, lp);
+        SetWindowLongPtrW(d, DWLP_USER, lp);
         m = reinterpret_cast<ModeDialog*>(lp);
-        SetWindowTextA(d, m->title.c_str());
+        SetWindowTextW(d, to_wide(m->title).c_str());
         for (const ModeBox& b : MODE_BOXES)
             CheckDlgButton(d, b.id, (m->modes & b.mode) ? BST_CHECKED : BST_UNCHECKED);
         return TRUE;
@@ -375,13 +378,13 @@ INT_PTR CALLBACK about_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetDlgItemTextA(d, ABOUT_NAME, TITLE);
+        SetDlgItemTextW(d, ABOUT_NAME, TITLE);
         SendDlgItemMessageA(d, ABOUT_ICON, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION))), 0);
         // Only the left half shows until "&More >>".
         RECT full, line;
         GetWindowRect(d, &full);
-        SetWindowLongPtrA(d, DWLP_USER, MAKELONG(full.right - full.left, full.bottom - full.top));
+        SetWindowLongPtrW(d, DWLP_USER, MAKELONG(full.right - full.left, full.bottom - full.top));
         GetWindowRect(GetDlgItem(d, ABOUT_LINE), &line);
         MoveWindow(d, full.left, full.top, line.left - full.left + GetSystemMetrics(SM_CXDLGFRAME),
                    full.bottom - full.top, FALSE);
@@ -392,7 +395,7 @@ INT_PTR CALLBACK about_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM)
         case ABOUT_MORE: {
             EnableWindow(GetDlgItem(d, ABOUT_MORE), FALSE);
             SetFocus(GetDlgItem(d, IDOK));
-            LONG_PTR size = GetWindowLongPtrA(d, DWLP_USER);
+            LONG_PTR size = GetWindowLongPtrW(d, DWLP_USER);
             RECT r;
             GetWindowRect(d, &r);
             MoveWindow(d, r.left, r.top, LOWORD(size), HIWORD(size), TRUE);
@@ -426,7 +429,7 @@ void WinHost::about_dialog()
            "Help: the Help menu, or F1 where the start-up file binds it.");
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 12, 160, 56, 14, IDOK, CTL_BUTTON, "OK");
     t.item(BS_PUSHBUTTON | WS_TABSTOP, 80, 160, 56, 14, ABOUT_MORE, CTL_BUTTON, "&More >>");
-    DialogBoxIndirectParamA(instance_, t.get(), frame_, about_dialog_proc, 0);
+    DialogBoxIndirectParamW(instance_, t.get(), frame_, about_dialog_proc, 0);
 }
 
 bool WinHost::modes_dialog(bool global)
@@ -447,7 +450,7 @@ bool WinHost::modes_dialog(bool global)
     short y = static_cast<short>(16 + 12 * ((n + 1) / 2));
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 38, y, 44, 14, IDOK, CTL_BUTTON, "OK");
     t.item(BS_PUSHBUTTON | WS_TABSTOP, 102, y, 44, 14, IDCANCEL, CTL_BUTTON, "Cancel");
-    if (DialogBoxIndirectParamA(instance_, t.get(), frame_, mode_dialog_proc, reinterpret_cast<LPARAM>(&m)) != IDOK)
+    if (DialogBoxIndirectParamW(instance_, t.get(), frame_, mode_dialog_proc, reinterpret_cast<LPARAM>(&m)) != IDOK)
         return false;
     if (global)
         ed.store.global_modes = m.modes;

@@ -10,6 +10,8 @@
 #endif
 #include <windows.h>
 
+#include "host/win32/win_text.h"
+
 namespace kavro {
 
 std::unique_ptr<FileSystem> make_win_file_system() { return std::make_unique<WinFileSystem>(); }
@@ -70,7 +72,7 @@ int WinFileSystem::open(const std::string& path, OpenMode mode, uint32_t perms)
     case OPEN_CREATE_EXCL: create = CREATE_NEW; break;
     }
     DWORD attributes = (perms & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, create, attributes, nullptr);
+    HANDLE h = CreateFileW(to_wide(path).c_str(), access, share, nullptr, create, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return fail();
     if (mode == OPEN_APPEND)
@@ -154,28 +156,28 @@ int WinFileSystem::set_mode(int fd, uint32_t mode)
     if (mode & 0222)
         return 0;
     const std::string& path = paths_[static_cast<size_t>(fd)];
-    DWORD a = GetFileAttributesA(path.c_str());
+    DWORD a = GetFileAttributesW(to_wide(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES)
         return fail();
-    return SetFileAttributesA(path.c_str(), a | FILE_ATTRIBUTE_READONLY) ? 0 : fail();
+    return SetFileAttributesW(to_wide(path).c_str(), a | FILE_ATTRIBUTE_READONLY) ? 0 : fail();
 }
 
 int WinFileSystem::rename(const std::string& from, const std::string& to)
 {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : fail();
+    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : fail();
 }
 
 int WinFileSystem::link(const std::string& existing, const std::string& name)
 {
-    return CreateHardLinkA(name.c_str(), existing.c_str(), nullptr) ? 0 : fail();
+    return CreateHardLinkW(to_wide(name).c_str(), to_wide(existing).c_str(), nullptr) ? 0 : fail();
 }
 
-int WinFileSystem::unlink(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : fail(); }
+int WinFileSystem::unlink(const std::string& path) { return DeleteFileW(to_wide(path).c_str()) ? 0 : fail(); }
 
 int WinFileSystem::stat(const std::string& path, FileInfo& info, bool follow_links)
 {
     WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d))
+    if (!GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &d))
         return fail();
     info = FileInfo{};
     info.is_dir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -188,7 +190,7 @@ int WinFileSystem::stat(const std::string& path, FileInfo& info, bool follow_lin
     // the volume's serial number and the file index, with its count of names.
     uint64_t written = (static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
     info.mtime_ns = static_cast<int64_t>(written * 100);
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                            nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -219,8 +221,8 @@ bool WinFileSystem::process_gone(long pid)
     return ended;
 }
 
-int WinFileSystem::mkdir(const std::string& path, uint32_t) { return CreateDirectoryA(path.c_str(), nullptr) ? 0 : fail(); }
-int WinFileSystem::rmdir(const std::string& path) { return RemoveDirectoryA(path.c_str()) ? 0 : fail(); }
+int WinFileSystem::mkdir(const std::string& path, uint32_t) { return CreateDirectoryW(to_wide(path).c_str(), nullptr) ? 0 : fail(); }
+int WinFileSystem::rmdir(const std::string& path) { return RemoveDirectoryW(to_wide(path).c_str()) ? 0 : fail(); }
 
 int WinFileSystem::readlink(const std::string&, std::string&)
 {
@@ -234,19 +236,19 @@ int WinFileSystem::list_directory(const std::string& dir, std::vector<std::strin
     if (pattern.back() != '\\' && pattern.back() != '/')
         pattern += '\\';
     pattern += '*';
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(to_wide(pattern).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return 0; // an empty directory
         return fail();
     }
     do {
-        std::string name = fd.cFileName;
+        std::string name = to_utf8(fd.cFileName);
         if (name == "." || name == "..")
             continue;
         names.push_back((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? name + "/" : name);
-    } while (FindNextFileA(h, &fd));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
     std::sort(names.begin(), names.end());
     return 0;
@@ -256,32 +258,32 @@ std::string WinFileSystem::full_path(const std::string& name)
 {
     if (name.empty())
         return name;
-    char buf[MAX_PATH + 1];
-    DWORD n = GetFullPathNameA(name.c_str(), sizeof buf, buf, nullptr);
-    if (n == 0 || n >= sizeof buf)
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetFullPathNameW(to_wide(name).c_str(), MAX_PATH + 1, buf, nullptr);
+    if (n == 0 || n >= MAX_PATH + 1)
         return name;
     // One spelling of the drive, whoever gave the name: "Z:\", never "z:\".
-    if (n >= 2 && buf[1] == ':' && buf[0] >= 'a' && buf[0] <= 'z')
-        buf[0] = static_cast<char>(buf[0] - 'a' + 'A');
-    return std::string(buf, n);
+    if (n >= 2 && buf[1] == L':' && buf[0] >= L'a' && buf[0] <= L'z')
+        buf[0] = static_cast<wchar_t>(buf[0] - L'a' + L'A');
+    return to_utf8(std::wstring_view(buf, n));
 }
 
 std::string WinFileSystem::user_name()
 {
-    char buf[257];
-    DWORD n = sizeof buf;
-    if (!GetUserNameA(buf, &n) || n == 0)
+    wchar_t buf[257];
+    DWORD n = 257;
+    if (!GetUserNameW(buf, &n) || n == 0)
         return "";
-    return std::string(buf, n - 1);
+    return to_utf8(std::wstring_view(buf, n - 1));
 }
 
 std::string WinFileSystem::host_name()
 {
-    char buf[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD n = sizeof buf;
-    if (!GetComputerNameA(buf, &n))
+    wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(buf, &n))
         return "";
-    return std::string(buf, n);
+    return to_utf8(std::wstring_view(buf, n));
 }
 
 } // namespace kavro

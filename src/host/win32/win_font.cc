@@ -53,8 +53,8 @@ constexpr int FONT_COLS = 351, FONT_ROWS = 352, FONT_SAMPLE = 361, FONT_SAVE = 3
 INT_PTR CALLBACK font_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_INITDIALOG)
-        SetWindowLongPtrA(d, DWLP_USER, lp);
-    auto* h = reinterpret_cast<WinHost*>(GetWindowLongPtrA(d, DWLP_USER));
+        SetWindowLongPtrW(d, DWLP_USER, lp);
+    auto* h = reinterpret_cast<WinHost*>(GetWindowLongPtrW(d, DWLP_USER));
     return h ? h->font_dialog_message(d, msg, wp, lp) : FALSE;
 }
 
@@ -314,13 +314,13 @@ INT_PTR WinHost::font_dialog_message(HWND d, UINT msg, WPARAM wp, LPARAM)
             if (code == LBN_SELCHANGE)
                 font_dialog_sizes(d);
             else if (code == LBN_DBLCLK)
-                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                PostMessageW(d, WM_COMMAND, IDOK, 0);
             return TRUE;
         case FONT_SIZES:
             if (code == CBN_SELCHANGE) {
                 font_dialog_try(d, false);
             } else if (code == CBN_DBLCLK) {
-                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                PostMessageW(d, WM_COMMAND, IDOK, 0);
             } else if (code == CBN_EDITCHANGE) {
                 char field[32] = {};
                 GetDlgItemTextA(d, FONT_SIZES, field, sizeof field);

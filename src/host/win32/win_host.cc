@@ -56,9 +56,9 @@ long WinHost::profile_int(const std::string& key, long def)
 
 std::string WinHost::program_folder() const
 {
-    char buf[248] = {};
-    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf - 1);
-    std::string name(buf, std::min<DWORD>(n, sizeof buf - 1));
+    wchar_t buf[1024] = {};
+    DWORD n = GetModuleFileNameW(nullptr, buf, 1023);
+    std::string name = to_utf8(std::wstring_view(buf, std::min<DWORD>(n, 1023)));
     size_t slash = name.rfind('\\');
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
@@ -69,7 +69,7 @@ bool WinHost::init(HINSTANCE instance, int show)
     std::string folder = program_folder();
     // The start-up file is looked for in HOME: the program's own folder.
     if (!folder.empty())
-        SetEnvironmentVariableA("HOME", folder.substr(0, folder.size() - 1).c_str());
+        SetEnvironmentVariableW(L"HOME", to_wide(folder.substr(0, folder.size() - 1)).c_str());
     time_slice_ = std::max(1L, profile_int("TimeSlice", 100));
     long colors = profile_int("Colors", 0);
     std::string initial_size = lower(profile_string("InitialSize", ""));
@@ -77,17 +77,18 @@ bool WinHost::init(HINSTANCE instance, int show)
 
     broadcast_message_ = RegisterWindowMessageA("Kavrowrite:Broadcast_1.1");
     probe_message_ = RegisterWindowMessageA("Kavrowrite:MenuProbe");
+    row_probe_message_ = RegisterWindowMessageA("Kavrowrite:RowProbe");
 
-    WNDCLASSA frame{};
+    WNDCLASSW frame{};
     frame.lpfnWndProc = frame_proc;
     frame.hInstance = instance;
     frame.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     frame.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     frame.lpszClassName = FRAME_CLASS;
-    if (!RegisterClassA(&frame))
+    if (!RegisterClassW(&frame))
         return false;
-    screen_class_ = std::string(SECTION) + "_screen";
-    WNDCLASSA screen{};
+    screen_class_ = L"Kavrowrite_screen";
+    WNDCLASSW screen{};
     screen.lpfnWndProc = screen_proc;
     screen.cbWndExtra = 2 * sizeof(LONG_PTR);
     screen.hInstance = instance;
@@ -95,13 +96,13 @@ bool WinHost::init(HINSTANCE instance, int show)
     screen.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
     screen.hbrBackground = frame.hbrBackground;
     screen.lpszClassName = screen_class_.c_str();
-    if (!RegisterClassA(&screen))
+    if (!RegisterClassW(&screen))
         return false;
 
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
     if (initial_size.find("optimize") != std::string::npos)
         x = y = 0;
-    frame_ = CreateWindowExA(0, FRAME_CLASS, TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, CW_USEDEFAULT,
+    frame_ = CreateWindowExW(0, FRAME_CLASS, TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, CW_USEDEFAULT,
                              CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (!frame_ || !mdi_client_)
         return false;
@@ -134,6 +135,9 @@ void WinHost::attach(Editor& ed)
     ed.display.font_is_oem = font_is_oem_;
     ed.term.max_rows = 128;
     ed.term.max_cols = 1000;
+    // Each file read chooses its encoding: UTF-8 when it is valid UTF-8 or
+    // begins with a byte order mark, else 8-bit in the ANSI code page.
+    ed.store.encoding_by_file = true;
 }
 
 void WinHost::shut_down()
@@ -144,8 +148,8 @@ void WinHost::shut_down()
         DestroyWindow(frame_);
     frame_ = nullptr;
     MSG m;
-    while (!quit_ && GetMessageA(&m, nullptr, 0, 0) > 0)
-        DispatchMessageA(&m);
+    while (!quit_ && GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
 }
 
 int WinHost::get_char()
@@ -203,7 +207,7 @@ void WinHost::run_message_loop(WaitFor what)
             if (may_wait && close_pending_ && what == WAIT_KEY && keys_.empty()) {
                 if (quiescent()) {
                     close_pending_ = false;
-                    PostMessageA(frame_, WM_CLOSE, 0, 0);
+                    PostMessageW(frame_, WM_CLOSE, 0, 0);
                 } else if (ed_ && close_aborts_++ < 8) {
                     queue_key_code(ed_->loop.abort_key); // a prompt asked again
                     break;
@@ -232,7 +236,7 @@ void WinHost::run_message_loop(WaitFor what)
                     MessageBeep(MB_OK);
                     break;
                 }
-                if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
                     break;
             }
             if (m.message == WM_QUIT) {
@@ -243,7 +247,7 @@ void WinHost::run_message_loop(WaitFor what)
             }
             if (!mdi_client_ || !TranslateMDISysAccel(mdi_client_, &m)) {
                 TranslateMessage(&m);
-                DispatchMessageA(&m);
+                DispatchMessageW(&m);
             }
         }
         if (what == WAIT_NONE || quit_ || (ed_ && ed_->loop.exit_requested))
@@ -261,7 +265,7 @@ void WinHost::run_message_loop(WaitFor what)
 bool WinHost::wait_message(MSG& m)
 {
     for (;;) {
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
             return m.message != WM_QUIT;
         // The idle point: what language servers sent is taken and the
         // changes typed go out; while a server runs, it comes back now and
@@ -288,7 +292,7 @@ bool WinHost::wait_message(MSG& m)
                 wait = 50;
         }
         if (!watched_process_ && wait == INFINITE)
-            return GetMessageA(&m, nullptr, 0, 0) > 0;
+            return GetMessageW(&m, nullptr, 0, 0) > 0;
         DWORD n = watched_process_ ? 1 : 0;
         DWORD r = MsgWaitForMultipleObjectsEx(n, &watched_process_, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (n && (r == WAIT_OBJECT_0 || r == WAIT_FAILED)) {

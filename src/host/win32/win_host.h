@@ -16,6 +16,7 @@
 #include "host/win32/win_journal_store.h"
 #include "host/win32/win_keys.h"
 #include "host/win32/win_server_processes.h"
+#include "host/win32/win_text.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -31,8 +32,8 @@ namespace kavro {
 // Names and window slots shared by the host's files.
 inline constexpr char SECTION[] = "Kavrowrite";
 inline constexpr char INI_FILE[] = "KAVRO.INI";
-inline constexpr char FRAME_CLASS[] = "Kavrowrite:frame";
-inline constexpr char TITLE[] = "Kavrowrite 4.00";
+inline constexpr wchar_t FRAME_CLASS[] = L"Kavrowrite:frame";
+inline constexpr wchar_t TITLE[] = L"Kavrowrite 4.00";
 inline constexpr UINT_PTR PAUSE_TIMER = 1;
 inline constexpr UINT_PTR RECLAIM_TIMER = 2;
 inline constexpr int MESSAGE_COLS = 128;
@@ -51,8 +52,8 @@ inline constexpr int SLOT_SCREEN = 0;
 inline constexpr int SLOT_SIZE = sizeof(LONG_PTR);
 
 class WinHost;
-inline WinHost* host_of(HWND w) { return reinterpret_cast<WinHost*>(GetWindowLongPtrA(w, GWLP_USERDATA)); }
-inline Screen* screen_of(HWND w) { return reinterpret_cast<Screen*>(GetWindowLongPtrA(w, SLOT_SCREEN)); }
+inline WinHost* host_of(HWND w) { return reinterpret_cast<WinHost*>(GetWindowLongPtrW(w, GWLP_USERDATA)); }
+inline Screen* screen_of(HWND w) { return reinterpret_cast<Screen*>(GetWindowLongPtrW(w, SLOT_SCREEN)); }
 inline bool key_down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 inline std::string lower(std::string s)
 {
@@ -99,6 +100,7 @@ public:
     void beep() override { MessageBeep(MB_OK); }
     void set_fore(int color) override { cur_fore_ = color & 15; }
     void set_back(int color) override { cur_back_ = color & 15; }
+    void put_glyph(std::string_view utf8, int width) override;
     Status sleep(int ms) override;
     int screen_create(Editor& ed, Screen& s) override;
     void screen_destroy(Editor& ed, Screen& s) override;
@@ -181,6 +183,19 @@ private:
     void paint_strip(HWND w);
     void paint_roles(HDC dc, HWND w, const VideoLine* p, int c1, int len, int top, const RECT& piece,
                      COLORREF back);
+    // The cells c1 to c1 + len - 1 of a row (text bytes, with glyph numbers
+    // or null) drawn at pixel row y, clipped to the rectangle: the bytes
+    // through the font's code page, each UTF-8 character at its own cells.
+    void draw_cells(HDC dc, HWND w, const char* text, const uint32_t* glyphs, const std::string* glyph_texts,
+                    int c1, int len, int y, const RECT& clip, UINT options);
+    // The UTF-16 text of the cells, a byte or a character each (a wide
+    // character's right half is left out).
+    std::wstring cells_text(const char* text, const uint32_t* glyphs, const std::string* glyph_texts, int c1,
+                            int len) const;
+    // The text of a row of the active screen (wp; at or beyond its rows the
+    // message line), sent back to window lp with WM_COPYDATA, for a program
+    // driving the editor; 1 when sent.
+    LRESULT answer_row_probe(WPARAM wp, LPARAM lp);
 
     // The caret.
     void caret_create();
@@ -190,8 +205,13 @@ private:
     void caret_show();
     void caret_hide();
 
-    // Input.
+    // Input. Typed characters come as UTF-16 (a character beyond it as a
+    // surrogate pair) and go to the key queue in the text's encoding.
     bool translate_key(UINT msg, WPARAM wp, LPARAM lp);
+    bool translate_char(wchar_t unit);
+    bool queue_typed(char32_t cp);
+    // Whether the text typed, pasted and drawn is UTF-8.
+    bool text_utf8() const;
     void translate_mouse(HWND w, Screen* s, UINT msg, WPARAM wp, LPARAM lp);
     void accept_drop(HWND w, HDROP drop);
     // The files dropped on a screen window (s null: on the frame), at a
@@ -292,7 +312,7 @@ private:
     std::array<MenuBinding, 256> menu_bindings_{}; // items added at ids 0x800 + index
     MenuCursor menu_cursor_;
     WNDPROC client_proc_ = nullptr;
-    std::string screen_class_;
+    std::wstring screen_class_;
     HFONT font_ = nullptr;
     bool own_font_ = false;
     bool font_is_oem_ = false;
@@ -301,6 +321,8 @@ private:
     std::string font_face_;
     UINT broadcast_message_ = 0;
     UINT probe_message_ = 0;
+    UINT row_probe_message_ = 0;
+    std::array<wchar_t, 256> cell_chars_{}; // the characters of the font's code page
     int instance_number_ = 0;
     std::string current_dir_;          // where the file dialog starts and what a chosen name joins
     std::string file_pattern_ = "*.*"; // the file dialog's pattern, kept from one use to the next
@@ -320,6 +342,9 @@ private:
     int cur_fore_ = 7, cur_back_ = 0;
     int dirty_row_ = -1, dirty_min_ = 1000, dirty_max_ = -1;
     std::string message_text_ = std::string(128, ' ');
+    // A UTF-8 character of the message line is kept at its first cell.
+    std::vector<std::string> message_glyphs_ = std::vector<std::string>(128);
+    std::vector<uint32_t> message_cells_ = std::vector<uint32_t>(128); // 0, 1 for a character, GLYPH_RIGHT
     std::deque<std::string> history_; // at most 7 filed message lines
     bool message_filed_ = false;      // message_text_ is in the history already
     std::array<COLORREF, 16> palette_{};
@@ -333,6 +358,7 @@ private:
     // Keys and mouse.
     std::deque<unsigned char> keys_; // at most KEY_QUEUE_SIZE bytes
     int at_sign_key_ = -1;
+    wchar_t high_surrogate_ = 0; // the first half of a character typed as a surrogate pair
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     bool button_held_ = false;
     bool alt_key_taken_ = false; // a key with Alt went to the editor: the Alt release must not arm the menu bar

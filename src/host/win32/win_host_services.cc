@@ -13,7 +13,7 @@ namespace kavro {
 int WinHost::ask_yes_no(Editor&, const std::string& question)
 {
     std::string text = question + " ?";
-    return MessageBoxA(frame_, text.c_str(), SECTION, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES ? 1 : 0;
+    return MessageBoxW(frame_, to_wide(text).c_str(), to_wide(SECTION).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES ? 1 : 0;
 }
 
 void WinHost::error_box(Editor&, const std::string& message)
@@ -21,7 +21,7 @@ void WinHost::error_box(Editor&, const std::string& message)
     size_t from = message.find_first_not_of('%');
     std::string text = from == std::string::npos ? std::string() : message.substr(from);
     text = (text + "\tAbort " + SECTION + " ?").substr(0, 127);
-    if (MessageBoxA(frame_, text.c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONERROR) == IDYES)
+    if (MessageBoxW(frame_, to_wide(text).c_str(), nullptr, MB_YESNO | MB_DEFBUTTON2 | MB_ICONERROR) == IDYES)
         ExitProcess(static_cast<UINT>(-1));
 }
 
@@ -53,7 +53,18 @@ void WinHost::file_message_line()
     if (end == std::string::npos || message_filed_)
         return; // the line on show is filed once
     message_filed_ = true;
-    history_.push_back(message_text_.substr(0, end + 1));
+    // The characters of UTF-8 text are kept whole.
+    std::string line;
+    for (size_t c = 0; c <= end; ++c) {
+        uint32_t g = message_cells_[c];
+        if (g == GLYPH_RIGHT)
+            continue;
+        if (g != 0)
+            line += message_glyphs_[c];
+        else
+            line += message_text_[c];
+    }
+    history_.push_back(line);
     while (history_.size() > HISTORY_LINES)
         history_.pop_front();
 }
@@ -68,17 +79,18 @@ INT_PTR CALLBACK history_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
     case WM_INITDIALOG: {
         HWND list = GetDlgItem(d, HISTORY_LIST);
         HDC dc = GetDC(list);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
         LONG widest = 0;
-        for (const std::string& line : *reinterpret_cast<const std::vector<std::string>*>(lp)) {
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        for (const std::string& text : *reinterpret_cast<const std::vector<std::string>*>(lp)) {
+            std::wstring line = to_wide(text);
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
             SIZE size{};
-            GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+            GetTextExtentPoint32W(dc, line.data(), static_cast<int>(line.size()), &size);
             widest = std::max(widest, size.cx);
         }
         SelectObject(dc, old);
         ReleaseDC(list, dc);
-        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
         return TRUE;
     }
     case WM_COMMAND:
@@ -105,26 +117,27 @@ void WinHost::message_history(Editor& ed)
     t.item(LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 6, 6, 328, 80,
            HISTORY_LIST, CTL_LISTBOX, "");
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 145, 92, 50, 14, IDOK, CTL_BUTTON, "OK");
-    if (DialogBoxIndirectParamA(instance_, t.get(), frame_, history_dialog_proc, reinterpret_cast<LPARAM>(&lines)) < 0) {
-        std::string text;
+    if (DialogBoxIndirectParamW(instance_, t.get(), frame_, history_dialog_proc, reinterpret_cast<LPARAM>(&lines)) < 0) {
+        std::wstring text;
         for (const std::string& line : lines)
-            text += line + "\n";
-        MessageBoxA(frame_, text.c_str(), title.c_str(), MB_OK);
+            text += to_wide(line) + L"\n";
+        MessageBoxW(frame_, text.c_str(), to_wide(title).c_str(), MB_OK);
     }
 }
 
 std::optional<std::string> WinHost::getenv(const std::string& name)
 {
-    char small[512];
-    DWORD n = GetEnvironmentVariableA(name.c_str(), small, sizeof small);
+    std::wstring key = to_wide(name);
+    wchar_t small[512];
+    DWORD n = GetEnvironmentVariableW(key.c_str(), small, 512);
     if (n == 0)
         return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
-    if (n < sizeof small)
-        return std::string(small, n);
-    std::string big(n, '\0');
-    n = GetEnvironmentVariableA(name.c_str(), big.data(), n);
+    if (n < 512)
+        return to_utf8(std::wstring_view(small, n));
+    std::wstring big(n, L'\0');
+    n = GetEnvironmentVariableW(key.c_str(), big.data(), n);
     big.resize(n);
-    return big;
+    return to_utf8(big);
 }
 
 std::vector<std::string> WinHost::fixed_search_dirs()
@@ -139,10 +152,11 @@ std::vector<std::string> WinHost::fixed_search_dirs()
 
 bool WinHost::file_readable(const std::string& name)
 {
-    DWORD a = GetFileAttributesA(name.c_str());
+    std::wstring path = to_wide(name);
+    DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

@@ -8,8 +8,10 @@
 #include "display/display.h"
 #include "display/screens.h"
 #include "editor/bindings.h"
+#include "text/chars.h"
 #include "text/line_edit.h"
 #include "text/text_store.h"
+#include "editor/message_line.h"
 
 namespace kavro {
 
@@ -29,7 +31,7 @@ void WinHost::queue_bytes(const std::string& bytes)
     // A key sent by another program, rather than posted, would otherwise
     // wait in the queue until some message comes: this one wakes the loop.
     if (keys_.empty() && frame_)
-        PostMessageA(frame_, WM_NULL, 0, 0);
+        PostMessageW(frame_, WM_NULL, 0, 0);
     for (char c : bytes)
         keys_.push_back(static_cast<unsigned char>(c));
 }
@@ -42,8 +44,13 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
     int mods = 0, c = 0;
     switch (msg) {
     case WM_CHAR:
-        c = static_cast<int>(wp & 0xff);
-        break;
+    case WM_IME_CHAR: // the IME's result, a character at a time (not passed on: it would come again as WM_CHAR)
+        return translate_char(static_cast<wchar_t>(wp & 0xffff));
+    case WM_UNICHAR:
+        if (wp == UNICODE_NOCHAR)
+            return true;
+        high_surrogate_ = 0;
+        return queue_typed(static_cast<char32_t>(wp));
     case WM_SYSKEYUP:
         // The release of Alt after a key with Alt that went to the editor:
         // the system would take it for Alt pressed alone and arm the menu
@@ -80,7 +87,10 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
     case WM_SYSCHAR:
         if (!alt_context)
             return false;
-        c = to_upper(ed_->store, static_cast<int>(wp & 0xff));
+        c = ansi_byte(static_cast<char32_t>(wp & 0xffff));
+        if (c < 0)
+            return false;
+        c = to_upper(ed_->store, c);
         if (!find_binding(*ed_, static_cast<KeyCode>(KEY_ALT | c)))
             return false; // an unbound Alt key may open a menu
         mods = KEY_ALT >> 8;
@@ -88,7 +98,10 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
     case WM_MENUCHAR:
         if ((HIWORD(wp) & MF_POPUP) || !key_down(VK_MENU))
             return false;
-        c = to_upper(ed_->store, static_cast<int>(LOWORD(wp) & 0xff));
+        c = ansi_byte(static_cast<char32_t>(LOWORD(wp)));
+        if (c < 0)
+            return false;
+        c = to_upper(ed_->store, c);
         mods = KEY_ALT >> 8;
         break;
     default:
@@ -98,6 +111,52 @@ bool WinHost::translate_key(UINT msg, WPARAM wp, LPARAM lp)
         alt_key_taken_ = true;
     if (queue_room(3))
         queue_bytes(key_bytes_for(mods, c));
+    return true;
+}
+
+bool WinHost::text_utf8() const { return ed_ && ed_->store.utf8; }
+
+bool WinHost::translate_char(wchar_t unit)
+{
+    if (unit >= 0xD800 && unit < 0xDC00) {
+        high_surrogate_ = unit; // the second half follows
+        return true;
+    }
+    char32_t cp = static_cast<char16_t>(unit);
+    if (unit >= 0xDC00 && unit < 0xE000) {
+        if (!high_surrogate_)
+            return true; // half a character: nothing to type
+        cp = 0x10000 + ((static_cast<char32_t>(high_surrogate_) - 0xD800) << 10) + (cp - 0xDC00);
+    }
+    high_surrogate_ = 0;
+    return queue_typed(cp);
+}
+
+bool WinHost::queue_typed(char32_t cp)
+{
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        return true;
+    std::string bytes;
+    if (cp < 0x80) {
+        bytes = key_bytes_for(0, static_cast<int>(cp)); // a NUL as its three bytes
+    } else if (text_utf8()) {
+        utf8_append(bytes, static_cast<int32_t>(cp));
+    } else {
+        // 8-bit text takes the code page's byte; a character the code page
+        // lacks is refused, never typed as some other byte.
+        int b = ansi_byte(cp);
+        if (b < 0) {
+            MessageBeep(MB_OK);
+            if (ed_ && quiescent()) {
+                message_write(*ed_, "[No 8-bit form for U+%x]", static_cast<int>(cp));
+                update_display(*ed_, 0);
+            }
+            return true;
+        }
+        bytes += static_cast<char>(b);
+    }
+    if (queue_room(static_cast<int>(bytes.size())))
+        queue_bytes(bytes);
     return true;
 }
 
@@ -169,11 +228,13 @@ void WinHost::accept_drop(HWND w, HDROP drop)
             pixel_to_cell(w, p.x, p.y, col, row);
     }
     std::vector<std::string> names;
-    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        char name[257] = {};
-        UINT n = DragQueryFileA(drop, i, name, sizeof name);
-        names.emplace_back(name, std::min<UINT>(n, 256));
+        UINT n = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(n + 1, L'\0');
+        n = DragQueryFileW(drop, i, name.data(), n + 1);
+        name.resize(n);
+        names.push_back(to_utf8(name));
     }
     DragFinish(drop);
     deliver_drop(s, col, row, names);
@@ -201,17 +262,19 @@ bool WinHost::take_handed_files(const COPYDATASTRUCT* cd)
     const char* p = static_cast<const char*>(cd->lpData);
     std::vector<std::string> names;
     std::string name;
+    // The names are UTF-8, or else bytes of the ANSI code page.
+    auto take = [&] { names.push_back(to_utf8(to_wide(name.substr(0, 1024)))); };
     for (DWORD i = 0; i < cd->cbData; ++i) {
         if (p[i] != '\0') {
             name += p[i];
             continue;
         }
         if (!name.empty())
-            names.push_back(name.substr(0, 256));
+            take();
         name.clear();
     }
     if (!name.empty())
-        names.push_back(name.substr(0, 256));
+        take();
     if (names.empty())
         return false;
     deliver_drop(ed_ ? ed_->current_screen() : nullptr, -1, -1, names);

@@ -12,6 +12,8 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include "host/win32/win_text.h"
+
 namespace kavro {
 
 namespace {
@@ -23,19 +25,9 @@ bool plain_name(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:*?\"<>|") == std::string::npos;
 }
 
-// Journal names are ASCII; the folder is turned to the ANSI code page for people.
+// Journal names are ASCII; the folder is given in UTF-8, as all names are.
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-std::string narrow(const std::wstring& s)
-{
-    if (s.empty())
-        return "";
-    int n = WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 std::string local_time(const FILETIME& utc, const char* format)
 {
@@ -112,15 +104,15 @@ WinJournalStore::~WinJournalStore()
             CloseHandle(h);
 }
 
-std::string WinJournalStore::folder() { return narrow(folder_); }
+std::string WinJournalStore::folder() { return to_utf8(folder_); }
 
 bool WinJournalStore::failed(const std::string& what)
 {
     DWORD code = GetLastError();
-    char text[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    std::string reason(text, n);
+    wchar_t text[256] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 256,
+                             nullptr);
+    std::string reason = to_utf8(std::wstring_view(text, n));
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
     error_ = what + ": " + (reason.empty() ? "error " + std::to_string(code) : reason);

@@ -7,12 +7,38 @@
 #include "host/win32/win_host.h"
 #include "host/win32/win_keys.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show)
+namespace {
+
+// The arguments of the command line in UTF-16, after the program's name,
+// as UTF-8: a name outside the ANSI code page arrives whole.
+std::string command_line_arguments()
+{
+    const wchar_t* p = GetCommandLineW();
+    if (!p)
+        return "";
+    if (*p == L'"') {
+        ++p;
+        while (*p && *p != L'"')
+            ++p;
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t')
+            ++p;
+    }
+    while (*p == L' ' || *p == L'\t')
+        ++p;
+    return kavro::to_utf8(p);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
     kavro::WinHost host;
     if (!host.init(instance, show))
         return -1;
-    std::vector<std::string> args = kavro::split_command_line(command_line ? command_line : "");
+    std::vector<std::string> args = kavro::split_command_line(command_line_arguments());
     std::vector<const char*> argv;
     for (const std::string& a : args)
         argv.push_back(a.c_str());

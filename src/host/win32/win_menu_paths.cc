@@ -20,9 +20,9 @@ using Component = MenuPathPart;
 
 std::string item_text(HMENU m, int pos)
 {
-    char buf[80] = {};
-    GetMenuStringA(m, static_cast<UINT>(pos), buf, sizeof buf, MF_BYPOSITION);
-    std::string t(buf);
+    wchar_t buf[80] = {};
+    GetMenuStringW(m, static_cast<UINT>(pos), buf, 80, MF_BYPOSITION);
+    std::string t = to_utf8(buf);
     return t.substr(0, t.find('\t'));
 }
 
@@ -50,7 +50,7 @@ int find_item(HMENU m, const Component& c, int from, int offset)
 int WinHost::bar_offset() const
 {
     BOOL maximized = FALSE;
-    SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
+    SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
     return maximized ? 1 : 0;
 }
 
@@ -131,8 +131,8 @@ Status WinHost::menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, con
                 message_write(ed, "[Lack of resources]");
                 ok = FALSE;
             } else {
-                ok = InsertMenuA(m, static_cast<UINT>(at), MF_BYPOSITION | MF_POPUP | MF_STRING,
-                                 reinterpret_cast<UINT_PTR>(sub), part.text.c_str());
+                ok = InsertMenuW(m, static_cast<UINT>(at), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                                 reinterpret_cast<UINT_PTR>(sub), to_wide(part.text).c_str());
                 if (!ok) {
                     DestroyMenu(sub);
                     message_write(ed, "[Lack of resources]");
@@ -140,10 +140,10 @@ Status WinHost::menu_bind(Editor& ed, CommandFunction fn, Buffer* procedure, con
             }
         } else if (part.text == "-") {
             made_separator = true;
-            ok = InsertMenuA(m, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+            ok = InsertMenuW(m, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
         } else {
-            ok = InsertMenuA(m, static_cast<UINT>(at), MF_BYPOSITION | MF_STRING,
-                             static_cast<UINT_PTR>(FIRST_ADDED + entry), part.text.c_str());
+            ok = InsertMenuW(m, static_cast<UINT>(at), MF_BYPOSITION | MF_STRING,
+                             static_cast<UINT_PTR>(FIRST_ADDED + entry), to_wide(part.text).c_str());
         }
         if (!ok) {
             if (first_menu) // a failed binding leaves the menu as it was

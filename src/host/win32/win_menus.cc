@@ -37,15 +37,15 @@ HMENU WinHost::build_menu_bar()
         if (!into)
             continue;
         if (std::strcmp(m.text, "-") == 0) {
-            AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
         } else if (m.id == 0) {
             HMENU popup = CreatePopupMenu();
-            AppendMenuA(into, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), m.text);
+            AppendMenuW(into, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), to_wide(m.text).c_str());
             stack[m.depth + 1] = popup;
             if (m.depth == 0 && std::strcmp(m.text, "S&creen") == 0)
                 window_menu_ = popup;
         } else {
-            AppendMenuA(into, MF_STRING, static_cast<UINT_PTR>(m.id), m.text);
+            AppendMenuW(into, MF_STRING, static_cast<UINT_PTR>(m.id), to_wide(m.text).c_str());
         }
     }
     return bar;
@@ -90,7 +90,7 @@ bool WinHost::menu_command(int id)
     };
     bool direct = true;
     switch (id) {
-    case ID_EXIT: PostMessageA(frame_, WM_CLOSE, 0, 0); break;
+    case ID_EXIT: PostMessageW(frame_, WM_CLOSE, 0, 0); break;
     case ID_ABORT:
         if (ed_)
             queue_key_code(ed_->loop.abort_key);
@@ -111,10 +111,10 @@ bool WinHost::menu_command(int id)
         if (direct)
             mark();
         switch (id) {
-        case ID_CASCADE: SendMessageA(mdi_client_, WM_MDICASCADE, 0, 0); break;
-        case ID_TILE_H: SendMessageA(mdi_client_, WM_MDITILE, 0, 0); break;
-        case ID_TILE_V: SendMessageA(mdi_client_, WM_MDITILE, 1, 0); break;
-        case ID_ARRANGE: SendMessageA(mdi_client_, WM_MDIICONARRANGE, 0, 0); break;
+        case ID_CASCADE: SendMessageW(mdi_client_, WM_MDICASCADE, 0, 0); break;
+        case ID_TILE_H: SendMessageW(mdi_client_, WM_MDITILE, 0, 0); break;
+        case ID_TILE_V: SendMessageW(mdi_client_, WM_MDITILE, 1, 0); break;
+        case ID_ARRANGE: SendMessageW(mdi_client_, WM_MDIICONARRANGE, 0, 0); break;
         case ID_NORMALIZE:
             if (Screen* s = ed_->current_screen()) {
                 int rows = s->rows, cols = s->cols;
@@ -149,7 +149,7 @@ bool WinHost::menu_command(int id)
 bool WinHost::open_menu_bar(Editor&)
 {
     // As F10 alone does in a window's frame: the menu bar takes the keys.
-    return frame_ && PostMessageA(frame_, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    return frame_ && PostMessageW(frame_, WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 Status WinHost::run_menu_command(Editor& ed, bool f, int n)
@@ -270,15 +270,16 @@ void WinHost::prepare_popup(HMENU popup, LPARAM lp)
             fn = find_command(name);
         }
         if (fn || proc) {
-            char buf[64] = {};
-            GetMenuStringA(popup, static_cast<UINT>(pos), buf, 51, MF_BYPOSITION);
-            std::string text(buf);
+            wchar_t buf[64] = {};
+            GetMenuStringW(popup, static_cast<UINT>(pos), buf, 51, MF_BYPOSITION);
+            std::string shown = to_utf8(buf);
+            std::string text = shown;
             text = text.substr(0, text.find('\t'));
             std::string key = key_menu_text(menu_key_of(ed, fn, proc), ctlx, meta);
             std::string want = key.empty() || text.size() + 1 + key.size() > 51 ? text : text + "\t" + key;
-            if (want != buf)
-                ModifyMenuA(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(c),
-                            want.c_str());
+            if (want != shown)
+                ModifyMenuW(popup, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(c),
+                            to_wide(want).c_str());
         }
         bool enable = idle ? menu_item_usable(c) : menu_always_enabled(c);
         EnableMenuItem(popup, static_cast<UINT>(pos), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));

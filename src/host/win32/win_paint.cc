@@ -17,6 +17,19 @@ void WinHost::compute_metrics()
     HGDIOBJ old = SelectObject(dc, font_);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
+    // Bytes of 8-bit text are drawn as the font's code page has them.
+    int charset = GetTextCharset(dc);
+    CHARSETINFO info{};
+    UINT code_page = CP_ACP;
+    if (charset == OEM_CHARSET)
+        code_page = CP_OEMCP;
+    else if (charset != DEFAULT_CHARSET &&
+             TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(charset)), &info, TCI_SRCCHARSET))
+        code_page = info.ciACP;
+    cell_chars_ = code_page_chars(code_page);
+    if (charset == SYMBOL_CHARSET)
+        for (int b = 0; b < 256; ++b)
+            cell_chars_[static_cast<size_t>(b)] = static_cast<wchar_t>(b);
     SelectObject(dc, old);
     ReleaseDC(frame_, dc);
     m_ = metrics_of(tm);
@@ -160,15 +173,41 @@ void WinHost::put_char(int c)
         if (out_col_ > 0) {
             --out_col_;
             message_text_[static_cast<size_t>(out_col_)] = ' ';
+            message_cells_[static_cast<size_t>(out_col_)] = 0;
             dirty_min_ = std::min(dirty_min_, out_col_);
         }
     } else if (c == '\n') {
         file_message_line();
     } else if (out_col_ >= 0 && out_col_ < MESSAGE_COLS) {
         message_text_[static_cast<size_t>(out_col_)] = static_cast<char>(c);
+        message_cells_[static_cast<size_t>(out_col_)] = 0;
         if (out_col_ < MESSAGE_COLS - 1)
             ++out_col_;
     }
+}
+
+void WinHost::put_glyph(std::string_view utf8, int width)
+{
+    put_char(0);
+    width = std::clamp(width, 1, 2);
+    dirty_min_ = std::min(dirty_min_, out_col_);
+    dirty_max_ = std::max(dirty_max_, out_col_ + width - 1);
+    if (out_window_ == frame_) {
+        message_filed_ = false;
+        if (out_col_ < 0 || out_col_ + width > MESSAGE_COLS)
+            return;
+        auto at = static_cast<size_t>(out_col_);
+        message_text_[at] = ' ';
+        message_cells_[at] = static_cast<uint32_t>(at + 1);
+        message_glyphs_[at] = std::string(utf8);
+        if (width == 2) {
+            message_text_[at + 1] = ' ';
+            message_cells_[at + 1] = GLYPH_RIGHT;
+        }
+        out_col_ = std::min(out_col_ + width, MESSAGE_COLS - 1);
+        return;
+    }
+    out_col_ += width;
 }
 
 void WinHost::flush()
@@ -197,8 +236,10 @@ void WinHost::erase_eol()
     put_char(0);
     dirty_min_ = std::min(dirty_min_, out_col_);
     if (out_window_ == frame_) {
-        for (int i = std::max(0, out_col_); i < MESSAGE_COLS; ++i)
+        for (int i = std::max(0, out_col_); i < MESSAGE_COLS; ++i) {
             message_text_[static_cast<size_t>(i)] = ' ';
+            message_cells_[static_cast<size_t>(i)] = 0;
+        }
         message_filed_ = false;
         dirty_max_ = MESSAGE_COLS - 1;
     } else if (out_screen_) {
@@ -241,7 +282,7 @@ void WinHost::paint_screen(HWND w, Screen* s)
         pixel_to_cell(w, ps.rcPaint.left, ps.rcPaint.top, c1, r1);
         pixel_to_cell(w, ps.rcPaint.right - 1, ps.rcPaint.bottom - 1, c2, r2);
         int run = c2 - c1 + 1;
-        int x = cell_to_pixel(w, c1, 0).x;
+        const std::string* glyph_texts = ed_ ? ed_->display.glyph_table.texts.data() : nullptr;
         int row_height = m_.cell_height + m_.leading;
         for (int r = r1; r <= r2 && r < static_cast<int>(s->physical_image.size()); ++r) {
             const VideoLine* p = s->physical_image[static_cast<size_t>(r)];
@@ -283,8 +324,8 @@ void WinHost::paint_screen(HWND w, Screen* s)
                 SetTextColor(dc, fore);
                 SetBkColor(dc, back);
                 int len = std::clamp(std::min(run, s->cols - c1), 0, 1000);
-                ExtTextOutA(dc, x, top + m_.half_leading, ETO_CLIPPED | ETO_OPAQUE, &piece, p->text + c1,
-                            static_cast<UINT>(len), nullptr);
+                draw_cells(dc, w, p->text, p->glyphs, glyph_texts, c1, len, top + m_.half_leading, piece,
+                           ETO_CLIPPED | ETO_OPAQUE);
                 if (color_display_ && k != 1 && ed_)
                     paint_roles(dc, w, p, c1, len, top, piece, back);
             }
@@ -297,7 +338,7 @@ void WinHost::paint_screen(HWND w, Screen* s)
             COLORREF back = color_display_ ? palette_[static_cast<size_t>(s->physical_image[0]->back_color & 15)]
                                            : GetSysColor(COLOR_WINDOW);
             SetBkColor(dc, back);
-            ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
+            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
         }
         SelectObject(dc, old);
     }
@@ -326,8 +367,8 @@ void WinHost::paint_roles(HDC dc, HWND w, const VideoLine* p, int c1, int len, i
             if (cells.left < cells.right) {
                 SetTextColor(dc, fore);
                 SetBkColor(dc, back);
-                ExtTextOutA(dc, cell_to_pixel(w, c, 0).x, top + m_.half_leading, ETO_CLIPPED | ETO_OPAQUE, &cells,
-                            p->text + c, static_cast<UINT>(end - c), nullptr);
+                draw_cells(dc, w, p->text, p->glyphs, ed_->display.glyph_table.texts.data(), c, end - c,
+                           top + m_.half_leading, cells, ETO_CLIPPED | ETO_OPAQUE);
             }
         }
         c = end;
@@ -348,13 +389,92 @@ void WinHost::paint_strip(HWND w)
     RECT strip = ps.rcPaint;
     strip.top = std::max<LONG>(strip.top, client.bottom - m_.strip_height);
     if (strip.bottom > strip.top)
-        ExtTextOutA(dc, at.x, at.y + m_.half_leading, ETO_OPAQUE | ETO_CLIPPED, &strip, message_text_.data() + c1,
-                    static_cast<UINT>(c2 - c1 + 1), nullptr);
+        draw_cells(dc, w, message_text_.data(), message_cells_.data(), message_glyphs_.data(), c1, c2 - c1 + 1,
+                   at.y + m_.half_leading, strip, ETO_OPAQUE | ETO_CLIPPED);
     SelectObject(dc, old);
     RECT line{0, client.bottom - m_.strip_height, client.right,
               client.bottom - m_.strip_height + GetSystemMetrics(SM_CYBORDER)};
     FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EndPaint(w, &ps);
+}
+
+std::wstring WinHost::cells_text(const char* text, const uint32_t* glyphs, const std::string* glyph_texts, int c1,
+                                 int len) const
+{
+    std::wstring out;
+    out.reserve(static_cast<size_t>(std::max(len, 0)));
+    for (int c = c1; c < c1 + len; ++c) {
+        uint32_t g = glyphs ? glyphs[c] : 0;
+        if (g == GLYPH_RIGHT)
+            continue;
+        if (g != 0 && glyph_texts)
+            out += text_to_wide(glyph_texts[g - 1], true);
+        else
+            out += cell_chars_[static_cast<unsigned char>(text[c])];
+    }
+    return out;
+}
+
+void WinHost::draw_cells(HDC dc, HWND w, const char* text, const uint32_t* glyphs, const std::string* glyph_texts,
+                         int c1, int len, int y, const RECT& clip, UINT options)
+{
+    if (len <= 0)
+        return;
+    // The bytes first, a character a cell, with blanks where characters of
+    // UTF-8 text go; then each of those at its own cells.
+    std::wstring bytes(static_cast<size_t>(len), L' ');
+    bool any_glyph = false;
+    for (int k = 0; k < len; ++k) {
+        uint32_t g = glyphs ? glyphs[c1 + k] : 0;
+        if (g == 0 || !glyph_texts)
+            bytes[static_cast<size_t>(k)] = cell_chars_[static_cast<unsigned char>(text[c1 + k])];
+        else
+            any_glyph = true;
+    }
+    int x = cell_to_pixel(w, c1, 0).x;
+    ExtTextOutW(dc, x, y, options, &clip, bytes.data(), static_cast<UINT>(len), nullptr);
+    if (!any_glyph)
+        return;
+    for (int c = c1; c < c1 + len; ++c) {
+        uint32_t g = glyphs[c];
+        if (g == 0 || g == GLYPH_RIGHT)
+            continue;
+        int width = c + 1 < c1 + len && glyphs[c + 1] == GLYPH_RIGHT ? 2 : 1;
+        RECT cells = clip;
+        cells.left = std::max<LONG>(clip.left, cell_to_pixel(w, c, 0).x);
+        cells.right = std::min<LONG>(clip.right, cell_to_pixel(w, c + width, 0).x);
+        if (cells.left >= cells.right)
+            continue;
+        std::wstring ch = text_to_wide(glyph_texts[g - 1], true);
+        ExtTextOutW(dc, cell_to_pixel(w, c, 0).x, y, ETO_CLIPPED | ETO_OPAQUE, &cells, ch.data(),
+                    static_cast<UINT>(ch.size()), nullptr);
+    }
+}
+
+LRESULT WinHost::answer_row_probe(WPARAM wp, LPARAM lp)
+{
+    HWND to = reinterpret_cast<HWND>(lp);
+    Screen* s = ed_ ? ed_->current_screen() : nullptr;
+    if (!to || !IsWindow(to))
+        return 0;
+    int row = static_cast<int>(wp);
+    std::wstring text;
+    if (s && row < s->rows && row < static_cast<int>(s->physical_image.size())) {
+        const VideoLine* p = s->physical_image[static_cast<size_t>(row)];
+        text = cells_text(p->text, p->glyphs, ed_->display.glyph_table.texts.data(), 0, s->cols);
+    } else {
+        text = cells_text(message_text_.data(), message_cells_.data(), message_glyphs_.data(), 0, MESSAGE_COLS);
+    }
+    while (!text.empty() && text.back() == L' ')
+        text.pop_back();
+    COPYDATASTRUCT cd{};
+    cd.dwData = 0x524F5753; // "ROWS"
+    cd.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    cd.lpData = text.data();
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(frame_), reinterpret_cast<LPARAM>(&cd), SMTO_NORMAL,
+                        5000, &answer);
+    return 1;
 }
 
 // ---- Caret

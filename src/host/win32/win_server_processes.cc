@@ -1,4 +1,5 @@
 #include "host/win32/win_server_processes.h"
+#include "host/win32/win_text.h"
 
 namespace kavro {
 
@@ -33,10 +34,10 @@ std::string quoted(const std::string& arg)
 
 std::string last_error_text()
 {
-    char buf[256] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, buf,
-                   sizeof buf, nullptr);
-    std::string s = buf;
+    wchar_t buf[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, buf, 256,
+                   nullptr);
+    std::string s = to_utf8(buf);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.'))
         s.pop_back();
     return s;
@@ -155,17 +156,19 @@ int WinServerProcesses::start(const std::vector<std::string>& argv, const std::s
     std::string line;
     for (const std::string& a : argv)
         line += (line.empty() ? "" : " ") + quoted(a);
-    std::vector<char> buf(line.begin(), line.end());
-    buf.push_back('\0');
-    STARTUPINFOA si{};
+    std::wstring wide_line = to_wide(line);
+    std::vector<wchar_t> buf(wide_line.begin(), wide_line.end());
+    buf.push_back(L'\0');
+    std::wstring wide_dir = to_wide(dir);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in_r;
     si.hStdOutput = out_w;
     si.hStdError = err_w;
     auto* c = new Child;
-    BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                             dir.empty() ? nullptr : dir.c_str(), &si, &c->pi);
+    BOOL ok = CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             wide_dir.empty() ? nullptr : wide_dir.c_str(), &si, &c->pi);
     if (!ok)
         error = last_error_text();
     CloseHandle(in_r);

@@ -4,6 +4,8 @@
 #include "host/win32/win_dialog_template.h"
 #include "host/win32/win_host.h"
 
+#include "editor/message_line.h"
+
 namespace kavro {
 
 namespace {
@@ -14,7 +16,7 @@ HANDLE inheritable_file(const std::string& name, bool for_output)
     if (name.empty())
         return nullptr;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE h = CreateFileA(name.c_str(), for_output ? GENERIC_WRITE : GENERIC_READ,
+    HANDLE h = CreateFileW(to_wide(name).c_str(), for_output ? GENERIC_WRITE : GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, for_output ? CREATE_ALWAYS : OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : h;
@@ -32,12 +34,12 @@ void fit_wait_text(HWND d)
     HWND button = GetDlgItem(d, IDCANCEL);
     if (!text || !button)
         return;
-    char buf[128] = {};
-    int n = GetWindowTextA(text, buf, sizeof buf);
+    wchar_t buf[128] = {};
+    int n = GetWindowTextW(text, buf, 128);
     HDC dc = GetDC(text);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(d, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(d, WM_GETFONT, 0, 0)));
     SIZE need{};
-    GetTextExtentPoint32A(dc, buf, n, &need);
+    GetTextExtentPoint32W(dc, buf, n, &need);
     SelectObject(dc, old);
     ReleaseDC(text, dc);
     RECT tr, dr, br, client;
@@ -69,7 +71,7 @@ void check_program(HWND d, HANDLE process)
         return;
     }
     while (!SetTimer(d, WAIT_TIMER, 200, nullptr))
-        if (MessageBoxA(d, "cannot monitor external program", nullptr, MB_RETRYCANCEL) != IDRETRY) {
+        if (MessageBoxW(d, L"cannot monitor external program", nullptr, MB_RETRYCANCEL) != IDRETRY) {
             EndDialog(d, 0);
             return;
         }
@@ -77,11 +79,11 @@ void check_program(HWND d, HANDLE process)
 
 INT_PTR CALLBACK wait_dialog_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
-    auto process = reinterpret_cast<HANDLE>(GetWindowLongPtrA(d, DWLP_USER));
+    auto process = reinterpret_cast<HANDLE>(GetWindowLongPtrW(d, DWLP_USER));
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(d, DWLP_USER, lp);
-        SetWindowTextA(d, SECTION);
+        SetWindowLongPtrW(d, DWLP_USER, lp);
+        SetWindowTextW(d, to_wide(SECTION).c_str());
         fit_wait_text(d);
         SendDlgItemMessageA(d, WAIT_ICON, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION))), 0);
@@ -113,7 +115,7 @@ int WinHost::wait_for_program(HANDLE process)
     t.item(SS_ICON, 10, 10, 20, 20, WAIT_ICON, CTL_STATIC, "");
     t.item(SS_LEFT | SS_NOPREFIX, 40, 14, 140, 10, WAIT_TEXT, CTL_STATIC, "Waiting for other program to terminate...");
     t.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 34, 50, 14, IDCANCEL, CTL_BUTTON, "Cancel");
-    INT_PTR r = DialogBoxIndirectParamA(instance_, t.get(), frame_, wait_dialog_proc, reinterpret_cast<LPARAM>(process));
+    INT_PTR r = DialogBoxIndirectParamW(instance_, t.get(), frame_, wait_dialog_proc, reinterpret_cast<LPARAM>(process));
     return r < 0 ? LAUNCH_NO_WAIT : static_cast<int>(r);
 }
 
@@ -144,7 +146,7 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
                 CloseHandle(h);
         return LAUNCH_FAILED;
     }
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     if (in || out || err) {
         si.dwFlags = STARTF_USESTDHANDLES;
@@ -155,17 +157,19 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
     // A shell that is waited for runs minimised; anything else is shown.
     si.dwFlags |= STARTF_USESHOWWINDOW;
     si.wShowWindow = static_cast<WORD>(p.use_shell && p.wait ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
-    std::string title = "Kavrowrite's subshell";
+    std::wstring title = L"Kavrowrite's subshell";
     if (p.use_shell)
         si.lpTitle = title.data();
     // A console program gets a console window of its own, since the editor has none.
     DWORD flags = (in || out || err) ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
     PROCESS_INFORMATION pi{};
-    std::vector<char> buf(line.begin(), line.end());
-    buf.push_back('\0');
+    std::wstring wide_line = to_wide(line);
+    std::vector<wchar_t> buf(wide_line.begin(), wide_line.end());
+    buf.push_back(L'\0');
+    std::wstring directory = to_wide(p.directory);
     bool was_active = frame_ && GetForegroundWindow() == frame_;
-    BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                             p.directory.empty() ? nullptr : p.directory.c_str(), &si, &pi);
+    BOOL ok = CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                             directory.empty() ? nullptr : directory.c_str(), &si, &pi);
     for (HANDLE h : {in, out, err})
         if (h)
             CloseHandle(h);
@@ -197,17 +201,20 @@ int WinHost::launch_program(Editor&, const ProgramLaunch& p)
 
 bool WinHost::make_temp_file(std::string& name)
 {
-    char dir[MAX_PATH + 1];
-    DWORD n = GetTempPathA(sizeof dir, dir);
+    wchar_t dir[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, dir);
     if (n == 0 || n > MAX_PATH)
         return false;
-    char file[MAX_PATH + 1];
-    if (!GetTempFileNameA(dir, "kav", 0, file)) // creates the empty file
+    wchar_t file[MAX_PATH + 1];
+    if (!GetTempFileNameW(dir, L"kav", 0, file)) // creates the empty file
         return false;
-    name = file;
+    name = to_utf8(file);
     return true;
 }
 
+// The clipboard holds UTF-16 text with CR LF line ends; the buffer's text
+// is turned to it from its encoding and back (8-bit text through the ANSI
+// code page, where a character it lacks stops the paste with a message).
 bool WinHost::clipboard_put(Editor&, const std::string& text)
 {
     std::string crlf;
@@ -218,43 +225,52 @@ bool WinHost::clipboard_put(Editor&, const std::string& text)
         if (c != '\0') // the clipboard text ends at the first NUL
             crlf += c;
     }
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, crlf.size() + 1);
+    std::wstring wide = text_to_wide(crlf, text_utf8());
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
     if (!mem)
         return false;
-    char* p = static_cast<char*>(GlobalLock(mem));
-    std::copy(crlf.begin(), crlf.end(), p);
-    p[crlf.size()] = '\0';
+    auto* p = static_cast<wchar_t*>(GlobalLock(mem));
+    std::copy(wide.begin(), wide.end(), p);
+    p[wide.size()] = L'\0';
     GlobalUnlock(mem);
     if (!OpenClipboard(frame_)) {
         GlobalFree(mem);
         return false;
     }
     EmptyClipboard();
-    bool ok = SetClipboardData(CF_TEXT, mem) != nullptr;
+    bool ok = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
     CloseClipboard();
     if (!ok)
         GlobalFree(mem);
     return ok;
 }
 
-bool WinHost::clipboard_get(Editor&, std::string& text)
+bool WinHost::clipboard_get(Editor& ed, std::string& text)
 {
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(frame_))
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(frame_))
         return false;
+    std::wstring wide;
     bool ok = false;
-    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
-            size_t limit = GlobalSize(mem);
-            text.clear();
+    if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(mem))) {
+            size_t limit = GlobalSize(mem) / sizeof(wchar_t);
             for (size_t i = 0; i < limit && p[i]; ++i)
-                if (!(p[i] == '\r' && i + 1 < limit && p[i + 1] == '\n'))
-                    text += p[i];
+                if (!(p[i] == L'\r' && i + 1 < limit && p[i + 1] == L'\n'))
+                    wide += p[i];
             GlobalUnlock(mem);
             ok = true;
         }
     }
     CloseClipboard();
-    return ok;
+    if (!ok)
+        return false;
+    char32_t lacking = 0;
+    if (!text_from_wide(wide, text_utf8(), text, lacking)) {
+        text.clear();
+        message_write(ed, "[No 8-bit form for U+%x in the clipboard]", static_cast<int>(lacking));
+        return false;
+    }
+    return true;
 }
 
 } // namespace kavro

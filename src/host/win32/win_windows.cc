@@ -16,24 +16,24 @@ namespace kavro {
 LRESULT CALLBACK frame_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
     WinHost* h = host_of(w);
-    return h ? h->frame_message(w, msg, wp, lp) : DefWindowProcA(w, msg, wp, lp);
+    return h ? h->frame_message(w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
 }
 
 LRESULT CALLBACK screen_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        auto* mcs = reinterpret_cast<MDICREATESTRUCTA*>(cs->lpCreateParams);
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        auto* mcs = reinterpret_cast<MDICREATESTRUCTW*>(cs->lpCreateParams);
         // The parent is the MDI client; the frame above it holds the host.
-        SetWindowLongPtrA(w, GWLP_USERDATA, GetWindowLongPtrA(GetParent(GetParent(w)), GWLP_USERDATA));
-        SetWindowLongPtrA(w, SLOT_SCREEN, mcs ? mcs->lParam : 0);
+        SetWindowLongPtrW(w, GWLP_USERDATA, GetWindowLongPtrW(GetParent(GetParent(w)), GWLP_USERDATA));
+        SetWindowLongPtrW(w, SLOT_SCREEN, mcs ? mcs->lParam : 0);
     }
     WinHost* h = host_of(w);
-    return h ? h->screen_message(w, msg, wp, lp) : DefMDIChildProcA(w, msg, wp, lp);
+    return h ? h->screen_message(w, msg, wp, lp) : DefMDIChildProcW(w, msg, wp, lp);
 }
 
 namespace {
@@ -44,7 +44,7 @@ constexpr UINT WM_MDICALCCHILDSCROLL_ = 0x003F;
 LRESULT CALLBACK client_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     WinHost* h = host_of(GetParent(w));
-    return h ? h->client_message(w, msg, wp, lp) : DefWindowProcA(w, msg, wp, lp);
+    return h ? h->client_message(w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
 }
 
 } // namespace
@@ -56,20 +56,21 @@ int WinHost::screen_create(Editor& ed, Screen& s)
     if (!mdi_client_)
         return 0;
     BOOL maximized = FALSE;
-    HWND active = reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    HWND active = reinterpret_cast<HWND>(SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
     bool first = ed.store.screen_list == nullptr || ed.store.screen_list == &s;
     if (active && maximized)
-        SendMessageA(mdi_client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(active), 0);
+        SendMessageW(mdi_client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(active), 0);
     bool was_driving = host_driving_;
     host_driving_ = true;
-    MDICREATESTRUCTA mcs{};
+    std::wstring title = to_wide(s.name);
+    MDICREATESTRUCTW mcs{};
     mcs.szClass = screen_class_.c_str();
-    mcs.szTitle = s.name.c_str();
+    mcs.szTitle = title.c_str();
     mcs.hOwner = instance_;
     mcs.x = mcs.y = mcs.cx = mcs.cy = CW_USEDEFAULT;
     mcs.style = WS_VSCROLL | WS_HSCROLL | ((maximized || first) ? WS_MAXIMIZE : 0);
     mcs.lParam = reinterpret_cast<LPARAM>(&s);
-    HWND w = reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    HWND w = reinterpret_cast<HWND>(SendMessageW(mdi_client_, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     bool ok = false;
     if (w) {
         s.host_window = w;
@@ -85,7 +86,7 @@ int WinHost::screen_create(Editor& ed, Screen& s)
     host_driving_ = was_driving;
     if (!ok) {
         if (w)
-            SendMessageA(mdi_client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+            SendMessageW(mdi_client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
         s.host_window = nullptr;
         return 0;
     }
@@ -107,11 +108,11 @@ void WinHost::screen_destroy(Editor& ed, Screen& s)
         caret_destroy();
         caret_window_ = nullptr;
     }
-    SetWindowLongPtrA(w, SLOT_SCREEN, 0);
+    SetWindowLongPtrW(w, SLOT_SCREEN, 0);
     s.host_window = nullptr;
     bool was_driving = host_driving_;
     host_driving_ = true;
-    SendMessageA(mdi_client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    SendMessageW(mdi_client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
     host_driving_ = was_driving;
 }
 
@@ -129,7 +130,7 @@ void WinHost::screen_resize(Editor&, Screen& s)
         return;
     host_driving_ = true;
     BOOL maximized = FALSE;
-    HWND active = reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    HWND active = reinterpret_cast<HWND>(SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
     HWND target = (active == w && maximized) ? frame_ : w;
     if (target == w && IsIconic(w))
         ShowWindow(w, SW_RESTORE);
@@ -164,7 +165,7 @@ void WinHost::screen_raise(Editor& ed, Screen& s)
     if (host_driving_ || !w)
         return;
     host_driving_ = true;
-    SendMessageA(mdi_client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+    SendMessageW(mdi_client_, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
     if (IsZoomed(w)) {
         int cols = cols_fitting(w), rows = rows_fitting(w);
         if (cols != s.cols)
@@ -184,12 +185,12 @@ void WinHost::screen_window(Editor&, Screen& s, int op)
         return;
     switch (op) {
     case SCREEN_OP_MINIMIZE: ShowWindow(w, SW_MINIMIZE); break;
-    case SCREEN_OP_MAXIMIZE: SendMessageA(mdi_client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(w), 0); break;
-    case SCREEN_OP_RESTORE: SendMessageA(mdi_client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(w), 0); break;
-    case SCREEN_OP_TILE_SIDE: SendMessageA(mdi_client_, WM_MDITILE, MDITILE_VERTICAL, 0); break;
-    case SCREEN_OP_TILE_STACK: SendMessageA(mdi_client_, WM_MDITILE, MDITILE_HORIZONTAL, 0); break;
-    case SCREEN_OP_CASCADE: SendMessageA(mdi_client_, WM_MDICASCADE, 0, 0); break;
-    case SCREEN_OP_TITLE: SetWindowTextA(w, s.name.c_str()); break;
+    case SCREEN_OP_MAXIMIZE: SendMessageW(mdi_client_, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(w), 0); break;
+    case SCREEN_OP_RESTORE: SendMessageW(mdi_client_, WM_MDIRESTORE, reinterpret_cast<WPARAM>(w), 0); break;
+    case SCREEN_OP_TILE_SIDE: SendMessageW(mdi_client_, WM_MDITILE, MDITILE_VERTICAL, 0); break;
+    case SCREEN_OP_TILE_STACK: SendMessageW(mdi_client_, WM_MDITILE, MDITILE_HORIZONTAL, 0); break;
+    case SCREEN_OP_CASCADE: SendMessageW(mdi_client_, WM_MDICASCADE, 0, 0); break;
+    case SCREEN_OP_TITLE: SetWindowTextW(w, to_wide(s.name).c_str()); break;
     default: break;
     }
 }
@@ -203,11 +204,11 @@ void WinHost::fit_screen_to_window(HWND w, Screen* s)
     RECT r;
     GetClientRect(w, &r);
     LONG_PTR packed = (static_cast<LONG_PTR>(r.right) << 16) | (r.bottom & 0xffff);
-    if (GetWindowLongPtrA(w, SLOT_SIZE) == packed)
+    if (GetWindowLongPtrW(w, SLOT_SIZE) == packed)
         return;
     // The size is kept even while the screen has no images yet: they are
     // made for this size, and the next change of size must be seen as one.
-    SetWindowLongPtrA(w, SLOT_SIZE, packed);
+    SetWindowLongPtrW(w, SLOT_SIZE, packed);
     if (host_driving_ || s->physical_image.empty())
         return;
     host_driving_ = true;
@@ -243,14 +244,14 @@ struct BroadcastState {
 BOOL CALLBACK WinHost::broadcast_enum(HWND w, LPARAM lp)
 {
     auto* b = reinterpret_cast<BroadcastState*>(lp);
-    char name[19] = {};
-    if (w == b->self || !GetClassNameA(w, name, sizeof name) || std::strcmp(name, FRAME_CLASS) != 0)
+    wchar_t name[19] = {};
+    if (w == b->self || !GetClassNameW(w, name, 19) || std::wcscmp(name, FRAME_CLASS) != 0)
         return TRUE;
     if (b->what == 0) {
         ++b->result;
     } else {
         DWORD_PTR answer = 0;
-        SendMessageTimeoutA(w, b->message, reinterpret_cast<WPARAM>(b->self), b->what, SMTO_ABORTIFHUNG, 2000, &answer);
+        SendMessageTimeoutW(w, b->message, reinterpret_cast<WPARAM>(b->self), b->what, SMTO_ABORTIFHUNG, 2000, &answer);
         b->result = std::max(b->result, static_cast<int>(answer));
     }
     return TRUE;
@@ -267,12 +268,12 @@ int WinHost::broadcast(int what)
 
 void WinHost::set_title()
 {
-    std::string title = TITLE;
+    std::wstring title = TITLE;
     if (instance_number_ != 0)
-        title += " #" + std::to_string(instance_number_);
-    SetWindowTextA(frame_, title.c_str());
+        title += L" #" + std::to_wstring(instance_number_);
+    SetWindowTextW(frame_, title.c_str());
     if (IsIconic(frame_))
-        SendMessageA(frame_, WM_NCACTIVATE, TRUE, 0);
+        SendMessageW(frame_, WM_NCACTIVATE, TRUE, 0);
 }
 
 // ---- Window procedures
@@ -289,7 +290,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             set_title();
         }
         if (HMENU sys = GetSystemMenu(w, FALSE))
-            InsertMenuA(sys, SC_MAXIMIZE, MF_BYCOMMAND | MF_STRING, 0x1000, "&Optimize");
+            InsertMenuW(sys, SC_MAXIMIZE, MF_BYCOMMAND | MF_STRING, 0x1000, L"&Optimize");
         load_screen_font();
         RECT r;
         GetClientRect(w, &r);
@@ -298,13 +299,13 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         CLIENTCREATESTRUCT ccs{};
         ccs.hWindowMenu = window_menu_;
         ccs.idFirstChild = 0xE000;
-        mdi_client_ = CreateWindowExA(0, "MDICLIENT", nullptr,
+        mdi_client_ = CreateWindowExW(0, L"MDICLIENT", nullptr,
                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, r.right,
                                       std::max<LONG>(0, r.bottom - m_.strip_height), w, nullptr, instance_, &ccs);
         if (!mdi_client_)
             return -1;
         client_proc_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(mdi_client_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(client_proc)));
+            SetWindowLongPtrW(mdi_client_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(client_proc)));
         return 0;
     }
     case WM_DESTROY:
@@ -323,7 +324,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             break;
         }
         caret_create();
-        LRESULT r = DefFrameProcA(w, mdi_client_, msg, wp, lp);
+        LRESULT r = DefFrameProcW(w, mdi_client_, msg, wp, lp);
         focus_screen_window();
         return r;
     }
@@ -332,7 +333,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         // show: they are looked at once the editor waits for a command.
         if (wp && ed_) {
             recheck_pending_ = true;
-            PostMessageA(w, WM_NULL, 0, 0);
+            PostMessageW(w, WM_NULL, 0, 0);
         }
         break;
     case WM_PAINT:
@@ -355,7 +356,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             reclaim_tick();
         return 0;
     case WM_MENUCHAR: {
-        LRESULT r = DefFrameProcA(w, mdi_client_, msg, wp, lp);
+        LRESULT r = DefFrameProcW(w, mdi_client_, msg, wp, lp);
         if (HIWORD(r) == MNC_IGNORE && translate_key(msg, wp, lp))
             return MAKELRESULT(0, MNC_CLOSE);
         return r;
@@ -395,6 +396,8 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     default:
         if (msg == probe_message_ && probe_message_ != 0)
             return probe_menu(static_cast<int>(wp));
+        if (msg == row_probe_message_ && row_probe_message_ != 0)
+            return answer_row_probe(wp, lp);
         if (msg == broadcast_message_ && broadcast_message_ != 0 && HIWORD(lp) == 1) {
             if (LOWORD(lp) == 1 && instance_number_ == 0) {
                 instance_number_ = 1;
@@ -407,7 +410,7 @@ LRESULT WinHost::frame_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         }
         break;
     }
-    return DefFrameProcA(w, mdi_client_, msg, wp, lp);
+    return DefFrameProcW(w, mdi_client_, msg, wp, lp);
 }
 
 LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -415,6 +418,8 @@ LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_UNICHAR:
+    case WM_IME_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
     case WM_SYSKEYUP:
@@ -444,7 +449,7 @@ LRESULT WinHost::client_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     default:
         break;
     }
-    LRESULT r = CallWindowProcA(client_proc_, w, msg, wp, lp);
+    LRESULT r = CallWindowProcW(client_proc_, w, msg, wp, lp);
     if (msg == WM_MDICALCCHILDSCROLL_ || msg == WM_SIZE || msg == WM_MDIMAXIMIZE || msg == WM_MDICREATE)
         hide_client_bars_when_maximized();
     return r;
@@ -458,7 +463,7 @@ void WinHost::focus_screen_window()
     HWND focus = GetFocus();
     if (focus && focus != frame_ && focus != mdi_client_)
         return;
-    if (HWND active = reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, 0)))
+    if (HWND active = reinterpret_cast<HWND>(SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, 0)))
         SetFocus(active);
 }
 
@@ -467,8 +472,8 @@ void WinHost::focus_screen_window()
 void WinHost::hide_client_bars_when_maximized()
 {
     BOOL maximized = FALSE;
-    SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
-    if (maximized && (GetWindowLongA(mdi_client_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)))
+    SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
+    if (maximized && (GetWindowLongW(mdi_client_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)))
         ShowScrollBar(mdi_client_, SB_BOTH, FALSE);
 }
 
@@ -484,14 +489,14 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             ShowScrollBar(w, SB_VERT, FALSE);
         RECT r;
         GetClientRect(w, &r);
-        SetWindowLongPtrA(w, SLOT_SIZE, (static_cast<LONG_PTR>(r.right) << 16) | (r.bottom & 0xffff));
+        SetWindowLongPtrW(w, SLOT_SIZE, (static_cast<LONG_PTR>(r.right) << 16) | (r.bottom & 0xffff));
         if (s)
             s->host_window = w;
         break;
     }
     case WM_DESTROY:
         if (s && ed_) {
-            SetWindowLongPtrA(w, SLOT_SCREEN, 0);
+            SetWindowLongPtrW(w, SLOT_SCREEN, 0);
             if (s->host_window == w)
                 s->host_window = nullptr;
         }
@@ -543,6 +548,8 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         break;
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_UNICHAR:
+    case WM_IME_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
     case WM_SYSKEYUP:
@@ -576,7 +583,7 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
                 return 0;
             break;
         case SC_MOVE:
-            if (!quiescent() && reinterpret_cast<HWND>(SendMessageA(mdi_client_, WM_MDIGETACTIVE, 0, 0)) != w)
+            if (!quiescent() && reinterpret_cast<HWND>(SendMessageW(mdi_client_, WM_MDIGETACTIVE, 0, 0)) != w)
                 return 0;
             break;
         default:
@@ -611,7 +618,7 @@ LRESULT WinHost::screen_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     default:
         break;
     }
-    return DefMDIChildProcA(w, msg, wp, lp);
+    return DefMDIChildProcW(w, msg, wp, lp);
 }
 
 // ---- Closing

@@ -2,7 +2,8 @@
 # End-to-end test of kavrowin.exe under Wine on a virtual X display of its
 # own, in a Wine prefix of its own: start-up macros, typed keys, menu items,
 # the dialogs, two screens arranged, the greying of menu items, the
-# clipboard and external programs. The saved bytes, the exit statuses and
+# clipboard and external programs, UTF-8 and 8-bit text, names outside the
+# ANSI code page, and the journal. The saved bytes, the exit statuses and
 # what the driver reads back are checked.
 # Usage: run_win32_e2e.sh DIR-OF-THE-WINDOWS-BUILD
 # Exit status 77 (skipped) when wine, Xvfb or the executables are missing.
@@ -29,6 +30,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kavro-e2e.XXXXXX")
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes its ANSI code page from the locale: 1252 for this one, which
+# has é but neither Greek nor Cyrillic letters.
+export LC_ALL=C.UTF-8
 export KAVRO_GUARD_SECONDS=50
 xvfb_pid=
 
@@ -144,6 +148,48 @@ check "start-up macro" 0 $? macro.txt 'hello one\ntwo\n'
 printf 'one\r\ntwo\r\n' > keys.txt
 drive out.txt keys.txt "=hi" "#36" "=X" "#46" "^X" "^S" "^X" "^C"
 check "typed keys" 0 $? keys.txt 'Xione\r\ntwo\r\n'
+
+# UTF-8 text: Greek, Cyrillic, CJK and an emoji are shown as themselves;
+# characters typed as UTF-16 (the emoji as a surrogate pair) and as an
+# input method's result go in as UTF-8, and the file is saved byte for byte.
+printf '\316\261\316\262\316\263 \320\226\320\266 \346\274\242\345\255\227 \360\237\230\200\r\n' > utf8.txt
+rows=()
+for r in $(seq 0 40); do rows+=("r$r"); done
+drive out.txt utf8.txt "r0" "u3A9,4E2D,1F600" "i65E5,3042" "${rows[@]}" "^X" "^S" "^X" "^C"
+check "UTF-8 text typed and saved" 0 $? utf8.txt \
+  '\316\251\344\270\255\360\237\230\200\346\227\245\343\201\202\316\261\316\262\316\263 \320\226\320\266 \346\274\242\345\255\227 \360\237\230\200\r\n'
+# The shipped start-up file numbers the lines of a .txt file.
+tr -d '\r' < out.txt | grep '^row 0:' > rows.txt
+expect_output "UTF-8 text shown" rows.txt "row 0:  1 αβγ Жж 漢字 😀
+row 0:  1 Ω中😀日あαβγ Жж 漢字 😀"
+tr -d '\r' < out.txt | grep -q '^row [0-9]*: .* () UTF-8 .* utf8\.txt ' || fail "UTF-8 text: the mode line does not say UTF-8"
+
+# The clipboard holds UTF-16 text: a region of UTF-8 text goes there whole,
+# and comes back into the file the same.
+printf '\316\261\360\237\230\200\r\n' > uclip.txt
+drive out.txt uclip.txt "^[" "=." "^E" "!185" "=clip-region" "^M" "C" "!185" "=insert-clip" "^M" "^X" "^S" "^X" "^C"
+check "UTF-8 text through the clipboard" 0 $? uclip.txt '\316\261\360\237\230\200\316\261\360\237\230\200\r\n'
+expect_output "the clipboard's UTF-16 text" out.txt "clip: α😀"
+
+# 8-bit text keeps the ANSI code page: é typed or pasted is the byte 0xE9;
+# Ω, which the code page lacks, is refused with a message, never written as
+# another byte.
+printf 'caf\351\r\n' > ansi.txt
+drive out.txt ansi.txt "^E" "uE9" "." "u3A9" "r999" "p{E9}{3A9}" \
+  "!185" "=insert-clip" "^M" "r999" "pa{E9}" "!185" "=insert-clip" "^M" "^X" "^S" "^X" "^C"
+check "8-bit text keeps the code page" 0 $? ansi.txt 'caf\351\351a\351\r\n'
+expect_output "a character the code page lacks" out.txt "row 999: [No 8-bit form for U+3A9]
+row 999: [No 8-bit form for U+3A9 in the clipboard]"
+
+# A name outside the ANSI code page opens from the command line and from the
+# file dialog, and the file is saved under its own name.
+wide_name=$'\316\251\316\274\316\255\316\263\316\261-\320\270\320\274\321\217.txt' # Ωμέγα-имя.txt
+printf 'one\r\n' > "$wide_name"
+drive out.txt "{3A9}{3BC}{3AD}{3B3}{3B1}-{438}{43C}{44F}.txt" "=ab" "^X" "^S" "^X" "^C"
+check "a name outside the code page" 0 $? "$wide_name" 'abone\r\n'
+printf 'two\r\n' > $'\320\226.txt'
+drive out.txt "" "^X" "^F" "~210={416}.txt" "~1" "=cd" "^X" "^S" "^X" "^C"
+check "a name outside the code page from the file dialog" 0 $? $'\320\226.txt' 'cdtwo\r\n'
 
 # A menu item runs its command through the command loop: "&Save" (23).
 printf 'one\r\n' > menu.txt
@@ -288,6 +334,27 @@ rc=$?
 check "journal recovered" 0 $rc journal.txt 'abcone\r\n'
 tr -d '\r' < out.txt | grep -q 'Recover unsaved changes from' || fail "journal: no recovery question"
 [ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "journal: left behind: $(ls -A "$journals")"
+
+# list-journals lists the journal a killed editor left, as waiting; the
+# next editor on the file recovers it, and the journal goes with the save.
+printf 'one\r\n' > listed.txt
+drive out.txt listed.txt "=xyz" "." "k"
+rc=$?
+[ $rc = 9 ] || fail "list-journals: exit status $rc of the killed editor"
+rows=()
+for r in $(seq 0 20); do rows+=("r$r"); done
+drive out.txt "" "!185" "=list-journals" "^M" "${rows[@]}" "^G" "^X" "^C"
+rc=$?
+if [ $rc = 0 ] && tr -d '\r' < out.txt | grep -q '^row [0-9]*: Journals in C:\\users\\.*\\Kavrowrite\\journal\\$' &&
+  tr -d '\r' < out.txt | grep -q '^row [0-9]*: .*  waiting  .*listed\.txt  (3 changes)  '; then
+  echo "ok list-journals"
+else
+  fail "list-journals: exit status $rc, read:"
+  tr -d '\r' < out.txt
+fi
+drive out.txt listed.txt "~" "~6" "^X" "^S" "^X" "^C"
+check "list-journals, then recovered" 0 $? listed.txt 'xyzone\r\n'
+[ -z "$(ls -A "$journals" 2>/dev/null)" ] || fail "list-journals: left behind: $(ls -A "$journals")"
 
 # Another program changes the file on show: when the editor becomes the
 # active program it offers to read it again, and a save asks first.

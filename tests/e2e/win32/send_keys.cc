@@ -1,8 +1,18 @@
 // Starts kavrowin and drives it as a user would, then waits for the editor
 // to end and exits with its exit status.
 //   kavro_send_keys EDITOR "ARGUMENTS" STEP...
+// In ARGUMENTS, {HEX} stands for the character of that code point, so that
+// a name outside the ANSI code page reaches the editor's command line.
 // Steps:
 //   =TEXT   characters, sent to the active screen window
+//   uHEX,HEX...  the characters of those code points, sent to the active
+//           screen window as UTF-16 (one beyond it as a surrogate pair)
+//   iHEX,HEX...  the same as an input method's result (WM_IME_CHAR)
+//   pTEXT   once idle, TEXT ({HEX} as in ARGUMENTS) put on the clipboard as
+//           UTF-16 text
+//   C       once idle, "clip: " and the clipboard's UTF-16 text as UTF-8
+//   rN      once the editor waits for a key, "row N: " and the text of row N of the active screen
+//           (from its rows on, the message line) as UTF-8
 //   ^X      a control character
 //   #N      the key with virtual-key code N, pressed and released
 //   -TEXT   characters posted to the active screen window all at once, so
@@ -18,7 +28,8 @@
 //           when the editor is in menu mode
 //   !N      the menu item with id N chosen, once the editor is idle
 //   ~N      button N of the editor's dialog clicked, once the dialog is open
-//   ~N=TEXT TEXT typed into control N of the editor's dialog
+//   ~N=TEXT TEXT typed into control N of the editor's dialog ({HEX} as in
+//           ARGUMENTS)
 //   ~       the dialog's title and its controls written to standard output
 //   ~w      the dialog's width written to standard output
 //   ?N      once idle, "N=S" written to standard output: S is 1 when the menu
@@ -64,6 +75,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -161,6 +173,86 @@ HWND find_frame_of(DWORD process)
     return s.found;
 }
 
+// UTF-16 from UTF-8 or ASCII text with {HEX} for code points.
+std::wstring expand(const std::string& text)
+{
+    std::wstring out;
+    auto put = [&](unsigned long cp) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+        if (close != std::string::npos && close > i + 1) {
+            put(std::strtoul(text.substr(i + 1, close - i - 1).c_str(), nullptr, 16));
+            i = close;
+        } else {
+            put(static_cast<unsigned char>(text[i]));
+        }
+    }
+    return out;
+}
+
+// The code points of "HEX,HEX..." as UTF-16.
+std::wstring code_points(const std::string& list)
+{
+    std::string braced;
+    for (size_t at = 0; at <= list.size();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        if (comma > at)
+            braced += "{" + list.substr(at, comma - at) + "}";
+        at = comma + 1;
+    }
+    return expand(braced);
+}
+
+void send_units(HWND w, UINT msg, const std::wstring& units)
+{
+    for (wchar_t u : units) {
+        DWORD_PTR r;
+        SendMessageTimeoutW(w, msg, static_cast<WPARAM>(u), 1, SMTO_NORMAL, 10000, &r);
+    }
+}
+
+// The row text the editor sends back with WM_COPYDATA.
+std::wstring row_answer;
+
+LRESULT CALLBACK answer_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_COPYDATA) {
+        const auto* cd = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        row_answer.assign(static_cast<const wchar_t*>(cd->lpData), cd->cbData / sizeof(wchar_t));
+        return TRUE;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+HWND answer_window()
+{
+    WNDCLASSW c{};
+    c.lpfnWndProc = answer_proc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"KavroSendKeysAnswer";
+    RegisterClassW(&c);
+    return CreateWindowExW(0, c.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, nullptr);
+}
+
+std::string utf8_of(const std::wstring& w)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 HWND client_of(HWND frame) { return frame ? FindWindowExA(frame, nullptr, "MDICLIENT", nullptr) : nullptr; }
 
 // The active screen window of the editor's frame; null while there is none.
@@ -241,10 +333,10 @@ int main(int argc, char** argv)
         return 100;
     }
     Driver d;
-    std::string command = std::string("\"") + argv[1] + "\" " + argv[2];
-    STARTUPINFOA si{};
+    std::wstring command = L"\"" + expand(argv[1]) + L"\" " + expand(argv[2]);
+    STARTUPINFOW si{};
     si.cb = sizeof si;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.pi)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &d.pi)) {
         std::fprintf(stderr, "kavro_send_keys: cannot start %s\n", argv[1]);
         return 100;
     }
@@ -253,6 +345,8 @@ int main(int argc, char** argv)
     d.wait_until([&] { return (w = find_screen_window(pid)) != nullptr; }, "the editor's screen window");
     HWND frame = find_frame_of(pid);
     UINT probe = RegisterWindowMessageA("Kavrowrite:MenuProbe");
+    UINT row_probe = RegisterWindowMessageA("Kavrowrite:RowProbe");
+    HWND answers = answer_window();
     auto waiting = [&] { return reinterpret_cast<UINT_PTR>(GetPropA(frame, WAITING_PROPERTY)); };
     auto idle = [&] { return (waiting() & 1) != 0; };
     auto in_command = [&] { return waiting() != 0 && (waiting() & 1) == 0; };
@@ -266,6 +360,43 @@ int main(int argc, char** argv)
         std::string arg = a.size() > 1 ? a.substr(1) : std::string();
         if (a[0] == '=' && a.size() > 1) {
             send_chars(screen(), arg);
+        } else if ((a[0] == 'u' || a[0] == 'i') && a.size() > 1) {
+            send_units(screen(), a[0] == 'u' ? WM_CHAR : WM_IME_CHAR, code_points(arg));
+        } else if (a[0] == 'p' && a.size() > 1) {
+            d.wait_until(idle, "the editor to be idle before filling the clipboard");
+            std::wstring text = expand(arg);
+            HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+            if (!mem || !OpenClipboard(nullptr))
+                d.fail("cannot fill the clipboard");
+            auto* p = static_cast<wchar_t*>(GlobalLock(mem));
+            std::copy(text.begin(), text.end(), p);
+            p[text.size()] = L'\0';
+            GlobalUnlock(mem);
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, mem);
+            CloseClipboard();
+        } else if (a == "C") {
+            d.wait_until(idle, "the editor to be idle before reading the clipboard");
+            std::wstring text;
+            if (OpenClipboard(nullptr)) {
+                if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+                    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(mem))) {
+                        text = p;
+                        GlobalUnlock(mem);
+                    }
+                }
+                CloseClipboard();
+            }
+            std::printf("clip: %s\n", utf8_of(text).c_str());
+        } else if (a[0] == 'r' && a.size() > 1) {
+            d.wait_until([&] { return waiting() != 0; }, "the editor to wait for a key before reading row " + arg);
+            row_answer.clear();
+            DWORD_PTR sent = 0;
+            SendMessageTimeoutW(frame, row_probe, static_cast<WPARAM>(std::atoi(arg.c_str())),
+                                reinterpret_cast<LPARAM>(answers), SMTO_NORMAL, 10000, &sent);
+            if (!sent)
+                d.fail("no answer for row " + arg);
+            std::printf("row %s: %s\n", arg.c_str(), utf8_of(row_answer).c_str());
         } else if (a.size() == 2 && a[0] == '^') {
             send_chars(screen(), std::string(1, static_cast<char>(a[1] & 0x1f)));
         } else if (a[0] == '#' && a.size() > 1) {
@@ -399,7 +530,7 @@ int main(int argc, char** argv)
             if (eq == std::string::npos)
                 SendMessageTimeoutA(control, BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &r);
             else
-                send_chars(control, arg.substr(eq + 1));
+                send_units(control, WM_CHAR, expand(arg.substr(eq + 1)));
         } else if (a == "?") {
             char title[128] = {};
             GetWindowTextA(frame, title, sizeof title);
