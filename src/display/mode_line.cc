@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "display/screens.h"
 #include "editor/editor.h"
+#include "text/chars.h"
 #include "text/encoding.h"
 #include "text/line_edit.h"
 
@@ -21,6 +22,18 @@ void mark_windows(Editor& ed, uint8_t flags)
         w->flags |= flags;
     if (!front->virtual_image.empty())
         select_screen_for_display(ed, *front);
+}
+
+// A buffer or file name. Where files choose their encoding, names are
+// UTF-8 whatever the buffer's text is, so a name that is valid UTF-8 shows
+// as such beside 8-bit text too.
+void put_name(Editor& ed, const std::string& name)
+{
+    bool saved = ed.store.utf8;
+    if (ed.store.encoding_by_file && valid_utf8(name))
+        ed.store.utf8 = true;
+    vt_put_text(ed, name);
+    ed.store.utf8 = saved;
 }
 
 } // namespace
@@ -110,13 +123,13 @@ void build_mode_line(Editor& ed, TextWindow& w)
     vt_put(ed, fill);
     vt_put(ed, fill);
     vt_put(ed, ' ');
-    vt_put_text(ed, b.buffer_name);
+    put_name(ed, b.buffer_name);
     vt_put(ed, ' ');
     vt_put(ed, fill);
     vt_put(ed, fill);
     if (!b.file_name.empty()) {
         vt_put_text(ed, " File: ");
-        vt_put_text(ed, b.file_name);
+        put_name(ed, b.file_name);
         vt_put(ed, ' ');
     }
     while (d.vt_col < cols)

@@ -112,6 +112,18 @@ TEST_F(FileEncoding, TwoBuffersInTwoEncodings)
     EXPECT_EQ(read_bytes(path("l.txt")), "CAF\xC9\xDC\n");
 }
 
+// Names are UTF-8 where files choose their encoding, so an 8-bit buffer's
+// mode line still shows its accented name as one character each.
+TEST_F(FileEncoding, AnEightBitBufferShowsItsNameInUtf8)
+{
+    write_bytes(path("\xC3\xA9.txt"), "caf\xE9\n");
+    find("\xC3\xA9.txt");
+    EXPECT_FALSE(ed.store.utf8);
+    std::string rows = screen();
+    size_t at = rows.find("=="), end = rows.find('\n', at);
+    EXPECT_EQ(rows.substr(at, end - at), "==== () 8BIT == \xC3\xA9.txt == Fi$");
+}
+
 TEST_F(FileEncoding, AByteOrderMarkStaysWhereItWas)
 {
     const std::string bom = "\xEF\xBB\xBF";
