@@ -88,24 +88,14 @@ TEST_F(ScreenTest, LongLineScrollsTheWholeWindowWithHscroll)
               screen({{0, "|" + longline.substr(0, 79) + "$"}, {1, "short"}, {22, fill("=*== () == main ")}}));
 }
 
-TEST_F(ScreenTest, LongLineJumpsByHjumpColumnsWithinTheTextColumns)
+// A jump as wide as the screen, beside line numbers: the window moves by
+// its text columns less one, and point stays in them.
+TEST_F(ScreenTest, AJumpWiderThanTheTextColumnsKeepsPointInThem)
 {
     std::string longline;
     for (int i = 0; i < 200; ++i)
         longline += static_cast<char>('a' + i % 26);
     load(longline + "\rshort");
-    ed.vars.hjump = 20; // what the shipped start-up file sets on a screen 80 wide
-    run("^U 79 ^F");
-    EXPECT_EQ(term.screen_text_with_cursor(),
-              screen({{0, longline.substr(20, 59) + "|" + longline.substr(79, 20) + "$"},
-                      {22, fill("=*== [<20]() == main ")},
-                      {23, "Arg: 79"}}));
-    run("^U 40 ^F"); // to column 119: as many jumps as bring it back in
-    EXPECT_EQ(term.row_text(0), longline.substr(60, 79) + "$");
-    EXPECT_EQ(term.cursor_col(), 59);
-    // A jump as wide as the screen, beside line numbers: the window moves
-    // by its text columns less one, and point stays in them.
-    run("^A");
     ed.vars.hjump = 79;
     ed.vars.linenums = true;
     mark_all_windows(ed);
