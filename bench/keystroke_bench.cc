@@ -129,11 +129,11 @@ std::string before_cursor(const ScreenModel& m, size_t n)
 // .txt, which the shipped start-up file soft-wraps). The screen must show
 // what was typed just before the cursor, after the line's last words, or
 // the editor did not type at the end. With bytes_per_key, then the bytes
-// sent per key over a steady run of keys there (steady_keys):
-// an editor that scrolls the line sideways by a jump now and then (kavro
-// by $hjump, vim by half a screen) has its jumps counted with the keys
-// between them. Each key is waited for on the screen, so that no editor
-// answers several at once.
+// sent per key over a steady run of keys there (steady_keys, -1 when they
+// did not show): an editor that scrolls the line sideways by a jump now
+// and then (kavro by $hjump) has its jumps counted with the keys between
+// them. Each key is waited for on the screen, so that no editor answers
+// several at once.
 double long_line_typing(const Peer& peer, const TempDir& dir, double* bytes_per_key,
                         const std::string& file = "long.log")
 {
@@ -167,6 +167,7 @@ double long_line_typing(const Peer& peer, const TempDir& dir, double* bytes_per_
     }
     if (!bytes_per_key)
         return median(typing);
+    *bytes_per_key = -1; // until the run is had
     settle(s, looked);
     s.mark();
     // Letters in turn, so that the last few before the cursor tell how far it got.
@@ -182,8 +183,7 @@ double long_line_typing(const Peer& peer, const TempDir& dir, double* bytes_per_
             }, 10000)) {
             std::fprintf(stderr, "%s did not show the keys typed at the end of the long line:\n%s\n",
                          peer.name.c_str(), s.screen.text().c_str());
-
-            return -1;
+            return median(typing);
         }
         pump(s, looked, 20); // what it sends after the key's cells
     }
@@ -364,9 +364,10 @@ Peer empty_rc_kavro(const TempDir& dir)
 
 // keystroke_bench [runs]: every figure; keystroke_bench --line-numbers or
 // --soft-wrap: only those of the gutter or of soft wrap; keystroke_bench
-// --sideways: only the bytes per key at the end of the long line;
-// keystroke_bench --smoke: one run of each, kavro alone and 20,000 lines for the gutter, a
-// check that it runs.
+// --sideways: only typing at the end of the long line, with the bytes per
+// key (kavro also with an empty start-up file); keystroke_bench --smoke:
+// one run of each, kavro alone and 20,000 lines for the gutter, a check
+// that it runs.
 int main(int argc, char** argv)
 {
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
@@ -415,8 +416,8 @@ int main(int argc, char** argv)
         for (const Peer& peer : peers) {
             double bytes = -1;
             double ms = long_line_typing(peer, dir, &bytes);
-            row("long_typed_bytes", peer.name, ms < 0 ? -1 : bytes);
-            std::printf("%-12s %16.2f %10.1f\n", peer.name.c_str(), ms, ms < 0 ? -1 : bytes);
+            row("long_typed_bytes", peer.name, bytes);
+            std::printf("%-12s %16.2f %10.1f\n", peer.name.c_str(), ms, bytes);
             std::fflush(stdout);
         }
         return 0;
@@ -464,16 +465,16 @@ int main(int argc, char** argv)
         if (peer.name == "kavro") {
             double bytes = -1;
             double ms = long_line_typing(empty_rc_kavro(dir), dir, &bytes);
-            row("long_typed_bytes", "kavro-empty", ms < 0 ? -1 : bytes);
+            row("long_typed_bytes", "kavro-empty", bytes);
             std::printf("%-8s %12s %10s %10s %14s %16.2f %10.1f  (an empty start-up file)\n", "kavro", "", "", "",
-                        "", ms, ms < 0 ? -1 : bytes);
+                        "", ms, bytes);
             std::fflush(stdout);
         }
     }
     line_number_figures(dir, smoke ? 20000 : 2000000);
     feature_figures(dir, smoke ? 1 : runs);
     if (smoke) // every figure was had
-        return all.count("kavro") && all["kavro"].long_typing_ms > 0 ? 0 : 1;
+        return all.count("kavro") && all["kavro"].long_typing_ms > 0 && all["kavro"].long_typed_bytes > 0 ? 0 : 1;
     soft_wrap_figures(dir);
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
