@@ -70,6 +70,7 @@ struct Goal {
     Term against; // no keys: the figure itself is held to the goal
     double goal;
     const char* unit; // of the figures
+    bool counted = true; // false: a figure shown beside a goal, not one itself
 };
 
 bool is_peer(const std::string& editor) { return editor.rfind("kavro", 0) != 0; }
@@ -145,8 +146,10 @@ const std::vector<Goal>& goals()
         {"second", "10,000 files named on the command line, first paint", {{"paint_many"}}, {{"paint_many"}, "peer"},
          0.5, "ms"},
         {"second", "memory per short line (10 M lines of 4 letters)", {{"memory_short_line"}}, {}, 12, "bytes"},
-        {"second", "bytes sent for a key horizontally scrolled on a long line", {{"long_typed_bytes"}}, {}, 20,
+        {"second", "bytes sent per key horizontally scrolled on a long line", {{"long_typed_bytes"}}, {}, 20,
          "bytes"},
+        {"second", "  the same with an empty start-up file ($hjump 1)", {{"long_typed_bytes"}, "kavro-empty"}, {}, 20,
+         "bytes", false},
         {"features", "start-up, shipped kavro.rc / an empty one: first paint", {{"rc_paint"}},
          {{"rc_paint"}, "kavro-empty"}, 1.2, "ms"},
         {"features", "start-up, shipped kavro.rc / an empty one: batch", {{"rc_batch"}},
@@ -190,8 +193,8 @@ int table(const Figures& figs, const char* which, const char* title)
         if (mine >= 0 && compared >= 0) {
             std::snprintf(ratio, sizeof ratio, g.against.keys.empty() ? "%.2f (<= %g)" : "%.2f (<= %g)", compared,
                           g.goal);
-            verdict = compared <= g.goal ? "holds" : "MISSES";
-            missed += compared > g.goal;
+            verdict = !g.counted ? "(not a goal)" : compared <= g.goal ? "holds" : "MISSES";
+            missed += g.counted && compared > g.goal;
         }
         std::string kavro_text = who + " " + number(mine, g.unit);
         std::string against_text = g.against.keys.empty() ? "-" : against_who + " " + number(against, g.unit);

@@ -37,11 +37,17 @@ struct Figures {
     size_t moved_bytes = 0;
     double typing_ms = 0;      // per typed character, in the middle of a short line
     double long_typing_ms = 0; // at the end of the 1 MB line
-    size_t long_typed_bytes = 0; // for one character there, the line scrolled sideways
+    double long_typed_bytes = 0; // per character there, the line scrolled sideways, over a steady run
     bool ok = false;
 };
 
 int typed_keys = 15; // characters typed for a median (3 in a smoke run)
+// Characters typed for the bytes per key at the end of the long line (8 in
+// a smoke run): half a screen's width, which takes in two of the jumps of
+// the shipped kavro.rc (a quarter of the width) and leaves a wrapping
+// editor on its row (the screen model has no auto-wrap, which vim's
+// redraw of a new row relies on).
+int steady_keys = 40;
 
 std::string screenful()
 {
@@ -122,8 +128,13 @@ std::string before_cursor(const ScreenModel& m, size_t n)
 // Typing at the end of a line of 1 MB: the first line of long.log (not a
 // .txt, which the shipped start-up file soft-wraps). The screen must show
 // what was typed just before the cursor, after the line's last words, or
-// the editor did not type at the end.
-double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_bytes,
+// the editor did not type at the end. With bytes_per_key, then the bytes
+// sent per key over a steady run of keys there (steady_keys, -1 when they
+// did not show): an editor that scrolls the line sideways by a jump now
+// and then (kavro by $hjump) has its jumps counted with the keys between
+// them. Each key is waited for on the screen, so that no editor answers
+// several at once.
+double long_line_typing(const Peer& peer, const TempDir& dir, double* bytes_per_key,
                         const std::string& file = "long.log")
 {
     std::vector<std::string> args = peer.args;
@@ -144,15 +155,7 @@ double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_byte
     std::vector<double> typing;
     for (int i = 0; i < typed_keys; ++i)
         typing.push_back(answer_ms(s, looked, "y"));
-    settle(s, looked);
-    s.mark();
-    s.send("y");
-    settle(s, looked);
-    typed_bytes = s.bytes_since_mark();
-    const std::string want = LONG_LINE_END + std::string(typed_keys + 1, 'y');
-    if (std::getenv("KAVRO_BENCH_SHOW"))
-        std::fprintf(stderr, "%s sent for a key at the end of the long line: %s\n", peer.name.c_str(),
-                     s.output().substr(s.output().size() - typed_bytes).c_str());
+    const std::string want = LONG_LINE_END + std::string(typed_keys, 'y');
     // Waited for, so that a slow answer on a busy machine is not taken for a wrong one.
     if (!s.wait_for([&](const ScreenModel& m) {
             answer_queries(s, looked);
@@ -162,6 +165,33 @@ double long_line_typing(const Peer& peer, const TempDir& dir, size_t& typed_byte
                      s.screen.text().c_str());
         return -1;
     }
+    if (!bytes_per_key)
+        return median(typing);
+    *bytes_per_key = -1; // until the run is had
+    settle(s, looked);
+    s.mark();
+    // Letters in turn, so that the last few before the cursor tell how far it got.
+    const std::string letters = "abcdefghijklm";
+    std::string typed;
+    for (int i = 0; i < steady_keys; ++i) {
+        typed += letters[static_cast<size_t>(i) % letters.size()];
+        s.send(typed.substr(typed.size() - 1));
+        const std::string shown = (want + typed).substr(want.size() + typed.size() - 12);
+        if (!s.wait_for([&](const ScreenModel& m) {
+                answer_queries(s, looked);
+                return before_cursor(m, shown.size()) == shown;
+            }, 10000)) {
+            std::fprintf(stderr, "%s did not show the keys typed at the end of the long line:\n%s\n",
+                         peer.name.c_str(), s.screen.text().c_str());
+            return median(typing);
+        }
+        pump(s, looked, 20); // what it sends after the key's cells
+    }
+    settle(s, looked);
+    *bytes_per_key = static_cast<double>(s.bytes_since_mark()) / steady_keys;
+    if (std::getenv("KAVRO_BENCH_SHOW"))
+        std::fprintf(stderr, "%s sent for %d keys at the end of the long line: %s\n", peer.name.c_str(), steady_keys,
+                     s.output().substr(s.output().size() - s.bytes_since_mark()).c_str());
     return median(typing);
 }
 
@@ -303,8 +333,7 @@ void feature_figures(const TempDir& dir, int runs)
                 shorts[p.name].push_back(f.typing_ms);
             if (f.ok && i == 0)
                 bytes[p.name] = f.typed_bytes;
-            size_t long_bytes = 0;
-            double ms = long_line_typing(p, dir, long_bytes, "long.c");
+            double ms = long_line_typing(p, dir, nullptr, "long.c");
             if (ms >= 0)
                 longs[p.name].push_back(ms);
         }
@@ -321,12 +350,24 @@ void feature_figures(const TempDir& dir, int runs)
     std::fflush(stdout);
 }
 
+// kavro with an empty start-up file, the editor as its rules leave it
+// ($hjump 1: the long line moves by a column at every key), beside the
+// table's kavro, which runs the shipped kavro.rc as the peers run their
+// own defaults.
+Peer empty_rc_kavro(const TempDir& dir)
+{
+    dir.write("empty.rc", "");
+    return {"kavro-empty", kavro_binary(), {"@" + dir.file("empty.rc")}, "", "", ""};
+}
+
 } // namespace
 
 // keystroke_bench [runs]: every figure; keystroke_bench --line-numbers or
 // --soft-wrap: only those of the gutter or of soft wrap; keystroke_bench
-// --smoke: one run of each, kavro alone and 20,000 lines for the gutter, a
-// check that it runs.
+// --sideways: only typing at the end of the long line, with the bytes per
+// key (kavro also with an empty start-up file); keystroke_bench --smoke:
+// one run of each, kavro alone and 20,000 lines for the gutter, a check
+// that it runs.
 int main(int argc, char** argv)
 {
     const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
@@ -346,8 +387,11 @@ int main(int argc, char** argv)
         line_number_figures(dir);
         return 0;
     }
-    if (smoke)
+    const bool sideways = argc > 1 && std::string(argv[1]) == "--sideways";
+    if (smoke) {
         typed_keys = 3;
+        steady_keys = 8;
+    }
     int runs = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // name, program, arguments, before typing, before moving, before appending
     std::vector<Peer> peers{{"kavro", kavro_binary(), {}, "", "", ""}};
@@ -365,6 +409,19 @@ int main(int argc, char** argv)
     TempDir dir;
     dir.write("screen.txt", screenful());
     dir.write("long.log", long_file());
+    if (sideways) {
+        std::printf("%-12s %16s %10s\n", "editor", "typing, end of", "bytes per");
+        std::printf("%-12s %16s %10s\n", "", "1 MB line (ms)", "char there");
+        peers.insert(peers.begin() + 1, empty_rc_kavro(dir));
+        for (const Peer& peer : peers) {
+            double bytes = -1;
+            double ms = long_line_typing(peer, dir, &bytes);
+            row("long_typed_bytes", peer.name, bytes);
+            std::printf("%-12s %16.2f %10.1f\n", peer.name.c_str(), ms, bytes);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "editor", "first screen", "bytes per", "bytes per",
                 "typing, short", "typing, end of", "bytes per");
     std::printf("%-8s %12s %10s %10s %14s %16s %10s\n", "", "(ms)", "char", "move", "line (ms)", "1 MB line (ms)",
@@ -393,23 +450,31 @@ int main(int argc, char** argv)
             continue;
         }
         first.first_screen_ms = median(times);
-        first.long_typing_ms = long_line_typing(peer, dir, first.long_typed_bytes);
+        first.long_typing_ms = long_line_typing(peer, dir, &first.long_typed_bytes);
         all[peer.name] = first;
         row("first_screen", peer.name, first.first_screen_ms);
         row("typed_bytes", peer.name, static_cast<double>(first.typed_bytes));
         row("moved_bytes", peer.name, static_cast<double>(first.moved_bytes));
         row("typing_short", peer.name, first.typing_ms);
         row("typing_long", peer.name, first.long_typing_ms);
-        row("long_typed_bytes", peer.name, static_cast<double>(first.long_typed_bytes));
-        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f %10zu\n", peer.name.c_str(), first.first_screen_ms,
+        row("long_typed_bytes", peer.name, first.long_typed_bytes);
+        std::printf("%-8s %12.1f %10zu %10zu %14.2f %16.2f %10.1f\n", peer.name.c_str(), first.first_screen_ms,
                     first.typed_bytes, first.moved_bytes, first.typing_ms, first.long_typing_ms,
                     first.long_typed_bytes);
         std::fflush(stdout);
+        if (peer.name == "kavro") {
+            double bytes = -1;
+            double ms = long_line_typing(empty_rc_kavro(dir), dir, &bytes);
+            row("long_typed_bytes", "kavro-empty", bytes);
+            std::printf("%-8s %12s %10s %10s %14s %16.2f %10.1f  (an empty start-up file)\n", "kavro", "", "", "",
+                        "", ms, bytes);
+            std::fflush(stdout);
+        }
     }
     line_number_figures(dir, smoke ? 20000 : 2000000);
     feature_figures(dir, smoke ? 1 : runs);
     if (smoke) // every figure was had
-        return all.count("kavro") && all["kavro"].long_typing_ms > 0 ? 0 : 1;
+        return all.count("kavro") && all["kavro"].long_typing_ms > 0 && all["kavro"].long_typed_bytes > 0 ? 0 : 1;
     soft_wrap_figures(dir);
     if (all.count("kavro") && all.size() > 1) {
         const Figures& k = all["kavro"];
@@ -432,8 +497,8 @@ int main(int argc, char** argv)
               best([](const Figures& f) { return static_cast<double>(f.moved_bytes); }));
         ratio("typing, short line", k.typing_ms, best([](const Figures& f) { return f.typing_ms; }));
         ratio("typing, end of a 1 MB line", k.long_typing_ms, best([](const Figures& f) { return f.long_typing_ms; }));
-        ratio("bytes per char, end of a 1 MB line", static_cast<double>(k.long_typed_bytes),
-              best([](const Figures& f) { return static_cast<double>(f.long_typed_bytes); }));
+        ratio("bytes per char, end of a 1 MB line", k.long_typed_bytes,
+              best([](const Figures& f) { return f.long_typed_bytes; }));
         std::printf("goal: typing at the end of a 1 MB line <= 2 ms and the same as on a short line: %.2f ms "
                     "against %.2f ms\n",
                     k.long_typing_ms, k.typing_ms);

@@ -201,7 +201,9 @@ void place_point_in_text(Editor& ed, TextWindow& w, int32_t gutter)
 {
     DisplayState& d = ed.display;
     int cols = ed.term.cols - gutter;
-    int hjump = ed.vars.hjump > 0 ? ed.vars.hjump : 1;
+    // A jump wider than the text columns (the terminal shrank after $hjump
+    // was set, or a gutter takes some) would put point past the other side.
+    int hjump = std::clamp(ed.vars.hjump, 1, std::max(1, cols - 1));
     int r = row_of_line(ed, w, w.dot_line);
     d.point_row = w.top_row + (r < 0 ? 0 : r);
     d.point_col = point_column(ed, w) - w.first_column;

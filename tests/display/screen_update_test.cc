@@ -88,6 +88,30 @@ TEST_F(ScreenTest, LongLineScrollsTheWholeWindowWithHscroll)
               screen({{0, "|" + longline.substr(0, 79) + "$"}, {1, "short"}, {22, fill("=*== () == main ")}}));
 }
 
+// A jump as wide as the screen, beside line numbers: the window moves by
+// its text columns less one, and point stays in them.
+TEST_F(ScreenTest, AJumpWiderThanTheTextColumnsKeepsPointInThem)
+{
+    std::string longline;
+    for (int i = 0; i < 200; ++i)
+        longline += static_cast<char>('a' + i % 26);
+    load(longline + "\rshort");
+    ed.vars.hjump = 79;
+    ed.vars.linenums = true;
+    mark_all_windows(ed);
+    update();
+    TextWindow* w = ed.current_window();
+    const int g = gutter_width(ed, *w);
+    ASSERT_GT(g, 0);
+    for (int column : {79 - g, 78, 150}) { // the first is the first column that jumps
+        SCOPED_TRACE(column);
+        run("^A ^U " + std::to_string(column) + " ^F");
+        EXPECT_GE(term.cursor_col(), g);
+        EXPECT_LT(term.cursor_col(), 79);
+        EXPECT_EQ(w->first_column + term.cursor_col() - g, column);
+    }
+}
+
 TEST_F(ScreenTest, LongLineShiftsOnlyThePointLineWithoutHscroll)
 {
     ed.vars.hscroll = false;

@@ -26,7 +26,7 @@ TEST(TermOutput, ColourIndicesMapToAnsiColours)
     t.set_fore(7);
     t.set_back(0);
     t.put('c');
-    EXPECT_EQ(t.take(), "\x1b[1H\x1b[ma\x1b[32;44mb\x1b[mc");
+    EXPECT_EQ(t.take(), "\x1b[H\x1b[ma\x1b[32;44mb\x1b[mc");
 }
 
 // Colours beyond the 16 are sent as the terminal can show them: as set with
@@ -50,7 +50,7 @@ TEST(TermOutput, ColoursBeyondTheSixteenFitTheTerminal)
         t.move(0, 0);
         t.set_fore(c.color);
         t.put('a');
-        EXPECT_EQ(t.take(), std::string("\x1b[1H\x1b[27;") + c.sgr + ";49ma");
+        EXPECT_EQ(t.take(), std::string("\x1b[H\x1b[27;") + c.sgr + ";49ma");
     }
     EXPECT_EQ(color_depth_of("truecolor", "xterm"), 1 << 24);
     EXPECT_EQ(color_depth_of("24bit", nullptr), 1 << 24);
@@ -76,7 +76,7 @@ TEST(TermOutput, WritesOnlyWhatChanges)
     t.set_reverse(false);
     t.erase_eol();
     t.move(0, 0);
-    EXPECT_EQ(t.take(), "\x1b[3C\x1b[91mc\x1b[7md\x1b[27m\x1b[K\x1b[1H");
+    EXPECT_EQ(t.take(), "\x1b[3C\x1b[91mc\x1b[7md\x1b[27m\x1b[K\x1b[H");
 
     t.beep();
     EXPECT_EQ(t.take(), "\a");
@@ -89,7 +89,7 @@ TEST(TermOutput, CharactersKeepOneColumn)
     t.move(0, 0);
     for (int c : {int{'x'}, 0xe9, 0xff, 0x1b, 0x9b, 0x7f})
         t.put(c);
-    EXPECT_EQ(t.take(), "\x1b[1H\x1b[mx\xc3\xa9\xc3\xbf???");
+    EXPECT_EQ(t.take(), "\x1b[H\x1b[mx\xc3\xa9\xc3\xbf???");
 
     t.set_utf8(false);
     t.move(0, 0);
@@ -185,7 +185,7 @@ TEST(TermOutput, ShortCursorMoves)
         {2, 0, "\n"},
         {3, 0, "\n"},
         {3, 30, "\x1b[31G"},
-        {0, 0, "\x1b[1H"},
+        {0, 0, "\x1b[H"},
         {4, 7, "\x1b[5;8H"},
     };
     for (const Case& c : cases) {

@@ -180,6 +180,42 @@ TEST_F(ShippedFiles, SearchStringsEndWithEnterOrEsc)
     EXPECT_EQ(macro_errors(), std::vector<std::string>{});
 }
 
+// The shipped file sets $hjump to a quarter of the width: a window 80
+// wide moves sideways by 20 columns when point leaves it, beside the line
+// numbers.
+TEST_F(ShippedFiles, AWindowMovesSidewaysByAQuarterOfTheWidth)
+{
+    start();
+    EXPECT_EQ(ed.vars.hjump, 20);
+    std::string longline;
+    for (int i = 0; i < 200; ++i)
+        longline += static_cast<char>('a' + i % 26);
+    type(longline + "\nshort");
+    // The screen: the menu bar, the two lines under their numbers, the mode line and the message line.
+    auto screen = [](const std::string& one, const std::string& two, const std::string& mode,
+                     const std::string& message) {
+        std::string out = " File  Edit  Search  Execute  Miscellaneous  Screen  Help\n 1 " + one + "\n 2" + two;
+        out += std::string(20, '\n');
+        mode.size() < 80 ? out += mode + std::string(80 - mode.size(), '=') : out += mode;
+        return out + "\n" + message;
+    };
+    run("M-< ^U 76 ^F"); // column 76 is the last of the 77 beside the numbers
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen(longline.substr(20, 56) + "|" + longline.substr(76, 20) + "$", "", "=*== [<20]() == main ",
+                     "Arg: 76"));
+    run("^U 20 ^F"); // to column 96: one jump more
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen(longline.substr(40, 56) + "|" + longline.substr(96, 20) + "$", "", "=*== [<40]() == main ",
+                     "Arg: 20"));
+    run("^U 66 ^B"); // to column 30, left of the window: back by a jump
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen(longline.substr(20, 10) + "|" + longline.substr(30, 66) + "$", "", "=*== [<20]() == main ",
+                     "Arg: 66"));
+    run("^A");
+    EXPECT_EQ(term.screen_text_with_cursor(),
+              screen("|" + longline.substr(0, 76) + "$", " short", "=*== () == main ", ""));
+}
+
 TEST_F(ShippedFiles, TheGreetingShowsBeforeTheFirstKeyUnlessAReportMatters)
 {
     std::string greeting = "[Kavrowrite: F10 opens the menus, F1 shows the help, ^X^C leaves]";

@@ -187,6 +187,8 @@ void TermOutput::place_cursor(int row, int col)
         move = col == term_col_ ? "\n" : "\r\n"; // output processing is off: LF only goes down
     } else if (term_known_ && col == term_col_) {
         move = row > term_row_ ? csi(row - term_row_, 'B') : csi(term_row_ - row, 'A');
+    } else if (row == 0 && col == 0) {
+        move = "\x1b[H"; // home: the position's parameters left out
     } else {
         move = "\x1b[" + std::to_string(row + 1);
         if (col > 0)
