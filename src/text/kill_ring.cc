@@ -51,9 +51,10 @@ Status kill_append(TextCore& ed, int c)
         KillChunk* k = new_chunk(ed, ed.kill.append_countdown);
         if (!k)
             return Status::False;
-        if (!s.first_chunk)
+        if (!s.first_chunk) {
             s.first_chunk = k;
-        else
+            s.utf8 = ed.store.utf8;
+        } else
             s.last_chunk->next = k;
         s.last_chunk = k;
         s.last_used = 0;
@@ -75,6 +76,7 @@ Status kill_prepend(TextCore& ed, int c)
         } else {
             s.first_chunk = s.last_chunk = k;
             s.last_used = KILL_CHUNK;
+            s.utf8 = ed.store.utf8;
         }
         s.front_free = KILL_CHUNK;
     }
@@ -118,5 +120,7 @@ std::string kill_text(const TextCore& ed)
     }
     return out;
 }
+
+bool kill_text_utf8(const TextCore& ed) { return ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].utf8; }
 
 } // namespace kavro
