@@ -104,7 +104,9 @@ void kill_next_slot(TextCore& ed)
 
 void kill_start(TextCore& ed)
 {
-    if (!(ed.loop.last_command_flags & CF_KILL))
+    // A kill joins the one before only when both are in the same encoding.
+    const KillSlot& s = ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)];
+    if (!(ed.loop.last_command_flags & CF_KILL) || (s.first_chunk && s.utf8 != ed.store.utf8))
         kill_next_slot(ed);
     ed.loop.this_command_flags |= CF_KILL;
 }

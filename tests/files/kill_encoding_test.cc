@@ -6,8 +6,10 @@
 
 #include "files/file_test_support.h"
 #include "macro/eval.h"
+#include "editor/text_commands.h"
 #include "support/temp_dir.h"
 #include "text/encoding.h"
+#include "text/kill_ring.h"
 
 namespace kavro::testing {
 namespace {
@@ -81,6 +83,24 @@ TEST_F(KillEncoding, AYankTakesTheEncodingOfTheBufferItGoesTo)
         EXPECT_EQ(read_bytes(path(to)), "[" + c.yanked + "]\n");
         EXPECT_EQ(buffer_utf8(ed.store, buffer(to)), c.to_utf8);
     }
+}
+
+// Kills in a row join into one slot only in the same encoding: a kill in a
+// buffer of the other encoding, in the same run of kills (a macro's), starts
+// a slot of its own.
+TEST_F(KillEncoding, KillsJoinOnlyInOneEncoding)
+{
+    new_file("u", true);
+    type_and_kill("caf\xC3\xA9");
+    new_file("l", false);
+    ed.loop.last_command_flags = CF_KILL;
+    kill_start(ed);
+    kill_append(ed, '\xE9');
+    EXPECT_EQ(kill_text(ed), "\xE9");
+    EXPECT_FALSE(kill_text_utf8(ed));
+    cycle_ring(ed, true, 1);
+    EXPECT_EQ(kill_text(ed), "caf\xC3\xA9");
+    EXPECT_TRUE(kill_text_utf8(ed));
 }
 
 // The host's code page, where it has one, is the one the text goes through.
