@@ -54,8 +54,9 @@ Status kill_append(TextCore& ed, int c)
         if (!s.first_chunk) {
             s.first_chunk = k;
             s.utf8 = ed.store.utf8;
-        } else
+        } else {
             s.last_chunk->next = k;
+        }
         s.last_chunk = k;
         s.last_used = 0;
     }
