@@ -5,6 +5,12 @@
 
 namespace kavro {
 
+const EightBitCode& HostServices::eight_bit_code() const
+{
+    static const EightBitCode latin1;
+    return latin1;
+}
+
 Status HostServices::menu_unbind(Editor& ed, const std::string&)
 {
     message_write(ed, "[Incorrect menu]");

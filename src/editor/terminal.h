@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/recode.h"
 #include "text/status.h"
 
 namespace kavro {
@@ -187,6 +188,9 @@ public:
     // false when there is no clipboard or no text on it.
     virtual bool clipboard_put(Editor&, const std::string& /*text*/) { return false; }
     virtual bool clipboard_get(Editor&, std::string& /*text*/) { return false; }
+    // The 8-bit code page that text carried between buffers of the two
+    // encodings goes through; Latin-1 unless the host has its own.
+    virtual const EightBitCode& eight_bit_code() const;
     // Gives the terminal back to the shell until the editor is continued,
     // then redraws; false when the host cannot.
     virtual bool suspend(Editor&) { return false; }

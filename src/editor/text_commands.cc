@@ -111,19 +111,29 @@ Status list_undos(Editor& ed, bool, int)
     return show_buffer_in_window(ed, list);
 }
 
-Status yank(Editor& ed, bool, int n)
+Status kill_text_here(Editor& ed, std::string& text)
 {
-    Buffer* b = ed.store.current_buffer;
-    TextWindow* w = ed.store.current_window;
-    if (b->modes & MODE_VIEW)
-        return refuse_view_mode(ed);
-    if (n < 0)
-        return Status::False;
-    if (!ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk) {
-        ed.kill.yank_length = 0;
+    text = kill_text(ed);
+    bool from_utf8 = kill_text_utf8(ed);
+    if (from_utf8 == ed.store.utf8 || all_ascii(text))
         return Status::True;
+    std::string carried;
+    char32_t lacking = 0;
+    if (!recode_text(text, from_utf8, ed.host.eight_bit_code(), carried, lacking)) {
+        text.clear();
+        message_write(ed, "[No 8-bit form for U+%x]", static_cast<int>(lacking));
+        return Status::False;
     }
-    std::string text = kill_text(ed);
+    text = std::move(carried);
+    return Status::True;
+}
+
+namespace {
+
+// Inserts the text n times at point, as yank does.
+Status yank_text(Editor& ed, int n, const std::string& text)
+{
+    TextWindow* w = ed.store.current_window;
     Line* before = w->dot_line->prev;
     int32_t offset = w->dot_offset;
     for (int i = 0; i < n; ++i) {
@@ -140,6 +150,25 @@ Status yank(Editor& ed, bool, int n)
     return Status::True;
 }
 
+} // namespace
+
+Status yank(Editor& ed, bool, int n)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (b->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    if (n < 0)
+        return Status::False;
+    if (!ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk) {
+        ed.kill.yank_length = 0;
+        return Status::True;
+    }
+    std::string text;
+    if (!ok(kill_text_here(ed, text)))
+        return Status::False;
+    return yank_text(ed, n, text);
+}
+
 Status yank_pop(Editor& ed, bool f, int n)
 {
     bool after_yank = (ed.loop.last_command_flags & CF_YANK) != 0;
@@ -148,12 +177,24 @@ Status yank_pop(Editor& ed, bool f, int n)
         n = 1;
     }
     cycle_ring(ed, f, n);
+    if (ed.store.current_buffer->modes & MODE_VIEW)
+        return refuse_view_mode(ed);
+    std::string text;
+    if (!ok(kill_text_here(ed, text))) {
+        // A kill this buffer cannot hold leaves the text yanked before in
+        // place, and the next yank-pop still takes that text's place.
+        if (after_yank)
+            ed.loop.this_command_flags |= CF_YANK;
+        return Status::False;
+    }
     if (after_yank) {
         // With $yankflag point stands before the yanked text, else after it.
         long len = ed.kill.yank_length;
         delete_chars(ed, ed.vars.yankflag ? len : -len, false);
     }
-    return yank(ed, false, 1);
+    if (!ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].first_chunk)
+        return yank(ed, false, 1);
+    return yank_text(ed, 1, text);
 }
 
 Status cycle_ring(Editor& ed, bool f, int n)

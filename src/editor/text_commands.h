@@ -1,6 +1,7 @@
 #pragma once
 // The commands of the text layer's parts (undo, the kill ring, inserting a
 // space before point) and replacing the current line.
+#include <string>
 #include <string_view>
 
 #include "text/status.h"
@@ -16,6 +17,11 @@ Status undo(Editor& ed, bool f, int n);
 Status redo(Editor& ed, bool f, int n);
 Status delete_undos(Editor& ed, bool f, int n);
 Status list_undos(Editor& ed, bool f, int n);
+
+// The text of the current kill slot in the current buffer's encoding (8-bit
+// text through the host's code page); FALSE, with a message, when a
+// character has no 8-bit form.
+Status kill_text_here(Editor& ed, std::string& text);
 
 Status yank(Editor& ed, bool f, int n);
 Status yank_pop(Editor& ed, bool f, int n);

@@ -14,6 +14,7 @@
 #include "editor/wrap_rows.h"
 #include "editor/message_line.h"
 #include "editor/movement.h"
+#include "editor/text_commands.h"
 #include "editor/windows.h"
 #include "files/file_commands.h"
 #include "files/journal.h"
@@ -212,7 +213,13 @@ std::string env_variable_get(Editor& ed, int i)
     case EV_HSCROLL: return truth(v.hscroll);
     case EV_ISTERM: return key_to_text(v.isterm);
     case EV_JOURNAL: return truth(ed.journal.enabled);
-    case EV_KILL: return std::string(text_prefix(kill_text(ed), TOKEN_SIZE - 1, ed.store.utf8));
+    case EV_KILL: {
+        // The kill as the current buffer would hold it.
+        std::string text;
+        if (!ok(kill_text_here(ed, text)))
+            return "ERROR";
+        return std::string(text_prefix(text, TOKEN_SIZE - 1, ed.store.utf8));
+    }
     case EV_LANGUAGE: return "english";
     case EV_LASTKEY: return num(v.lastkey);
     case EV_LASTMESG: return v.lastmesg;

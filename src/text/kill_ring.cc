@@ -51,10 +51,12 @@ Status kill_append(TextCore& ed, int c)
         KillChunk* k = new_chunk(ed, ed.kill.append_countdown);
         if (!k)
             return Status::False;
-        if (!s.first_chunk)
+        if (!s.first_chunk) {
             s.first_chunk = k;
-        else
+            s.utf8 = ed.store.utf8;
+        } else {
             s.last_chunk->next = k;
+        }
         s.last_chunk = k;
         s.last_used = 0;
     }
@@ -75,6 +77,7 @@ Status kill_prepend(TextCore& ed, int c)
         } else {
             s.first_chunk = s.last_chunk = k;
             s.last_used = KILL_CHUNK;
+            s.utf8 = ed.store.utf8;
         }
         s.front_free = KILL_CHUNK;
     }
@@ -102,7 +105,9 @@ void kill_next_slot(TextCore& ed)
 
 void kill_start(TextCore& ed)
 {
-    if (!(ed.loop.last_command_flags & CF_KILL))
+    // A kill joins the one before only when both are in the same encoding.
+    const KillSlot& s = ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)];
+    if (!(ed.loop.last_command_flags & CF_KILL) || (s.first_chunk && s.utf8 != ed.store.utf8))
         kill_next_slot(ed);
     ed.loop.this_command_flags |= CF_KILL;
 }
@@ -118,5 +123,7 @@ std::string kill_text(const TextCore& ed)
     }
     return out;
 }
+
+bool kill_text_utf8(const TextCore& ed) { return ed.kill.slots[static_cast<size_t>(ed.kill.kill_index)].utf8; }
 
 } // namespace kavro

@@ -20,6 +20,9 @@ struct KillSlot {
     KillChunk* last_chunk = nullptr;
     int front_free = 0;         // room left for prepending at the start of first_chunk
     int last_used = KILL_CHUNK; // characters used in last_chunk; full means the next append starts a chunk
+    // The encoding of the text: that of the buffer it was killed in (a kill
+    // in the other encoding starts a slot of its own).
+    bool utf8 = false;
 };
 
 struct KillRing {
@@ -43,10 +46,12 @@ Status kill_prepend(TextCore& ed, int c);
 void kill_clear(TextCore& ed);
 void kill_next_slot(TextCore& ed);
 // The rule every kill command follows: a new slot unless the previous
-// command was a kill too, and CF_KILL for the next command.
+// command was a kill too (in text of the same encoding), and CF_KILL for
+// the next command.
 void kill_start(TextCore& ed);
-// The text of the current slot.
+// The text of the current slot, in the slot's encoding.
 std::string kill_text(const TextCore& ed);
+bool kill_text_utf8(const TextCore& ed);
 
 
 } // namespace kavro

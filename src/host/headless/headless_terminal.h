@@ -137,6 +137,10 @@ public:
     bool make_temp_file(std::string& name) override;
     bool clipboard_put(Editor&, const std::string& text) override;
     bool clipboard_get(Editor&, std::string& text) override;
+    const EightBitCode& eight_bit_code() const override
+    {
+        return code_page ? *code_page : HostServices::eight_bit_code();
+    }
 
     // What the host services report; tests may change them.
     std::string time_text = "Tue Dec 22 12:00:00 2026";
@@ -148,6 +152,7 @@ public:
     std::vector<ProgramLaunch> launches;                         // every program launched
     bool run_programs = true;                                    // false: launches only recorded, as ended
     std::optional<std::string> clipboard;                        // the in-editor clipboard
+    const EightBitCode* code_page = nullptr;                     // null: Latin-1
 
 private:
     Cell& at(int row, int col) { return grid_[static_cast<size_t>(row * cols_ + col)]; }

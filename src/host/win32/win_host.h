@@ -142,6 +142,8 @@ public:
     int wait_for_program(HANDLE process);
     bool clipboard_put(Editor& ed, const std::string& text) override;
     bool clipboard_get(Editor& ed, std::string& text) override;
+    // Text carried between buffers of the two encodings goes through the ANSI code page.
+    const EightBitCode& eight_bit_code() const override { return ansi_code_; }
     long profile_int(const std::string& key, long def) override;
 
     // The window procedures' entry points.
@@ -359,6 +361,7 @@ private:
     std::deque<unsigned char> keys_; // at most KEY_QUEUE_SIZE bytes
     int at_sign_key_ = -1;
     wchar_t high_surrogate_ = 0; // the first half of a character typed as a surrogate pair
+    AnsiCode ansi_code_;
     int last_mouse_col_ = 0, last_mouse_row_ = 0;
     bool button_held_ = false;
     bool alt_key_taken_ = false; // a key with Alt went to the editor: the Alt release must not arm the menu bar

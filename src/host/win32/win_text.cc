@@ -77,6 +77,15 @@ int ansi_byte(char32_t cp)
     return n == 1 && !lacking ? static_cast<unsigned char>(out[0]) : -1;
 }
 
+char32_t AnsiCode::character(unsigned char byte) const
+{
+    char c = static_cast<char>(byte);
+    wchar_t w = 0;
+    if (byte < 0x80 || MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &c, 1, &w, 1) != 1)
+        return byte;
+    return static_cast<char16_t>(w);
+}
+
 bool text_from_wide(std::wstring_view w, bool utf8, std::string& out, char32_t& lacking)
 {
     out.clear();

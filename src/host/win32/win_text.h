@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/recode.h"
+
 namespace kavro {
 
 // A name or a message for the system.
@@ -29,6 +31,16 @@ bool text_from_wide(std::wstring_view w, bool utf8, std::string& out, char32_t& 
 std::wstring text_to_wide(std::string_view s, bool utf8);
 // The ANSI code page's byte for a character, -1 when it has none.
 int ansi_byte(char32_t cp);
+
+// The ANSI code page as the editor's 8-bit code page, for text carried
+// between buffers of the two encodings. A byte the code page gives no
+// character of its own (a lead byte of a double-byte code page) stands for
+// the character of its number.
+class AnsiCode : public EightBitCode {
+public:
+    char32_t character(unsigned char byte) const override;
+    int byte(char32_t cp) const override { return ansi_byte(cp); }
+};
 
 // The characters of the 256 bytes in a code page (the one of a font's
 // character set), one for each, so that 8-bit text keeps a cell a byte.

@@ -181,6 +181,21 @@ check "8-bit text keeps the code page" 0 $? ansi.txt 'caf\351\351a\351\r\n'
 expect_output "a character the code page lacks" out.txt "row 999: [No 8-bit form for U+3A9]
 row 999: [No 8-bit form for U+3A9 in the clipboard]"
 
+# A kill yanked into a buffer of the other encoding takes that encoding,
+# through the ANSI code page: the euro sign of UTF-8 text is the byte 0x80
+# of 8-bit text, the 8-bit é is UTF-8 in the other buffer, and Omega, which
+# the code page lacks, is refused whole.
+printf '5 \342\202\254\r\n\316\251\r\n' > eu.txt
+printf 'caf\351\r\n' > el.txt
+to_el=("^X" "=b" "=el.txt" "^M")
+to_eu=("^X" "=b" "=eu.txt" "^M")
+drive out.txt "eu.txt el.txt" "^K" "${to_el[@]}" "^Y" "^K" "${to_eu[@]}" "^Y" "^N" "^A" "^K" \
+  "${to_el[@]}" "^Y" "r999" "^X" "^S" "${to_eu[@]}" "^X" "^S" "^X" "^C"
+rc=$?
+check "a kill carried into 8-bit text" 0 $rc el.txt '5 \200\r\n'
+check "a kill carried into UTF-8 text" 0 $rc eu.txt 'caf\303\251\r\n\r\n'
+expect_output "a kill the code page cannot hold" out.txt "row 999: [No 8-bit form for U+3A9]"
+
 # A name outside the ANSI code page opens from the command line and from the
 # file dialog, and the file is saved under its own name.
 wide_name=$'\316\251\316\274\316\255\316\263\316\261-\320\270\320\274\321\217.txt' # Ωμέγα-имя.txt
