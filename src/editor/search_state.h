@@ -91,6 +91,10 @@ struct SearchState {
     std::string pattern;     // the search pattern ($search)
     std::string replacement; // the replacement ($replace)
     std::string match;       // text of the last match, line ends as 13 ($match)
+    // The encoding of the buffer the pattern and the replacement were given
+    // in; in a buffer of the other encoding they are carried into its one.
+    bool pattern_utf8 = false;
+    bool replacement_utf8 = false;
     bool matched = false;    // a match has been found since start-up
 
     std::string reverse_pattern;

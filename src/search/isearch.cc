@@ -42,6 +42,13 @@ private:
     std::vector<KeyCode> record_;
     long replay_ = -1;
     std::string saved_;
+    bool saved_utf8_ = false;
+    // Puts back the pattern that was there before, in its own encoding.
+    void restore_pattern()
+    {
+        set_search_pattern(ed_, saved_);
+        ed_.search.pattern_utf8 = saved_utf8_;
+    }
     size_t typed_ = 0;
     int dir_ = SEARCH_FORWARD;
     int column_ = 0;
@@ -157,7 +164,10 @@ Status ISearch::run(int dir)
     TextWindow* w = ed_.current_window();
     const int start_dir = dir;
     dir_ = dir;
+    char32_t lacking = 0;
+    pattern_here(ed_, lacking); // one with no form here stays as it was, to be typed anew
     saved_ = s.pattern;
+    saved_utf8_ = s.pattern_utf8;
     const SearchPos origin{w->dot_line, w->dot_offset};
     discard_search(ed_);
     for (;;) { // (re)start
@@ -188,7 +198,7 @@ Status ISearch::run(int dir)
                 typed_ += bytes.size();
                 if (typed_ > static_cast<size_t>(MAX_PATTERN)) {
                     message_write(ed_, "? Search string too long");
-                    set_search_pattern(ed_, saved_);
+                    restore_pattern();
                     return Status::False;
                 }
                 if (!ed_.macro.from_macro) {
@@ -232,7 +242,7 @@ Status ISearch::run(int dir)
                     w->dot_offset = origin.offset;
                     w->flags |= WIN_MOVE;
                     dir_ = start_dir;
-                    set_search_pattern(ed_, saved_);
+                    restore_pattern();
                     replay_ = 0;
                     restart = true;
                     continue;
@@ -246,7 +256,7 @@ Status ISearch::run(int dir)
             s.pattern.push_back(static_cast<char>(c));
             if (++typed_ > static_cast<size_t>(MAX_PATTERN)) {
                 message_write(ed_, "? Search string too long");
-                set_search_pattern(ed_, saved_);
+                restore_pattern();
                 return Status::False;
             }
             echo(c);

@@ -15,6 +15,7 @@
 #include "editor/prompt.h"
 #include "search/pattern.h"
 #include "text/chars.h"
+#include "text/recode.h"
 
 namespace kavro {
 
@@ -665,6 +666,7 @@ void refresh_search_tables(Editor& ed)
 void set_search_pattern(Editor& ed, const std::string& text)
 {
     ed.search.pattern = text.substr(0, MAX_PATTERN);
+    ed.search.pattern_utf8 = ed.store.utf8;
     build_plain(ed);
     discard_search(ed);
 }
@@ -672,13 +674,61 @@ void set_search_pattern(Editor& ed, const std::string& text)
 void set_replace_pattern(Editor& ed, const std::string& text)
 {
     ed.search.replacement = text.substr(0, MAX_PATTERN);
+    ed.search.replacement_utf8 = ed.store.utf8;
     discard_replace(ed);
+}
+
+namespace {
+
+// The text, given in a buffer of encoding utf8, in the current buffer's
+// encoding; false, the text as it was, when a character has no form here.
+bool carry_here(Editor& ed, std::string& text, bool& utf8, char32_t& lacking)
+{
+    if (utf8 == ed.store.utf8)
+        return true;
+    std::string carried;
+    if (!all_ascii(text)) {
+        if (!recode_text(text, utf8, ed.host.eight_bit_code(), carried, lacking))
+            return false;
+        text = std::move(carried);
+    }
+    utf8 = ed.store.utf8;
+    return true;
+}
+
+} // namespace
+
+bool pattern_here(Editor& ed, char32_t& lacking)
+{
+    SearchState& s = ed.search;
+    bool was = s.pattern_utf8;
+    if (!carry_here(ed, s.pattern, s.pattern_utf8, lacking))
+        return false;
+    if (was != s.pattern_utf8) {
+        build_plain(ed);
+        discard_search(ed);
+    }
+    return true;
+}
+
+Status no_form_here(Editor& ed, char32_t lacking)
+{
+    message_write(ed, "[No 8-bit form for U+%x]", static_cast<int>(lacking));
+    return Status::False;
 }
 
 Status read_pattern(Editor& ed, const std::string& prompt, bool is_search)
 {
     SearchState& ss = ed.search;
     std::string& store = is_search ? ss.pattern : ss.replacement;
+    bool& store_utf8 = is_search ? ss.pattern_utf8 : ss.replacement_utf8;
+    // A default given in a buffer of the other encoding is offered in this
+    // one's, or not at all when it has no form here.
+    char32_t lacking = 0;
+    bool was_utf8 = store_utf8;
+    const bool usable = carry_here(ed, store, store_utf8, lacking);
+    if (usable && was_utf8 != store_utf8 && is_search)
+        build_plain(ed);
     std::string reply;
     Status s;
     if (ed.macro.from_macro) {
@@ -686,15 +736,18 @@ Status read_pattern(Editor& ed, const std::string& prompt, bool is_search)
         if (s == Status::True && reply.empty())
             s = Status::False;
     } else {
-        prompt_with_terminator(ed, prompt, store, ed.vars.sterm);
+        prompt_with_terminator(ed, prompt, usable ? store : std::string(), ed.vars.sterm);
         s = read_terminated_string(ed, reply, MAX_PATTERN + 1, ed.vars.sterm);
     }
     if (s == Status::True) {
         ed.loop.last_command_flags &= ~CF_HUNT;
         store = reply;
+        store_utf8 = ed.store.utf8;
         if (is_search)
             build_plain(ed);
     } else if (s == Status::False && !store.empty()) {
+        if (!usable)
+            return no_form_here(ed, lacking);
         s = Status::True;
     } else {
         return s;
@@ -847,6 +900,9 @@ Status hunt(Editor& ed, int n, int dir)
         message_write(ed, "No pattern set");
         return Status::False;
     }
+    char32_t lacking = 0;
+    if (!pattern_here(ed, lacking))
+        return no_form_here(ed, lacking);
     refresh_search_tables(ed);
     if ((ed.current_buffer()->modes & MODE_MAGIC) && s.magic_forward.empty())
         if (compile_search(ed) != Status::True)

@@ -103,6 +103,32 @@ TEST_F(KillEncoding, KillsJoinOnlyInOneEncoding)
     EXPECT_TRUE(kill_text_utf8(ed));
 }
 
+// The remembered search and replacement strings travel as kills do: given
+// in a UTF-8 buffer and used again in an 8-bit one, they are carried into
+// its encoding, or refused when they have no form there.
+TEST_F(KillEncoding, ARememberedSearchAndReplacementTakeTheBuffersEncoding)
+{
+    new_file("u", true);
+    type("caf\xC3\xA9");
+    run("M-< M-R \xC3\xA9 ESC \xC3\xBC ESC");
+    EXPECT_EQ(text("u"), "caf\xC3\xBC");
+    new_file("l", false);
+    type("caf\xE9");
+    run("M-< M-R ESC ESC");
+    EXPECT_EQ(text("l"), "caf\xFC");
+    run("^X^S");
+    EXPECT_EQ(read_bytes(path("l")), "caf\xFC\n");
+
+    run("^X^F " + path("u") + " RET ^S \xCE\xA9 ESC");
+    run("^X^F " + path("l") + " RET M-< M-x hunt-forward RET");
+    EXPECT_EQ(message(), "[No 8-bit form for U+3A9]");
+    run("^S ESC");
+    EXPECT_EQ(message(), "[No 8-bit form for U+3A9]");
+    run("^S \xFC ESC");
+    EXPECT_EQ(text("l"), "caf\xFC");
+    EXPECT_EQ(ed.current_window()->dot_offset, 4);
+}
+
 // The host's code page, where it has one, is the one the text goes through.
 struct Windows1252Euro : EightBitCode {
     char32_t character(unsigned char b) const override { return b == 0x80 ? U'\u20AC' : b; }
