@@ -1,4 +1,5 @@
 // Checking a syntax and building its per-byte rule chains.
+#include <algorithm>
 #include <map>
 
 #include "syntax/syntax.h"
@@ -104,23 +105,38 @@ bool compile_syntax(Syntax& syn, std::string& fault)
     syn.chain.clear();
     std::map<std::vector<uint16_t>, uint32_t> made;
     for (SyntaxStateDef& st : syn.states) {
-        std::vector<ByteSet> starts;
-        for (uint16_t r : st.rules)
-            starts.push_back(first_bytes(syn, syn.rules[r]));
-        for (int b = 0; b < 256; ++b) {
-            std::vector<uint16_t> chain;
-            for (size_t k = 0; k < st.rules.size(); ++k)
-                if (starts[k][static_cast<size_t>(b)])
-                    chain.push_back(st.rules[k]);
-            auto it = made.find(chain);
-            if (it == made.end()) {
-                uint32_t at = static_cast<uint32_t>(syn.chain.size());
-                syn.chain.insert(syn.chain.end(), chain.begin(), chain.end());
-                syn.chain.push_back(0xFFFF);
-                it = made.emplace(chain, at).first;
+        // The rules that may start at each byte, as bits (a word for each 64
+        // rules): the bytes with the same bits share one chain, made once.
+        const size_t words = std::max<size_t>(1, (st.rules.size() + 63) / 64);
+        std::vector<uint64_t> bits(256 * words, 0);
+        for (size_t k = 0; k < st.rules.size(); ++k) {
+            ByteSet starts = first_bytes(syn, syn.rules[st.rules[k]]);
+            for (size_t b = 0; b < 256; ++b)
+                if (starts[b])
+                    bits[b * words + k / 64] |= uint64_t{1} << (k % 64);
+        }
+        std::vector<std::pair<size_t, uint32_t>> seen; // a byte of each chain made, and the chain
+        for (size_t b = 0; b < 256; ++b) {
+            const uint64_t* mine = &bits[b * words];
+            auto same = std::find_if(seen.begin(), seen.end(), [&](const std::pair<size_t, uint32_t>& o) {
+                return std::equal(mine, mine + words, &bits[o.first * words]);
+            });
+            if (same == seen.end()) {
+                std::vector<uint16_t> chain;
+                for (size_t k = 0; k < st.rules.size(); ++k)
+                    if ((mine[k / 64] >> (k % 64)) & 1)
+                        chain.push_back(st.rules[k]);
+                auto it = made.find(chain);
+                if (it == made.end()) {
+                    uint32_t at = static_cast<uint32_t>(syn.chain.size());
+                    syn.chain.insert(syn.chain.end(), chain.begin(), chain.end());
+                    syn.chain.push_back(0xFFFF);
+                    it = made.emplace(std::move(chain), at).first;
+                }
+                same = seen.insert(seen.end(), {b, it->second});
             }
-            st.first[static_cast<size_t>(b)] = it->second;
-            st.plain[static_cast<size_t>(b)] = chain.empty();
+            st.first[b] = same->second;
+            st.plain[b] = syn.chain[same->second] == 0xFFFF;
         }
     }
     if (syn.lists.size() > 32) {

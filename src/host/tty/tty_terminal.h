@@ -67,7 +67,7 @@ public:
     void set_palette(const std::string& text) override;
     void message_history(Editor& ed) override;
     std::optional<std::string> getenv(const std::string& name) override;
-    std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(); }
+    std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(installed_dirs_); }
     bool file_readable(const std::string& name) override;
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     std::string expand_file_name(const std::string& typed) override
@@ -93,6 +93,7 @@ public:
     bool suspend(Editor& ed) override;
 
 private:
+    std::vector<std::string> installed_dirs_; // the data folders beside the program
     // Waits for input, running pending display updates and resizes; false
     // when timeout_ms (-1: none) passed first.
     bool wait_input(int timeout_ms);
