@@ -115,12 +115,22 @@ bool compile_syntax(Syntax& syn, std::string& fault)
                 if (starts[b])
                     bits[b * words + k / 64] |= uint64_t{1} << (k % 64);
         }
+        auto alike = [&](size_t a, size_t b) {
+            for (size_t w = 0; w < words; ++w)
+                if (bits[a * words + w] != bits[b * words + w])
+                    return false;
+            return true;
+        };
         std::vector<std::pair<size_t, uint32_t>> seen; // a byte of each chain made, and the chain
+        size_t before = 0;                               // the entry the byte before took
         for (size_t b = 0; b < 256; ++b) {
             const uint64_t* mine = &bits[b * words];
-            auto same = std::find_if(seen.begin(), seen.end(), [&](const std::pair<size_t, uint32_t>& o) {
-                return std::equal(mine, mine + words, &bits[o.first * words]);
-            });
+            // Mostly the byte before's chain; else one made before, or a new one.
+            auto same = seen.begin();
+            if (b > 0 && alike(b, b - 1))
+                same += static_cast<std::ptrdiff_t>(before);
+            while (same != seen.end() && !alike(b, same->first))
+                ++same;
             if (same == seen.end()) {
                 std::vector<uint16_t> chain;
                 for (size_t k = 0; k < st.rules.size(); ++k)
@@ -135,6 +145,7 @@ bool compile_syntax(Syntax& syn, std::string& fault)
                 }
                 same = seen.insert(seen.end(), {b, it->second});
             }
+            before = static_cast<size_t>(same - seen.begin());
             st.first[b] = same->second;
             st.plain[b] = syn.chain[same->second] == 0xFFFF;
         }
