@@ -110,8 +110,11 @@ private:
     void end_on_signal();
     void apply_resize();
     void enter_screen();
-    // The EmojiWidths setting, or else what the terminal shows (width_probe.h).
+    // The EmojiWidths setting, or else what the terminal shows (width_probe.h):
+    // the probe goes out at the start, and its answers are taken while the
+    // start-up goes on, before the first paint or the first look at the keys.
     void find_emoji_widths();
+    void settle_emoji_widths();
     // Reads one whole key for a question; the low byte is the character.
     int read_answer_key();
     bool ask(Editor& ed, const std::string& text);
@@ -127,6 +130,8 @@ private:
     bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
     EmojiWidths emoji_widths_ = EmojiWidths::CLUSTERS;
     std::string probe_typed_; // keys that came with the probe's answers
+    bool probe_out_ = false;  // the probe is written and its answers not yet taken
+    std::chrono::steady_clock::time_point probe_sent_;
     termios saved_{};
     int esc_delay_ms_ = 50;
     std::chrono::steady_clock::time_point last_input_; // when the last bytes were read
