@@ -21,7 +21,7 @@ int role_of_name(std::string_view name)
 
 namespace {
 
-// The bytes a rule may start with.
+// The bytes a rule of a set, a word or no text may start with.
 ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
 {
     ByteSet all;
@@ -33,27 +33,9 @@ ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
         return syn.sets[r.set];
     case RULE_WORD:
         return syn.word;
-    case RULE_STRING:
-    case RULE_ESCAPE:
-    case RULE_RECALL: {
-        if (r.text.empty())
-            return all;
-        ByteSet s;
-        unsigned char c = static_cast<unsigned char>(r.text[0]);
-        s.set(c);
-        if (r.flags & RULE_NOCASE) {
-            if (c >= 'a' && c <= 'z')
-                s.set(c - 32);
-            if (c >= 'A' && c <= 'Z')
-                s.set(c + 32);
-        }
-        return s;
-    }
-    case RULE_REST:
-    case RULE_ANY:
+    default:
         return all;
     }
-    return all;
 }
 
 } // namespace
@@ -110,12 +92,29 @@ bool compile_syntax(Syntax& syn, std::string& fault)
         const size_t words = std::max<size_t>(1, (st.rules.size() + 63) / 64);
         std::vector<uint64_t> bits(256 * words, 0);
         for (size_t k = 0; k < st.rules.size(); ++k) {
-            ByteSet starts = first_bytes(syn, syn.rules[st.rules[k]]);
+            const SyntaxRule& r = syn.rules[st.rules[k]];
+            const uint64_t bit = uint64_t{1} << (k % 64);
+            const size_t word = k / 64;
+            bool text_kind = r.kind == RULE_STRING || r.kind == RULE_ESCAPE || r.kind == RULE_RECALL;
+            if (text_kind && !r.text.empty()) { // a text starts at its first byte (in either case)
+                unsigned char c = static_cast<unsigned char>(r.text[0]);
+                bits[c * words + word] |= bit;
+                if (r.flags & RULE_NOCASE) {
+                    if (c >= 'a' && c <= 'z')
+                        bits[(c - 32u) * words + word] |= bit;
+                    if (c >= 'A' && c <= 'Z')
+                        bits[(c + 32u) * words + word] |= bit;
+                }
+                continue;
+            }
+            ByteSet starts = first_bytes(syn, r);
             for (size_t b = 0; b < 256; ++b)
                 if (starts[b])
-                    bits[b * words + k / 64] |= uint64_t{1} << (k % 64);
+                    bits[b * words + word] |= bit;
         }
         auto alike = [&](size_t a, size_t b) {
+            if (words == 1)
+                return bits[a] == bits[b];
             for (size_t w = 0; w < words; ++w)
                 if (bits[a * words + w] != bits[b * words + w])
                     return false;
