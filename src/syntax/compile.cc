@@ -1,5 +1,6 @@
 // Checking a syntax and building its per-byte rule chains.
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "syntax/syntax.h"
@@ -107,10 +108,12 @@ bool compile_syntax(Syntax& syn, std::string& fault)
                 }
                 continue;
             }
-            ByteSet starts = first_bytes(syn, r);
-            for (size_t b = 0; b < 256; ++b)
-                if (starts[b])
-                    bits[b * words + word] |= bit;
+            // The set's bytes a 64-bit word at a time, each set bit once.
+            const ByteSet starts = first_bytes(syn, r);
+            const ByteSet low(~uint64_t{0});
+            for (size_t w = 0; w < 4; ++w)
+                for (uint64_t m = ((starts >> (64 * w)) & low).to_ullong(); m; m &= m - 1)
+                    bits[(64 * w + static_cast<size_t>(std::countr_zero(m))) * words + word] |= bit;
         }
         auto alike = [&](size_t a, size_t b) {
             if (words == 1)
@@ -121,13 +124,15 @@ bool compile_syntax(Syntax& syn, std::string& fault)
             return true;
         };
         std::vector<std::pair<size_t, uint32_t>> seen; // a byte of each chain made, and the chain
-        size_t before = 0;                               // the entry the byte before took
         for (size_t b = 0; b < 256; ++b) {
-            const uint64_t* mine = &bits[b * words];
             // Mostly the byte before's chain; else one made before, or a new one.
+            if (b > 0 && alike(b, b - 1)) {
+                st.first[b] = st.first[b - 1];
+                st.plain[b] = st.plain[b - 1];
+                continue;
+            }
+            const uint64_t* mine = &bits[b * words];
             auto same = seen.begin();
-            if (b > 0 && alike(b, b - 1))
-                same += static_cast<std::ptrdiff_t>(before);
             while (same != seen.end() && !alike(b, same->first))
                 ++same;
             if (same == seen.end()) {
@@ -144,7 +149,6 @@ bool compile_syntax(Syntax& syn, std::string& fault)
                 }
                 same = seen.insert(seen.end(), {b, it->second});
             }
-            before = static_cast<size_t>(same - seen.begin());
             st.first[b] = same->second;
             st.plain[b] = syn.chain[same->second] == 0xFFFF;
         }
