@@ -144,7 +144,7 @@ void TtyTerminal::find_emoji_widths()
     probe_sent_ = std::chrono::steady_clock::now();
 }
 
-void TtyTerminal::settle_emoji_widths()
+void TtyTerminal::take_probe_answers()
 {
     if (!probe_out_)
         return;
@@ -153,6 +153,13 @@ void TtyTerminal::settle_emoji_widths()
     int left = std::max(0, 1000 - static_cast<int>(spent.count()));
     if (std::optional<EmojiWidths> found = collect_width_reports(in_fd_, left, probe_typed_))
         emoji_widths_ = *found;
+}
+
+void TtyTerminal::settle_emoji_widths()
+{
+    if (!probe_out_)
+        return;
+    take_probe_answers();
     if (!ed_)
         return;
     if (ed_->store.emoji_widths != emoji_widths_) {
@@ -171,7 +178,7 @@ void TtyTerminal::stop()
 {
     if (!started_)
         return;
-    settle_emoji_widths();
+    take_probe_answers(); // not the shell's to read; the editor may be gone
     flush();
     restore_tty_now();
     remove_tty_signals();

@@ -115,6 +115,7 @@ private:
     // start-up goes on, before the first paint or the first look at the keys.
     void find_emoji_widths();
     void settle_emoji_widths();
+    void take_probe_answers(); // the answers alone, the editor not told
     // Reads one whole key for a question; the low byte is the character.
     int read_answer_key();
     bool ask(Editor& ed, const std::string& text);
