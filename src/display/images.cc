@@ -21,22 +21,36 @@ void free_image(Image& image)
     image.shrink_to_fit();
 }
 
+size_t row_capacity(const Editor& ed) { return static_cast<size_t>(ed.term.max_cols > 0 ? ed.term.max_cols : 1); }
+
+// A row as new: blank, in the default colours.
+void clear_row(Editor& ed, VideoLine* v, uint32_t flags)
+{
+    size_t cols = row_capacity(ed);
+    VideoLine fresh;
+    fresh.flags = flags;
+    fresh.glyphs = v->glyphs;
+    fresh.text = v->text;
+    fresh.roles = v->roles;
+    *v = fresh;
+    std::memset(v->glyphs, 0, cols * sizeof(uint32_t));
+    std::memset(v->text, ' ', cols);
+    std::memset(v->roles, 0, cols);
+}
+
 // One block per row: the record, max_cols glyph numbers, then max_cols
 // characters of text and max_cols colour roles.
 VideoLine* new_row(Editor& ed, uint32_t flags)
 {
-    size_t cols = static_cast<size_t>(ed.term.max_cols > 0 ? ed.term.max_cols : 1);
+    size_t cols = row_capacity(ed);
     void* block = editor_alloc(ed, sizeof(VideoLine) + cols * sizeof(uint32_t) + 2 * cols);
     if (!block)
         return nullptr;
     VideoLine* v = new (block) VideoLine();
-    v->flags = flags;
     v->glyphs = reinterpret_cast<uint32_t*>(v + 1);
-    std::memset(v->glyphs, 0, cols * sizeof(uint32_t));
     v->text = reinterpret_cast<char*>(v->glyphs + cols);
-    std::memset(v->text, ' ', cols);
     v->roles = reinterpret_cast<uint8_t*>(v->text + cols);
-    std::memset(v->roles, 0, cols);
+    clear_row(ed, v, flags);
     return v;
 }
 
@@ -67,7 +81,7 @@ void set_driver_size(Editor& ed, int rows, int cols)
 }
 
 // Images for a screen of the given size; false (and nothing kept) when memory runs out.
-bool make_images(Editor& ed, int& rows, int& cols, Image& vimage, Image& pimage)
+void clamp_size(const Editor& ed, int& rows, int& cols)
 {
     if (rows < 2)
         rows = 2;
@@ -77,6 +91,11 @@ bool make_images(Editor& ed, int& rows, int& cols, Image& vimage, Image& pimage)
         cols = 1;
     if (cols > ed.term.max_cols)
         cols = ed.term.max_cols;
+}
+
+bool make_images(Editor& ed, int& rows, int& cols, Image& vimage, Image& pimage)
+{
+    clamp_size(ed, rows, cols);
     if (!make_image(ed, vimage, 0))
         return false;
     if (!make_image(ed, pimage, VL_INVALID)) {
@@ -90,6 +109,19 @@ bool make_images(Editor& ed, int& rows, int& cols, Image& vimage, Image& pimage)
 // false, with the old images kept, when memory runs out.
 bool replace_images(Editor& ed, Screen& s, int rows, int cols)
 {
+    // Images hold the largest screen: one of another size is the same
+    // images cleared, without the memory given back and taken again.
+    size_t most = static_cast<size_t>(ed.term.max_rows > 0 ? ed.term.max_rows : 1);
+    if (s.virtual_image.size() == most && s.physical_image.size() == most) {
+        clamp_size(ed, rows, cols);
+        for (VideoLine* v : s.virtual_image)
+            clear_row(ed, v, 0);
+        for (VideoLine* v : s.physical_image)
+            clear_row(ed, v, VL_INVALID);
+        s.rows = rows;
+        s.cols = cols;
+        return true;
+    }
     Image vimage, pimage;
     if (!make_images(ed, rows, cols, vimage, pimage))
         return false;

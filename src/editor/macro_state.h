@@ -54,6 +54,7 @@ struct MacroState {
     std::string track_command; // the debugger's "set %track ..." line
     int depth = 0;             // buffer executions and hooks running
     const Buffer* running = nullptr; // the buffer whose line runs, and that line's number
+    const Buffer* reading_to_run = nullptr; // a macro file's buffer while its text is read
     int32_t running_line = 0;
     int eval_depth = 0;        // token evaluations running
     bool eval_too_deep = false; // one of them passed EVAL_DEPTH_MAX

@@ -523,7 +523,9 @@ Status execute_macro_file(Editor& ed, const std::string& path)
     b->modes = MODE_VIEW;
     Buffer* current = ed.store.current_buffer;
     ed.store.current_buffer = b;
+    const Buffer* reading = std::exchange(ed.macro.reading_to_run, b);
     Status s = read_into_buffer(ed, path, false);
+    ed.macro.reading_to_run = reading;
     ed.store.current_buffer = current;
     if (s != Status::True)
         return s;

@@ -570,11 +570,12 @@ Status choose_syntax(Editor& ed, bool, int)
     if (!b)
         return Status::False;
     std::string name = syntax_for(ed, b);
-    // A buffer no window shows (a macro file being read to run) is decided
-    // only if it is ever shown.
-    if (name.empty() || b->window_count == 0) {
+    // A buffer no window shows (a macro file being read to run, which the
+    // read hook shows only while it runs) is decided only if it is ever shown.
+    bool hidden = b->window_count == 0 || b == ed.macro.reading_to_run;
+    if (name.empty() || hidden) {
         set_buffer_syntax(ed.syntax, b, nullptr);
-        if (b->first_line() == b->header || b->active == 0 || b->window_count == 0)
+        if (b->first_line() == b->header || b->active == 0 || hidden)
             ed.syntax.undecided.insert(b);
         return Status::True;
     }

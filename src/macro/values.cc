@@ -1,5 +1,7 @@
 #include "macro/values.h"
 
+#include <algorithm>
+
 namespace kavro {
 
 int32_t string_to_int(std::string_view s)
@@ -86,6 +88,17 @@ size_t read_token(std::string_view text, size_t pos, std::string& dest, size_t c
             dest.push_back(c);
     };
     while (pos < text.size()) {
+        // The plain bytes up to the next one that means something, at once.
+        size_t run = pos;
+        while (run < text.size() && text[run] != '~' && text[run] != '"' &&
+               (quoted || (text[run] != ' ' && text[run] != '\t')))
+            ++run;
+        if (run > pos) {
+            size_t room = capacity > dest.size() + 1 ? capacity - 1 - dest.size() : 0;
+            dest.append(text.data() + pos, std::min(run - pos, room));
+            pos = run;
+            continue;
+        }
         char c = text[pos];
         if (c == '~') {
             if (pos + 1 >= text.size()) {

@@ -1,4 +1,6 @@
 // Checking a syntax and building its per-byte rule chains.
+#include <algorithm>
+#include <bit>
 #include <map>
 
 #include "syntax/syntax.h"
@@ -20,7 +22,7 @@ int role_of_name(std::string_view name)
 
 namespace {
 
-// The bytes a rule may start with.
+// The bytes a rule of a set, a word or no text may start with.
 ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
 {
     ByteSet all;
@@ -32,27 +34,9 @@ ByteSet first_bytes(const Syntax& syn, const SyntaxRule& r)
         return syn.sets[r.set];
     case RULE_WORD:
         return syn.word;
-    case RULE_STRING:
-    case RULE_ESCAPE:
-    case RULE_RECALL: {
-        if (r.text.empty())
-            return all;
-        ByteSet s;
-        unsigned char c = static_cast<unsigned char>(r.text[0]);
-        s.set(c);
-        if (r.flags & RULE_NOCASE) {
-            if (c >= 'a' && c <= 'z')
-                s.set(c - 32);
-            if (c >= 'A' && c <= 'Z')
-                s.set(c + 32);
-        }
-        return s;
-    }
-    case RULE_REST:
-    case RULE_ANY:
+    default:
         return all;
     }
-    return all;
 }
 
 } // namespace
@@ -104,23 +88,69 @@ bool compile_syntax(Syntax& syn, std::string& fault)
     syn.chain.clear();
     std::map<std::vector<uint16_t>, uint32_t> made;
     for (SyntaxStateDef& st : syn.states) {
-        std::vector<ByteSet> starts;
-        for (uint16_t r : st.rules)
-            starts.push_back(first_bytes(syn, syn.rules[r]));
-        for (int b = 0; b < 256; ++b) {
-            std::vector<uint16_t> chain;
-            for (size_t k = 0; k < st.rules.size(); ++k)
-                if (starts[k][static_cast<size_t>(b)])
-                    chain.push_back(st.rules[k]);
-            auto it = made.find(chain);
-            if (it == made.end()) {
-                uint32_t at = static_cast<uint32_t>(syn.chain.size());
-                syn.chain.insert(syn.chain.end(), chain.begin(), chain.end());
-                syn.chain.push_back(0xFFFF);
-                it = made.emplace(chain, at).first;
+        // The rules that may start at each byte, as bits (a word for each 64
+        // rules): the bytes with the same bits share one chain, made once.
+        const size_t words = std::max<size_t>(1, (st.rules.size() + 63) / 64);
+        std::vector<uint64_t> bits(256 * words, 0);
+        for (size_t k = 0; k < st.rules.size(); ++k) {
+            const SyntaxRule& r = syn.rules[st.rules[k]];
+            const uint64_t bit = uint64_t{1} << (k % 64);
+            const size_t word = k / 64;
+            bool text_kind = r.kind == RULE_STRING || r.kind == RULE_ESCAPE || r.kind == RULE_RECALL;
+            if (text_kind && !r.text.empty()) { // a text starts at its first byte (in either case)
+                unsigned char c = static_cast<unsigned char>(r.text[0]);
+                bits[c * words + word] |= bit;
+                if (r.flags & RULE_NOCASE) {
+                    if (c >= 'a' && c <= 'z')
+                        bits[(c - 32u) * words + word] |= bit;
+                    if (c >= 'A' && c <= 'Z')
+                        bits[(c + 32u) * words + word] |= bit;
+                }
+                continue;
             }
-            st.first[static_cast<size_t>(b)] = it->second;
-            st.plain[static_cast<size_t>(b)] = chain.empty();
+            // The set's bytes a 64-bit word at a time, each set bit once.
+            const ByteSet starts = first_bytes(syn, r);
+            const ByteSet low(~uint64_t{0});
+            for (size_t w = 0; w < 4; ++w)
+                for (uint64_t m = ((starts >> (64 * w)) & low).to_ullong(); m; m &= m - 1)
+                    bits[(64 * w + static_cast<size_t>(std::countr_zero(m))) * words + word] |= bit;
+        }
+        auto alike = [&](size_t a, size_t b) {
+            if (words == 1)
+                return bits[a] == bits[b];
+            for (size_t w = 0; w < words; ++w)
+                if (bits[a * words + w] != bits[b * words + w])
+                    return false;
+            return true;
+        };
+        std::vector<std::pair<size_t, uint32_t>> seen; // a byte of each chain made, and the chain
+        for (size_t b = 0; b < 256; ++b) {
+            // Mostly the byte before's chain; else one made before, or a new one.
+            if (b > 0 && alike(b, b - 1)) {
+                st.first[b] = st.first[b - 1];
+                st.plain[b] = st.plain[b - 1];
+                continue;
+            }
+            const uint64_t* mine = &bits[b * words];
+            auto same = seen.begin();
+            while (same != seen.end() && !alike(b, same->first))
+                ++same;
+            if (same == seen.end()) {
+                std::vector<uint16_t> chain;
+                for (size_t k = 0; k < st.rules.size(); ++k)
+                    if ((mine[k / 64] >> (k % 64)) & 1)
+                        chain.push_back(st.rules[k]);
+                auto it = made.find(chain);
+                if (it == made.end()) {
+                    uint32_t at = static_cast<uint32_t>(syn.chain.size());
+                    syn.chain.insert(syn.chain.end(), chain.begin(), chain.end());
+                    syn.chain.push_back(0xFFFF);
+                    it = made.emplace(std::move(chain), at).first;
+                }
+                same = seen.insert(seen.end(), {b, it->second});
+            }
+            st.first[b] = same->second;
+            st.plain[b] = syn.chain[same->second] == 0xFFFF;
         }
     }
     if (syn.lists.size() > 32) {

@@ -14,24 +14,30 @@ protected:
     }
 };
 
-TEST_F(ImagesTest, ResizeReplacesTheImagesOrKeepsTheOldOnes)
+// The images hold the largest screen, so a new size clears them and asks
+// for no memory; a screen without images gets new ones, or keeps none and
+// says why.
+TEST_F(ImagesTest, ResizeKeepsTheImagesOrSaysMemoryRanOut)
 {
     Screen* s = ed.current_screen();
     ed.store.fail_alloc = [](size_t) { return true; };
-    EXPECT_FALSE(resize_screen_images(ed, *s, 23, 60));
+    EXPECT_TRUE(resize_screen_images(ed, *s, 23, 60));
+    Screen bare;
+    EXPECT_FALSE(resize_screen_images(ed, bare, 23, 60));
     ed.store.fail_alloc = nullptr;
     EXPECT_TRUE(term.error_boxes.empty()); // no question that ends the editor
     EXPECT_EQ(ed.vars.lastmesg, "[OUT OF MEMORY]");
-    EXPECT_EQ(s->cols, 80);
-    EXPECT_FALSE(s->virtual_image.empty());
+    EXPECT_TRUE(bare.virtual_image.empty());
 
-    EXPECT_TRUE(resize_screen_images(ed, *s, 23, 60));
     EXPECT_EQ(s->cols, 60);
     EXPECT_EQ(ed.term.cols, 60);
     EXPECT_EQ(ed.term.margin, 6);
     EXPECT_EQ(ed.term.scroll_size, 48);
     update_display(ed, 1);
     EXPECT_EQ(term.row_text(22), std::string("==== () == main ").append(44, '='));
+    EXPECT_TRUE(resize_screen_images(ed, *s, 23, 80));
+    update_display(ed, 1);
+    EXPECT_EQ(term.row_text(22), std::string("==== () == main ").append(64, '='));
 }
 
 TEST_F(ImagesTest, FailedAllocationLeavesNoImages)

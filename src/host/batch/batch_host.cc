@@ -193,7 +193,7 @@ void BatchTerminal::error_box(Editor&, const std::string& message)
 
 std::string BatchTerminal::time_string() { return local_time_string(); }
 
-std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_search_dirs(); }
+std::vector<std::string> BatchTerminal::fixed_search_dirs() { return default_search_dirs(installed_dirs_); }
 
 int run_batch(const HostOptions& options)
 {

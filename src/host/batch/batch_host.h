@@ -56,6 +56,7 @@ private:
     bool input_ended_ = false;
     bool reported_unsaved_ = false;
     std::vector<std::string> last_screen_;
+    std::vector<std::string> installed_dirs_; // the data folders beside the program
     KeyDecoder decoder_;
     InputShapes shapes_;
     std::deque<InputEvent> events_; // decoded, not yet taken

@@ -44,14 +44,22 @@ bool locale_is_utf8()
 
 std::vector<std::string> default_search_dirs()
 {
+    std::vector<std::string> installed;
+    return default_search_dirs(installed);
+}
+
+std::vector<std::string> default_search_dirs(std::vector<std::string>& installed)
+{
     // The user's own folder first, then the data folders that go with the
     // program wherever it was installed, then the system's.
     std::vector<std::string> dirs;
     std::string user = config_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (!user.empty())
         dirs.push_back(user);
-    std::vector<std::string> installed = data_dirs_of(executable_path());
-    installed.push_back("/usr/share/kavro/");
+    if (installed.empty()) {
+        installed = data_dirs_of(executable_path());
+        installed.push_back("/usr/share/kavro/");
+    }
     for (const std::string& dir : installed)
         if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
             dirs.push_back(dir);

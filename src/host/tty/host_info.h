@@ -20,6 +20,9 @@ bool locale_is_utf8();
 // The fixed folders searched for start-up, macro and help files: the user's
 // folder of the editor, the data folders beside the program, /usr/share/kavro/.
 std::vector<std::string> default_search_dirs();
+// The same, with `installed` keeping the data folders beside the program
+// from the first call on (the program does not move while it runs).
+std::vector<std::string> default_search_dirs(std::vector<std::string>& installed);
 
 struct Rgb {
     int red, green, blue;

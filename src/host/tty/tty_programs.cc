@@ -27,6 +27,7 @@ bool TtyTerminal::make_temp_file(std::string& name)
 
 bool TtyTerminal::program_wait_given_up(int ms)
 {
+    settle_emoji_widths();
     pollfd p{in_fd_, POLLIN, 0};
     if (::poll(&p, 1, ms) <= 0)
         return false;
@@ -50,6 +51,7 @@ bool TtyTerminal::program_wait_given_up(int ms)
 
 void TtyTerminal::wait_for_any_key()
 {
+    settle_emoji_widths();
     // The modes come first: a key typed as soon as the request shows is
     // neither echoed nor held back for a line end.
     termios t = saved_;
@@ -65,6 +67,7 @@ void TtyTerminal::wait_for_any_key()
 
 int TtyTerminal::launch_program(Editor& ed, const ProgramLaunch& p)
 {
+    settle_emoji_widths(); // the answers are the editor's, not the program's
     ProcessOptions o;
     if (!p.output_file.empty() || !started_) {
         // The output goes to a file: the screen stays, and the abort key stops the wait.

@@ -140,14 +140,45 @@ void TtyTerminal::find_emoji_widths()
         return;
     }
     flush();
-    if (std::optional<EmojiWidths> found = probe_emoji_widths(in_fd_, out_fd_, 1000, probe_typed_))
+    probe_out_ = send_width_probe(out_fd_);
+    probe_sent_ = std::chrono::steady_clock::now();
+}
+
+void TtyTerminal::take_probe_answers()
+{
+    if (!probe_out_)
+        return;
+    probe_out_ = false;
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - probe_sent_);
+    int left = std::max(0, 1000 - static_cast<int>(spent.count()));
+    if (std::optional<EmojiWidths> found = collect_width_reports(in_fd_, left, probe_typed_))
         emoji_widths_ = *found;
+}
+
+void TtyTerminal::settle_emoji_widths()
+{
+    if (!probe_out_)
+        return;
+    take_probe_answers();
+    if (!ed_)
+        return;
+    if (ed_->store.emoji_widths != emoji_widths_) {
+        ed_->store.emoji_widths = emoji_widths_;
+        mark_all_windows(*ed_); // anything drawn before was placed by the other rule
+        ed_->display.full_redraw = true;
+    }
+    if (!probe_typed_.empty()) { // keys typed while the terminal was asked
+        decoder_.feed(probe_typed_);
+        probe_typed_.clear();
+        decode_input(false);
+    }
 }
 
 void TtyTerminal::stop()
 {
     if (!started_)
         return;
+    take_probe_answers(); // not the shell's to read; the editor may be gone
     flush();
     restore_tty_now();
     remove_tty_signals();
@@ -156,6 +187,7 @@ void TtyTerminal::stop()
 
 void TtyTerminal::enter_screen()
 {
+    settle_emoji_widths();
     termios raw = raw_modes(saved_);
     ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
     mark_tty_raw();
@@ -378,6 +410,7 @@ bool TtyTerminal::suspend(Editor& ed)
 {
     if (!started_)
         return false;
+    settle_emoji_widths();
     flush();
     ::raise(SIGTSTP); // the handler gives the terminal back and stops the editor
     // Continued: raw mode, the screen and a whole redraw come back with SIGCONT.
@@ -521,6 +554,7 @@ void TtyTerminal::take_events(std::vector<InputEvent> events)
 
 bool TtyTerminal::wait_input(int timeout_ms)
 {
+    settle_emoji_widths();
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         handle_signals();
@@ -641,6 +675,7 @@ Status TtyTerminal::sleep(int ms)
 
 int TtyTerminal::typeahead()
 {
+    settle_emoji_widths();
     if (!queue_.empty())
         return 1;
     pollfd p{in_fd_, POLLIN, 0};

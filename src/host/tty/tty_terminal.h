@@ -67,7 +67,7 @@ public:
     void set_palette(const std::string& text) override;
     void message_history(Editor& ed) override;
     std::optional<std::string> getenv(const std::string& name) override;
-    std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(); }
+    std::vector<std::string> fixed_search_dirs() override { return default_search_dirs(installed_dirs_); }
     bool file_readable(const std::string& name) override;
     std::string full_path(const std::string& name) override { return files_->full_path(name); }
     std::string expand_file_name(const std::string& typed) override
@@ -93,6 +93,7 @@ public:
     bool suspend(Editor& ed) override;
 
 private:
+    std::vector<std::string> installed_dirs_; // the data folders beside the program
     // Waits for input, running pending display updates and resizes; false
     // when timeout_ms (-1: none) passed first.
     bool wait_input(int timeout_ms);
@@ -109,8 +110,12 @@ private:
     void end_on_signal();
     void apply_resize();
     void enter_screen();
-    // The EmojiWidths setting, or else what the terminal shows (width_probe.h).
+    // The EmojiWidths setting, or else what the terminal shows (width_probe.h):
+    // the probe goes out at the start, and its answers are taken while the
+    // start-up goes on, before the first paint or the first look at the keys.
     void find_emoji_widths();
+    void settle_emoji_widths();
+    void take_probe_answers(); // the answers alone, the editor not told
     // Reads one whole key for a question; the low byte is the character.
     int read_answer_key();
     bool ask(Editor& ed, const std::string& text);
@@ -126,6 +131,8 @@ private:
     bool terminal_utf8_ = false; // the locale says the terminal speaks UTF-8
     EmojiWidths emoji_widths_ = EmojiWidths::CLUSTERS;
     std::string probe_typed_; // keys that came with the probe's answers
+    bool probe_out_ = false;  // the probe is written and its answers not yet taken
+    std::chrono::steady_clock::time_point probe_sent_;
     termios saved_{};
     int esc_delay_ms_ = 50;
     std::chrono::steady_clock::time_point last_input_; // when the last bytes were read

@@ -91,10 +91,17 @@ std::optional<EmojiWidths> emoji_widths_from_columns(int thumb_column, int heart
     return std::nullopt;
 }
 
+bool send_width_probe(int out_fd) { return write_all(out_fd, width_probe_request()); }
+
 std::optional<EmojiWidths> probe_emoji_widths(int in_fd, int out_fd, int timeout_ms, std::string& typed)
 {
-    if (!write_all(out_fd, width_probe_request()))
+    if (!send_width_probe(out_fd))
         return std::nullopt;
+    return collect_width_reports(in_fd, timeout_ms, typed);
+}
+
+std::optional<EmojiWidths> collect_width_reports(int in_fd, int timeout_ms, std::string& typed)
+{
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string input;

@@ -37,5 +37,10 @@ std::optional<EmojiWidths> emoji_widths_from_columns(int thumb_column, int heart
 // reports on in_fd. None when the terminal did not answer in time; bytes
 // that came and are not reports are appended to `typed`.
 std::optional<EmojiWidths> probe_emoji_widths(int in_fd, int out_fd, int timeout_ms, std::string& typed);
+// Its two halves, for a start that goes on while the terminal answers:
+// the probe written (false when it could not be), then the reports waited
+// for, up to timeout_ms.
+bool send_width_probe(int out_fd);
+std::optional<EmojiWidths> collect_width_reports(int in_fd, int timeout_ms, std::string& typed);
 
 } // namespace kavro
