@@ -43,6 +43,13 @@ struct BufferJournal {
     int32_t deletion_line = 0;
     int32_t deletion_offset = 0;
     std::string deleted;
+    // A replacement journaled whole as a patch when its deletion was told:
+    // the insertion told after it, of `patched_size` bytes at the place, is
+    // in the journal already.
+    bool patched = false;
+    int32_t patched_line = 0;
+    int32_t patched_offset = 0;
+    size_t patched_size = 0;
     // A group boundary of the undo history not journaled yet: it goes in
     // before the next change, so that a command that changes nothing
     // writes nothing.

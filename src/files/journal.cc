@@ -650,38 +650,45 @@ template <class F> void for_each_run(std::string_view old, std::string_view text
     }
 }
 
-// Puts a patch in the place of the deletion just journaled and the
-// insertion of `text`: since runs are apart by two equal bytes or more, it
-// is never much larger than the insertion alone.
-void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view text)
+// Puts a patch in the place of the deletion of old and the insertion of
+// `text` (of the same length) at line/offset: since runs are apart by two
+// equal bytes or more, it is never much larger than the insertion alone.
+// The record is written in place, the room for a run taken before it.
+void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view old, std::string_view text)
 {
-    std::string_view old = j.deleted;
+    std::string& out = j.pending;
+    const size_t start = out.size();
     RecordBuffer r;
     r.byte(REC_PATCH);
     r.varint(static_cast<uint64_t>(line));
     r.varint(static_cast<uint64_t>(offset));
-    size_t runs_at = j.pending.size() + r.n;
+    const size_t runs_at = start + r.n;
     r.byte(0); // the number of runs, filled in below while it fits one byte
-    j.pending.append(r.bytes, r.n);
-    size_t runs = 0, last_end = 0;
+    out.append(r.bytes, r.n);
+    size_t at = out.size(), runs = 0, last_end = 0;
     for_each_run(old, text, [&](size_t from, size_t to) {
+        constexpr size_t HEAD = 2 * 10; // two varints at most
+        if (out.size() < at + HEAD + (to - from))
+            out.resize(at + HEAD + (to - from)); // within the capacity as a rule
         RecordBuffer head;
         head.varint(from - last_end);
         head.varint(to - from);
-        j.pending.append(head.bytes, head.n);
-        j.pending.append(text.data() + from, to - from);
+        std::memcpy(out.data() + at, head.bytes, head.n);
+        std::memcpy(out.data() + at + head.n, text.data() + from, to - from);
+        at += head.n + (to - from);
         last_end = to;
         ++runs;
     });
+    out.resize(at);
     if (runs < 0x80) {
-        j.pending[runs_at] = static_cast<char>(runs);
+        out[runs_at] = static_cast<char>(runs);
         return;
     }
     // Many runs: the count takes more bytes, so the runs move up.
-    std::string body = j.pending.substr(runs_at + 1);
-    j.pending.resize(runs_at);
-    put_varint(j.pending, runs);
-    j.pending += body;
+    std::string body = out.substr(runs_at + 1);
+    out.resize(runs_at);
+    put_varint(out, runs);
+    out += body;
 }
 
 // ---- Reading a journal back ----
@@ -1239,6 +1246,12 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
         last_buffer = &b;
     }
     BufferJournal& j = *last_journal;
+    if (j.patched) {
+        j.patched = false;
+        if (change.kind == TextChange::INSERT && change.line == j.patched_line &&
+            change.offset == j.patched_offset && change.text.size() == j.patched_size)
+            return; // journaled with its deletion
+    }
     JournalStore* st = enabled ? journal_store(ed) : nullptr;
     if (!st || !journaled(b)) {
         j.base_file.clear(); // changes the journal does not see
@@ -1271,10 +1284,19 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
         j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
         j.deletion_at = std::string::npos;
-        patch(j, line, change.offset, change.text);
+        patch(j, line, change.offset, j.deleted, change.text);
     } else {
         put_deletion(j);
-        if (change.kind == TextChange::DELETE) {
+        if (change.kind == TextChange::DELETE && !change.text.empty() &&
+            change.replacement.size() == change.text.size()) {
+            // A replacement of as much: the patch at once, without a copy
+            // of the deleted text.
+            patch(j, line, change.offset, change.text, change.replacement);
+            j.patched = true;
+            j.patched_line = change.line;
+            j.patched_offset = change.offset;
+            j.patched_size = change.replacement.size();
+        } else if (change.kind == TextChange::DELETE) {
             // Kept back for a moment: an insertion of as much at the same
             // place (a replacement) is journaled as the bytes that differ.
             j.deletion_at = 0;

@@ -806,7 +806,9 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
     }
     // The deletion, as delete_chars makes it; the text moves only once, below.
     mark_buffer_changed(ed, WIN_EDIT);
+    ed.undo.replacing = text;
     undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
+    ed.undo.replacing = {};
     const int32_t tail = lp->used - o - n; // characters after the deleted ones
     // The insertion, as insert_string makes it.
     const bool record = undo_records(ed);

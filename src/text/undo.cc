@@ -585,6 +585,7 @@ try {
                 --change.count; // the new line's end is not text
         } else if (kind == UNDO_DSTR) {
             change.kind = TextChange::DELETE;
+            change.replacement = ed.undo.replacing;
         } else {
             change.kind = TextChange::REPLACE;
             change.c = text.empty() ? c : static_cast<unsigned char>(text[0]);

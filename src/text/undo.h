@@ -54,6 +54,9 @@ struct TextChange {
     int c = 0;
     std::string_view text;
     const Line* first = nullptr;
+    // Of a DELETE: the text of as many characters that is inserted in its
+    // place at once, told next as an INSERT (empty when there is none).
+    std::string_view replacement;
 };
 
 // Told of every change of a buffer's text, also while undo records nothing
@@ -80,6 +83,9 @@ struct UndoState {
     Replay replay = NONE;  // what undo_one or redo_one is replaying
     bool redo_lost = false; // an undo's replay could not be recorded for redo
     ChangeObserver* observer = nullptr;
+    // Set by a replacement for the deletion it records: what is told as the
+    // DELETE's replacement.
+    std::string_view replacing;
     // Memory ran out for good (no undo history was left to give up, or
     // std::bad_alloc) since the innermost command began.
     bool out_of_memory = false;

@@ -90,6 +90,7 @@ TEST_F(JournalTest, ARecoveredBufferUndoesAndRedoesAsTheOriginalWould)
         {"undone, nothing redone yet", "xy RET z ^Z ^Z", {redo, redo, "^Z", "^Z", "^Z"}},
         {"a change after undos ends what can be redone", "ab ^Z c", {redo, "^Z", redo, "^Z", "^Z"}},
         {"undone after a save, which the journal starts from", "ab ^X^S ^Z", {redo, "^Z", redo}},
+        {"a replace-all by as much, undone and redone", "M-R s ESC z ESC M-R e ESC E ESC", {"^Z", "^Z", redo, redo}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
