@@ -585,7 +585,6 @@ try {
                 --change.count; // the new line's end is not text
         } else if (kind == UNDO_DSTR) {
             change.kind = TextChange::DELETE;
-            change.replacement = ed.undo.replacing;
         } else {
             change.kind = TextChange::REPLACE;
             change.c = text.empty() ? c : static_cast<unsigned char>(text[0]);
@@ -621,6 +620,57 @@ try {
     record_entry(ed, kind, line, w->dot_offset, count, c, kind == UNDO_DSTR ? text : std::string_view{});
 } catch (const std::bad_alloc&) {
     recording_failed(ed);
+}
+
+void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::string_view deleted,
+                              std::string_view inserted)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (!b || !ed.store.current_window)
+        return;
+    if (ed.undo.observer) {
+        TextChange change;
+        change.line = line;
+        change.offset = offset;
+        try {
+            change.kind = TextChange::DELETE;
+            change.count = static_cast<int32_t>(deleted.size());
+            change.text = deleted;
+            change.replacement = inserted;
+            tell(ed, change);
+        } catch (const std::bad_alloc&) {
+            recording_failed(ed);
+        }
+        try {
+            change.kind = TextChange::INSERT;
+            change.count = static_cast<int32_t>(inserted.size());
+            change.c = static_cast<unsigned char>(inserted[0]);
+            change.text = inserted;
+            change.replacement = {};
+            tell(ed, change);
+        } catch (const std::bad_alloc&) {
+            recording_failed(ed);
+        }
+    }
+    try {
+        if (!recording(ed))
+            return;
+        end_redo(ed, b, UNDO_DSTR);
+        Record r;
+        r.flags = UNDO_DSTR | REC_DATA | REC_SUBST;
+        r.line = line;
+        r.offset = offset;
+        r.count = static_cast<int32_t>(deleted.size());
+        r.inserted = static_cast<int32_t>(inserted.size());
+        if (!push_record(&ed, b, r, deleted)) {
+            give_up_history(ed, b); // the change goes ahead without its entries
+            ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
+            return;
+        }
+        b->undo_count += 2;
+    } catch (const std::bad_alloc&) {
+        recording_failed(ed);
+    }
 }
 
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)

@@ -83,9 +83,6 @@ struct UndoState {
     Replay replay = NONE;  // what undo_one or redo_one is replaying
     bool redo_lost = false; // an undo's replay could not be recorded for redo
     ChangeObserver* observer = nullptr;
-    // Set by a replacement for the deletion it records: what is told as the
-    // DELETE's replacement.
-    std::string_view replacing;
     // Memory ran out for good (no undo history was left to give up, or
     // std::bad_alloc) since the innermost command began.
     bool out_of_memory = false;
@@ -179,6 +176,11 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
 // Returns true when an entry was recorded.
 bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
                     std::string_view text = {});
+// Before `deleted` at line/offset of the current buffer is replaced by
+// `inserted` (neither empty, neither with a line end): tells of it as a
+// DELETE and an INSERT, and records it as those two entries, in one record.
+void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::string_view deleted,
+                              std::string_view inserted);
 // Records the insertion of one line end at point (line number `line`).
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset);
 // Records whole lines linked in before line number `line`, from `first` to
