@@ -21,6 +21,12 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
         std::string keys;
     };
     std::string insert_other = "^X^I " + path("other.txt") + " RET";
+    std::string runs; // more runs on a line than a byte counts, each the same bytes
+    for (int line = 0; line < 3; ++line) {
+        for (int k = 0; k < 200; ++k)
+            runs += "xa ";
+        runs += "\n";
+    }
     const Case cases[] = {
         {"typing and line ends", "abc\ndef\n", "hello RET world RET"},
         {"deleting both ways and over line ends", "abc\ndef\nghi\n", "^F ^D ^D ^D ^D ^N ^H ^H ^H"},
@@ -31,6 +37,7 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
         {"transposing and changing case", "hello world\n", "^F ^F ^T M-U ^A M-. ^E ^X^U"},
         {"replacing all", "a b a b a\nb a\n", "M-R a ESC xyz ESC"},
         {"replacing all by as much", "the other then\nathe bthec\nno\n", "M-R the ESC THE ESC M-< M-R TH ESC th ESC"},
+        {"replacing all by as much, many times a line", runs.c_str(), "M-R xa ESC yb ESC M-< M-R b ESC Q ESC"},
         {"filling a paragraph in the middle", "aaa bbb\nccc ddd eee\n\nlast\n", "M-Q"},
         {"filling the last paragraph", "x\n\naaa bbb\nccc ddd eee fff", "M-> M-Q"},
         {"narrowing, editing and widening", "1\n2\n3\n4\n5\n", "^N ^N M-. ^N ^X< inner RET ^X> M-> end"},
