@@ -1290,7 +1290,7 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     BufferJournal& j = *last_journal;
     if (j.patched) {
         j.patched = false;
-        if (change.kind == TextChange::INSERT && change.line == j.patched_line &&
+        if (change.kind == TextChange::INSERT && !change.replacement.empty() && change.line == j.patched_line &&
             change.offset == j.patched_offset && change.text.size() == j.patched_size)
             return; // journaled with its deletion
     }

@@ -646,7 +646,7 @@ void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::s
             change.count = static_cast<int32_t>(inserted.size());
             change.c = static_cast<unsigned char>(inserted[0]);
             change.text = inserted;
-            change.replacement = {};
+            change.replacement = deleted;
             tell(ed, change);
         } catch (const std::bad_alloc&) {
             recording_failed(ed);

@@ -54,8 +54,9 @@ struct TextChange {
     int c = 0;
     std::string_view text;
     const Line* first = nullptr;
-    // Of a DELETE: the text of as many characters that is inserted in its
-    // place at once, told next as an INSERT (empty when there is none).
+    // Of a replacement (undo_record_substitution): of its DELETE, the text
+    // inserted in its place at once; of the INSERT told next, the text it
+    // replaced. Empty for any other change.
     std::string_view replacement;
 };
 
