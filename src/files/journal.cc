@@ -685,11 +685,18 @@ void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view old,
         RecordBuffer head;
         head.varint(from - last_end);
         head.varint(again ? 0 : n);
-        out.append(head.bytes, head.n);
         if (!again) {
-            out.append(bytes, n);
             j.last_run_size = n <= sizeof j.last_run ? static_cast<uint8_t>(n) : 0;
             std::memcpy(j.last_run, bytes, j.last_run_size);
+        }
+        if (!again && n <= sizeof head.bytes - head.n) { // a short run goes in with its head
+            std::memcpy(head.bytes + head.n, bytes, n);
+            head.n += n;
+            out.append(head.bytes, head.n);
+        } else {
+            out.append(head.bytes, head.n);
+            if (!again)
+                out.append(bytes, n);
         }
         last_end = to;
         ++runs;
