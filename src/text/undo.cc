@@ -629,28 +629,28 @@ void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::s
     if (!b || !ed.store.current_window)
         return;
     if (ed.undo.observer) {
+        // Each as undo_record tells it: a failure gives up the history.
+        auto told = [&ed](const TextChange& change) {
+            try {
+                tell(ed, change);
+            } catch (const std::bad_alloc&) {
+                recording_failed(ed);
+            }
+        };
         TextChange change;
         change.line = line;
         change.offset = offset;
-        try {
-            change.kind = TextChange::DELETE;
-            change.count = static_cast<int32_t>(deleted.size());
-            change.text = deleted;
-            change.replacement = inserted;
-            tell(ed, change);
-        } catch (const std::bad_alloc&) {
-            recording_failed(ed);
-        }
-        try {
-            change.kind = TextChange::INSERT;
-            change.count = static_cast<int32_t>(inserted.size());
-            change.c = static_cast<unsigned char>(inserted[0]);
-            change.text = inserted;
-            change.replacement = deleted;
-            tell(ed, change);
-        } catch (const std::bad_alloc&) {
-            recording_failed(ed);
-        }
+        change.kind = TextChange::DELETE;
+        change.count = static_cast<int32_t>(deleted.size());
+        change.text = deleted;
+        change.replacement = inserted;
+        told(change);
+        change.kind = TextChange::INSERT;
+        change.count = static_cast<int32_t>(inserted.size());
+        change.c = static_cast<unsigned char>(inserted[0]);
+        change.text = inserted;
+        change.replacement = deleted;
+        told(change);
     }
     try {
         if (!recording(ed))
