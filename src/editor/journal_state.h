@@ -43,6 +43,19 @@ struct BufferJournal {
     int32_t deletion_line = 0;
     int32_t deletion_offset = 0;
     std::string deleted;
+    // A replacement journaled whole as a patch when its deletion was told:
+    // the insertion told after it, of `patched_size` bytes at the place, is
+    // in the journal already.
+    bool patched = false;
+    int32_t patched_line = 0;
+    int32_t patched_offset = 0;
+    size_t patched_size = 0;
+    // Within the frame being put together: the line of the last patch and
+    // the bytes of its last run (none when longer than the room here), which
+    // the next patch refers to rather than repeats.
+    int32_t patch_line = 0;
+    uint8_t last_run_size = 0;
+    char last_run[16] = {};
     // A group boundary of the undo history not journaled yet: it goes in
     // before the next change, so that a command that changes nothing
     // writes nothing.

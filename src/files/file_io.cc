@@ -241,25 +241,36 @@ FileIoStatus write_line(Editor& ed, const char* text, size_t length)
         return FIO_ERROR;
     const std::string& lterm = ed.vars.lterm;
     const char* end = fs.binary ? lterm.c_str() : fs.line_end ? fs.line_end : file_system(ed)->text_line_end();
-    size_t end_len = std::strlen(end);
-    auto put = [&](const char* p, size_t len, bool crypt) {
-        while (len > 0) {
-            if (fs.block_end == fs.block_size && flush_block(ed) != FIO_SUCCESS)
-                return false;
-            size_t k = std::min(len, fs.block_size - fs.block_end);
-            char* dest = fs.block + fs.block_end;
-            std::memcpy(dest, p, k);
-            if (crypt)
-                crypt_text(ed, dest, k);
-            fs.block_end += k;
-            p += k;
-            len -= k;
+    // Most lines fit the block whole, their line end a byte or two.
+    if (!fs.crypting && end[0] && (!end[1] || !end[2]) && fs.block_size - fs.block_end >= length + 2) {
+        char* dest = fs.block + fs.block_end;
+        if (length)
+            std::memcpy(dest, text, length);
+        dest[length] = end[0];
+        if (end[1])
+            dest[length + 1] = end[1];
+        fs.block_end += length + (end[1] ? 2 : 1);
+    } else {
+        size_t end_len = std::strlen(end);
+        auto put = [&](const char* p, size_t len, bool crypt) {
+            while (len > 0) {
+                if (fs.block_end == fs.block_size && flush_block(ed) != FIO_SUCCESS)
+                    return false;
+                size_t k = std::min(len, fs.block_size - fs.block_end);
+                char* dest = fs.block + fs.block_end;
+                std::memcpy(dest, p, k);
+                if (crypt)
+                    crypt_text(ed, dest, k);
+                fs.block_end += k;
+                p += k;
+                len -= k;
+            }
+            return true;
+        };
+        if (!put(text, length, fs.crypting) || !put(end, end_len, false)) {
+            message_write(ed, "Write I/O error");
+            return FIO_ERROR;
         }
-        return true;
-    };
-    if (!put(text, length, fs.crypting) || !put(end, end_len, false)) {
-        message_write(ed, "Write I/O error");
-        return FIO_ERROR;
     }
     if (--fs.busy_countdown < 0) {
         ed.host.busy_tick(1);

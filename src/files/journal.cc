@@ -51,6 +51,9 @@ enum Record : char {
     REC_LINES = 'L',
     REC_UNLINK = 'U',
     REC_PATCH = 'P', // a deletion and an insertion of the same length at one place: only the bytes that differ
+    // The same as a patch, its line counted from the last patch's line in
+    // the frame, a run of no bytes standing for the last run's bytes again.
+    REC_PATCH_NEAR = 'Q',
     // The undo history's shape, so that a recovered buffer can be undone
     // and redone as the original: a group boundary at a place, and the
     // changes of an undo or a redo of one group, up to REC_REPLAY_END.
@@ -101,9 +104,13 @@ void put_bytes(std::string& out, std::string_view s)
 }
 
 struct Reader {
+    Reader(const char* from, const char* to) : p(from), end(to) {}
     const char* p;
     const char* end;
     bool ok = true;
+    // Within the frame read: the line of the last patch and its last run.
+    int64_t patch_line = 0;
+    std::string_view last_run;
 
     bool at_end() const { return p >= end; }
     uint64_t varint()
@@ -422,6 +429,8 @@ size_t frame_at(const BufferJournal& j) { return j.header_written ? 0 : MAGIC_SI
 void begin_frame(BufferJournal& j)
 {
     j.deletion_at = std::string::npos;
+    j.patch_line = 0;
+    j.last_run_size = 0;
     j.pending.clear();
     if (!j.header_written)
         j.pending.assign(MAGIC, MAGIC_SIZE);
@@ -650,38 +659,57 @@ template <class F> void for_each_run(std::string_view old, std::string_view text
     }
 }
 
-// Puts a patch in the place of the deletion just journaled and the
-// insertion of `text`: since runs are apart by two equal bytes or more, it
-// is never much larger than the insertion alone.
-void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view text)
+uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+// Puts a patch in the place of the deletion of old and the insertion of
+// `text` (of the same length) at line/offset: since runs are apart by two
+// equal bytes or more, it is never much larger than the insertion alone,
+// and a replace-all's runs, each the same text, take two bytes each.
+void patch(BufferJournal& j, int32_t line, int32_t offset, std::string_view old, std::string_view text)
 {
-    std::string_view old = j.deleted;
+    std::string& out = j.pending;
     RecordBuffer r;
-    r.byte(REC_PATCH);
-    r.varint(static_cast<uint64_t>(line));
+    r.byte(REC_PATCH_NEAR);
+    r.varint(zigzag(int64_t{line} - j.patch_line));
     r.varint(static_cast<uint64_t>(offset));
-    size_t runs_at = j.pending.size() + r.n;
+    const size_t runs_at = out.size() + r.n;
     r.byte(0); // the number of runs, filled in below while it fits one byte
-    j.pending.append(r.bytes, r.n);
+    out.append(r.bytes, r.n);
+    j.patch_line = line;
     size_t runs = 0, last_end = 0;
     for_each_run(old, text, [&](size_t from, size_t to) {
+        const size_t n = to - from;
+        const char* bytes = text.data() + from;
+        const bool again = n == j.last_run_size && std::memcmp(bytes, j.last_run, n) == 0;
         RecordBuffer head;
         head.varint(from - last_end);
-        head.varint(to - from);
-        j.pending.append(head.bytes, head.n);
-        j.pending.append(text.data() + from, to - from);
+        head.varint(again ? 0 : n);
+        if (!again) {
+            j.last_run_size = n <= sizeof j.last_run ? static_cast<uint8_t>(n) : 0;
+            std::memcpy(j.last_run, bytes, j.last_run_size);
+        }
+        if (!again && n <= sizeof head.bytes - head.n) { // a short run goes in with its head
+            std::memcpy(head.bytes + head.n, bytes, n);
+            head.n += n;
+            out.append(head.bytes, head.n);
+        } else {
+            out.append(head.bytes, head.n);
+            if (!again)
+                out.append(bytes, n);
+        }
         last_end = to;
         ++runs;
     });
     if (runs < 0x80) {
-        j.pending[runs_at] = static_cast<char>(runs);
+        out[runs_at] = static_cast<char>(runs);
         return;
     }
     // Many runs: the count takes more bytes, so the runs move up.
-    std::string body = j.pending.substr(runs_at + 1);
-    j.pending.resize(runs_at);
-    put_varint(j.pending, runs);
-    j.pending += body;
+    std::string body = out.substr(runs_at + 1);
+    out.resize(runs_at);
+    put_varint(out, runs);
+    out += body;
 }
 
 // ---- Reading a journal back ----
@@ -766,6 +794,18 @@ bool skip_record(Reader& r)
             r.varint(), r.bytes();
         break;
     }
+    case REC_PATCH_NEAR: {
+        r.varint(), r.varint();
+        uint64_t runs = r.varint();
+        for (uint64_t i = 0; i < runs && r.ok; ++i) {
+            r.varint();
+            if (uint64_t n = r.varint(); n > static_cast<uint64_t>(r.end - r.p))
+                r.ok = false;
+            else
+                r.p += n;
+        }
+        break;
+    }
     case REC_LINES: {
         r.varint();
         uint64_t n = r.varint();
@@ -847,7 +887,16 @@ bool apply(Editor& ed, Reader& r)
     case REC_REPLAY_END: undo_end_recorded_replay(ed); return true;
     default: break;
     }
-    int32_t line = r.number();
+    int32_t line = 0;
+    if (rec == REC_PATCH_NEAR) {
+        int64_t at = r.patch_line + unzigzag(r.varint());
+        if (at < 1 || at > INT32_MAX)
+            return false;
+        line = static_cast<int32_t>(at);
+        r.patch_line = at;
+    } else {
+        line = r.number();
+    }
     if (rec == REC_GROUP) {
         int32_t offset = r.number();
         if (r.ok && ed.undo.replay == UndoState::NONE && go_to(ed, line, offset))
@@ -896,12 +945,19 @@ bool apply(Editor& ed, Reader& r)
         return r.ok && lp != b->header && offset < lp->used && ok(delete_chars(ed, 1, false)) &&
                ok(insert_chars(ed, 1, static_cast<unsigned char>(c)));
     }
-    case REC_PATCH: {
+    case REC_PATCH:
+    case REC_PATCH_NEAR: {
         uint64_t runs = r.varint();
         int64_t at = offset;
         for (uint64_t i = 0; i < runs; ++i) {
             uint64_t skip = r.varint();
             std::string_view bytes = r.bytes();
+            if (rec == REC_PATCH_NEAR && r.ok && bytes.empty()) {
+                bytes = r.last_run; // the last run's bytes again
+                if (bytes.empty())
+                    return false;
+            }
+            r.last_run = bytes;
             lp = w->dot_line;
             if (!r.ok || lp == b->header || skip > static_cast<uint64_t>(lp->used) ||
                 at + static_cast<int64_t>(skip) + static_cast<int64_t>(bytes.size()) > lp->used)
@@ -1239,6 +1295,12 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
         last_buffer = &b;
     }
     BufferJournal& j = *last_journal;
+    if (j.patched) {
+        j.patched = false;
+        if (change.kind == TextChange::INSERT && !change.replacement.empty() && change.line == j.patched_line &&
+            change.offset == j.patched_offset && change.text.size() == j.patched_size)
+            return; // journaled with its deletion
+    }
     JournalStore* st = enabled ? journal_store(ed) : nullptr;
     if (!st || !journaled(b)) {
         j.base_file.clear(); // changes the journal does not see
@@ -1271,10 +1333,19 @@ void JournalState::changed(TextCore&, Buffer& b, const TextChange& change)
     if (change.kind == TextChange::INSERT && !change.text.empty() && j.deletion_at != std::string::npos &&
         j.deletion_line == line && j.deletion_offset == change.offset && j.deleted.size() == change.text.size()) {
         j.deletion_at = std::string::npos;
-        patch(j, line, change.offset, change.text);
+        patch(j, line, change.offset, j.deleted, change.text);
     } else {
         put_deletion(j);
-        if (change.kind == TextChange::DELETE) {
+        if (change.kind == TextChange::DELETE && !change.text.empty() &&
+            change.replacement.size() == change.text.size()) {
+            // A replacement of as much: the patch at once, without a copy
+            // of the deleted text.
+            patch(j, line, change.offset, change.text, change.replacement);
+            j.patched = true;
+            j.patched_line = change.line;
+            j.patched_offset = change.offset;
+            j.patched_size = change.replacement.size();
+        } else if (change.kind == TextChange::DELETE) {
             // Kept back for a moment: an insertion of as much at the same
             // place (a replacement) is journaled as the bytes that differ.
             j.deletion_at = 0;

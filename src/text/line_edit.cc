@@ -804,17 +804,13 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
             return Status::False;
         }
     }
-    // The deletion, as delete_chars makes it; the text moves only once, below.
+    // The deletion and the insertion as delete_chars and insert_string make
+    // them, in one entry; the text moves only once, below.
     mark_buffer_changed(ed, WIN_EDIT);
-    undo_record(ed, UNDO_DSTR, n, 0, std::string_view(lp->text() + o, static_cast<size_t>(n)));
     const int32_t tail = lp->used - o - n; // characters after the deleted ones
-    // The insertion, as insert_string makes it.
-    const bool record = undo_records(ed);
-    const int32_t line = record ? line_number(b, lp) : 0;
-    const bool saved = ed.undo.undo_in_progress;
-    ed.undo.undo_in_progress = true;
-    undo_record(ed, UNDO_INSC, k, static_cast<unsigned char>(text[0]), text);
-    ed.undo.undo_in_progress = saved;
+    if (undo_records(ed) || ed.undo.observer)
+        undo_record_substitution(ed, line_number(b, lp), o, std::string_view(lp->text() + o, static_cast<size_t>(n)),
+                                 text);
     mark_buffer_changed(ed, WIN_EDIT);
     if (nl != lp) {
         std::memcpy(nl->text(), lp->text(), static_cast<size_t>(o));
@@ -855,8 +851,6 @@ Status replace_chars(TextCore& ed, int32_t n, std::string_view text)
     });
     if (nl != lp)
         line_release(ed, lp);
-    if (record)
-        undo_record_at(ed, UNDO_ISTR, line, o, k, 0);
     return Status::True;
 }
 

@@ -622,6 +622,57 @@ try {
     recording_failed(ed);
 }
 
+void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::string_view deleted,
+                              std::string_view inserted)
+{
+    Buffer* b = ed.store.current_buffer;
+    if (!b || !ed.store.current_window)
+        return;
+    if (ed.undo.observer) {
+        // Each as undo_record tells it: a failure gives up the history.
+        auto told = [&ed](const TextChange& change) {
+            try {
+                tell(ed, change);
+            } catch (const std::bad_alloc&) {
+                recording_failed(ed);
+            }
+        };
+        TextChange change;
+        change.line = line;
+        change.offset = offset;
+        change.kind = TextChange::DELETE;
+        change.count = static_cast<int32_t>(deleted.size());
+        change.text = deleted;
+        change.replacement = inserted;
+        told(change);
+        change.kind = TextChange::INSERT;
+        change.count = static_cast<int32_t>(inserted.size());
+        change.c = static_cast<unsigned char>(inserted[0]);
+        change.text = inserted;
+        change.replacement = deleted;
+        told(change);
+    }
+    try {
+        if (!recording(ed))
+            return;
+        end_redo(ed, b, UNDO_DSTR);
+        Record r;
+        r.flags = UNDO_DSTR | REC_DATA | REC_SUBST;
+        r.line = line;
+        r.offset = offset;
+        r.count = static_cast<int32_t>(deleted.size());
+        r.inserted = static_cast<int32_t>(inserted.size());
+        if (!push_record(&ed, b, r, deleted)) {
+            give_up_history(ed, b); // the change goes ahead without its entries
+            ed.undo.redo_lost |= ed.undo.replay == UndoState::UNDO;
+            return;
+        }
+        b->undo_count += 2;
+    } catch (const std::bad_alloc&) {
+        recording_failed(ed);
+    }
+}
+
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset)
 try {
     TextChange change;

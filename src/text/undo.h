@@ -54,6 +54,10 @@ struct TextChange {
     int c = 0;
     std::string_view text;
     const Line* first = nullptr;
+    // Of a replacement (undo_record_substitution): of its DELETE, the text
+    // inserted in its place at once; of the INSERT told next, the text it
+    // replaced. Empty for any other change.
+    std::string_view replacement;
 };
 
 // Told of every change of a buffer's text, also while undo records nothing
@@ -173,6 +177,11 @@ void undo_record(TextCore& ed, int kind, int32_t count, int c, std::string_view 
 // Returns true when an entry was recorded.
 bool undo_record_at(TextCore& ed, int kind, int32_t line, int32_t offset, int32_t count, int c,
                     std::string_view text = {});
+// Before `deleted` at line/offset of the current buffer is replaced by
+// `inserted` (neither empty, neither with a line end): tells of it as a
+// DELETE and an INSERT, and records it as those two entries, in one record.
+void undo_record_substitution(TextCore& ed, int32_t line, int32_t offset, std::string_view deleted,
+                              std::string_view inserted);
 // Records the insertion of one line end at point (line number `line`).
 void undo_record_newline(TextCore& ed, int32_t line, int32_t offset);
 // Records whole lines linked in before line number `line`, from `first` to

@@ -2,6 +2,7 @@
 // text that was there, and its life beside reading, saving and leaving.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "app/startup.h"
@@ -13,6 +14,42 @@
 namespace kavro::testing {
 namespace {
 
+uint64_t read_le(const std::string& s, size_t at, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint64_t{static_cast<unsigned char>(s[at + static_cast<size_t>(i)])} << (8 * i);
+    return v;
+}
+
+void write_le(std::string& s, size_t at, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// The check of a journal's frame, as the journal computes it.
+uint64_t frame_hash(const std::string& payload)
+{
+    constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull;
+    constexpr uint64_t K2 = 0xC2B2AE3D27D4EB4Full;
+    const char* p = payload.data();
+    size_t n = payload.size();
+    uint64_t h = n * K1;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * K1;
+        h ^= h >> 31;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w ^ (uint64_t{n} << 56)) * K2;
+    h ^= h >> 33;
+    h *= K2;
+    return h ^ (h >> 29);
+}
+
 TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
 {
     struct Case {
@@ -21,6 +58,12 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
         std::string keys;
     };
     std::string insert_other = "^X^I " + path("other.txt") + " RET";
+    std::string runs; // more runs on a line than a byte counts, each the same bytes
+    for (int line = 0; line < 3; ++line) {
+        for (int k = 0; k < 200; ++k)
+            runs += "xa ";
+        runs += "\n";
+    }
     const Case cases[] = {
         {"typing and line ends", "abc\ndef\n", "hello RET world RET"},
         {"deleting both ways and over line ends", "abc\ndef\nghi\n", "^F ^D ^D ^D ^D ^N ^H ^H ^H"},
@@ -31,6 +74,7 @@ TEST_F(JournalTest, EveryKindOfChangeReplaysToTheSameText)
         {"transposing and changing case", "hello world\n", "^F ^F ^T M-U ^A M-. ^E ^X^U"},
         {"replacing all", "a b a b a\nb a\n", "M-R a ESC xyz ESC"},
         {"replacing all by as much", "the other then\nathe bthec\nno\n", "M-R the ESC THE ESC M-< M-R TH ESC th ESC"},
+        {"replacing all by as much, many times a line", runs.c_str(), "M-R xa ESC yb ESC M-< M-R b ESC Q ESC"},
         {"filling a paragraph in the middle", "aaa bbb\nccc ddd eee\n\nlast\n", "M-Q"},
         {"filling the last paragraph", "x\n\naaa bbb\nccc ddd eee fff", "M-> M-Q"},
         {"narrowing, editing and widening", "1\n2\n3\n4\n5\n", "^N ^N M-. ^N ^X< inner RET ^X> M-> end"},
@@ -90,6 +134,7 @@ TEST_F(JournalTest, ARecoveredBufferUndoesAndRedoesAsTheOriginalWould)
         {"undone, nothing redone yet", "xy RET z ^Z ^Z", {redo, redo, "^Z", "^Z", "^Z"}},
         {"a change after undos ends what can be redone", "ab ^Z c", {redo, "^Z", redo, "^Z", "^Z"}},
         {"undone after a save, which the journal starts from", "ab ^X^S ^Z", {redo, "^Z", redo}},
+        {"a replace-all by as much, undone and redone", "M-R s ESC z ESC M-R e ESC E ESC", {"^Z", "^Z", redo, redo}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,6 +344,32 @@ TEST_F(JournalTest, ATornLastWriteIsCutOffAndTheRestReplayed)
     Restart after(*this);
     EXPECT_EQ(after.text(), "one two abc");
     EXPECT_EQ(store.files[journal_name()], whole);
+}
+
+// A journal from before patches were counted from the last one (its
+// patch records kept whole) replays as it did.
+TEST_F(JournalTest, AnOlderJournalsWholePatchesStillReplay)
+{
+    start_on("the other\n");
+    run("M-R the ESC THE ESC");
+    std::string& j = store.files[journal_name()];
+    // The patch as this editor writes it, and as one before it wrote it.
+    const std::string near("Q\x02\x00\x02\x00\x03THE\x02\x00", 11);
+    const std::string whole("P\x01\x00\x02\x00\x03THE\x02\x03THE", 14);
+    ASSERT_GE(j.size(), near.size());
+    ASSERT_EQ(j.substr(j.size() - near.size()), near) << "the last record is the patch";
+    size_t at = 8; // the last frame, past the magic
+    for (size_t n; at + 8 + (n = read_le(j, at, 4)) < j.size();)
+        at += 8 + n;
+    j.replace(j.size() - near.size(), near.size(), whole);
+    // Its length and check (the hash's low half) for its new payload.
+    const std::string payload = j.substr(at + 8);
+    write_le(j, at, payload.size(), 4);
+    write_le(j, at + 4, frame_hash(payload), 4);
+    release_all_locks(ed);
+    Restart after(*this);
+    EXPECT_EQ(after.text(), "THE oTHEr");
+    EXPECT_NE(after.message().find("[Recovered"), std::string::npos) << after.message();
 }
 
 TEST_F(JournalTest, ABufferWithoutAFileIsJournaledUnderItsName)
