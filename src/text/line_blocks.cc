@@ -43,10 +43,9 @@ size_t block_of(LineBlocks& lb, const void* p)
     return lb.hint;
 }
 
-// The size of the next block: what the file being read still holds,
-// rounded up to huge pages, for a large one. The lines of a file take more
-// than its bytes (a record each, less a line end), so the blocks made while
-// it is read go past what they hold by one rounding at most.
+// The size of the next block: for a large file the file's length, rounded
+// up to huge pages, up to 32 MB. Where the host's pages come when first
+// written, a block's room beyond its last line takes no memory.
 size_t next_block_bytes(const LineBlocks& lb)
 {
     if (lb.expected <= BLOCK_BYTES)
@@ -82,7 +81,6 @@ bool make_room(TextCore& ed, size_t bytes)
         char* base = new_block(ed, size);
         if (!base)
             return false;
-        lb.expected -= std::min(lb.expected, size);
         LineBlock nb{base, size, 0, 0};
         auto at = std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
                                    [](const LineBlock& a, const LineBlock& b) { return a.base < b.base; });

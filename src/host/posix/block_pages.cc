@@ -10,26 +10,15 @@ namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
-// Every page of the block in place now, in one call, rather than a fault
-// for each; false where the system cannot.
-bool populate(char* p, size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    return ::madvise(p, bytes, MADV_POPULATE_WRITE) == 0;
-#else
-    (void)p;
-    (void)bytes;
-    return false;
-#endif
-}
-
 } // namespace
 
 char* PosixBlockPages::take(size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     // A block of whole huge pages sits on a huge page boundary and asks for
-    // them: the kernel then fills 2 MB at a time, not 4 KB.
+    // them: the kernel then fills 2 MB at a fault, not 4 KB, each just
+    // before its lines are written (still in the cache), and a block larger
+    // than its lines need costs no memory beyond the page they end in.
     if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0) {
         void* m = ::mmap(nullptr, bytes + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED)
@@ -41,10 +30,14 @@ char* PosixBlockPages::take(size_t bytes)
             ::munmap(raw, static_cast<size_t>(p - raw));
         if (char* end = raw + bytes + HUGE_PAGE; p + bytes < end)
             ::munmap(p + bytes, static_cast<size_t>(end - (p + bytes)));
+#ifdef MADV_POPULATE_WRITE
+        // No huge pages here: every page now, in one call.
+        if (::madvise(p, bytes, MADV_HUGEPAGE) != 0)
+            ::madvise(p, bytes, MADV_POPULATE_WRITE);
+#else
         ::madvise(p, bytes, MADV_HUGEPAGE);
-        if (populate(p, bytes))
-            return p;
-        ::munmap(p, bytes); // an older system: its pages as below
+#endif
+        return p;
     }
 #endif
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
