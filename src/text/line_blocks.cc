@@ -15,6 +15,7 @@ constexpr size_t BLOCK_BYTES = size_t(1) << 20;
 // Blocks for a large file: whole huge pages, up to 32 MB of them.
 constexpr size_t HUGE_BYTES = size_t(2) << 20;
 constexpr size_t LARGE_BYTES = size_t(32) << 20;
+constexpr size_t LARGE_FILE = size_t(256) << 20;
 constexpr size_t PACK_LIMIT = LineBlocks::PACK_LIMIT;
 // Lines carved between two busy ticks.
 constexpr int TICK_LINES = 4096;
@@ -43,12 +44,16 @@ size_t block_of(LineBlocks& lb, const void* p)
     return lb.hint;
 }
 
-// The size of the next block: for a large file the file's length, rounded
-// up to huge pages, up to 32 MB. Where the host's pages come when first
-// written, a block's room beyond its last line takes no memory.
+// The size of the next block: for a large file its length, rounded up to
+// huge pages, up to 32 MB. Where the host's pages come when first written,
+// a block's room beyond its last line takes no memory. A file of more than
+// 256 MB gets small blocks, as other text does: that many huge pages are
+// seldom free at once, the system takes longer to find them than small
+// pages, and a small block is filled just before its lines are written,
+// while it is still in the cache.
 size_t next_block_bytes(const LineBlocks& lb)
 {
-    if (lb.expected <= BLOCK_BYTES)
+    if (lb.expected <= BLOCK_BYTES || lb.expected > LARGE_FILE)
         return BLOCK_BYTES;
     size_t n = std::min(lb.expected, LARGE_BYTES);
     return (n + HUGE_BYTES - 1) / HUGE_BYTES * HUGE_BYTES;
