@@ -1,14 +1,30 @@
 #include "host/posix/block_pages.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace kavro {
 
 namespace {
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+// Whether the system gives huge pages to memory that asks for them: not
+// where they are turned off ("[never]"), nor where it cannot tell.
+bool huge_pages_on_request()
+{
+    int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[128] = {};
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 && !std::strstr(text, "[never]");
+}
 
 } // namespace
 
@@ -19,7 +35,9 @@ char* PosixBlockPages::take(size_t bytes)
     // them: the kernel then fills 2 MB at a fault, not 4 KB, each just
     // before its lines are written (still in the cache), and a block larger
     // than its lines need costs no memory beyond the page they end in.
-    if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0) {
+    if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0 && huge_pages_ < 0)
+        huge_pages_ = huge_pages_on_request() ? 1 : 0;
+    if (bytes >= HUGE_PAGE && bytes % HUGE_PAGE == 0 && huge_pages_ == 1) {
         void* m = ::mmap(nullptr, bytes + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED)
             return nullptr;
