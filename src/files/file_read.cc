@@ -27,24 +27,11 @@ namespace kavro {
 
 namespace {
 
-// The length of the named file, 0 where it has none to tell (a pipe).
-size_t file_length(Editor& ed, const std::string& name)
-{
-    FileSystem* sys = file_system(ed);
-    FileInfo info;
-    if (!sys || sys->stat(name, info, true) != 0 || info.is_dir || info.is_special || info.size < 0)
-        return 0;
-    return static_cast<size_t>(info.size);
-}
-
 // Reads the open file's lines, handing each new Line to `link`; the status
-// that ended the loop, and the count. `length` (the file's, or 0) sizes
-// the line blocks.
-template <class Link>
-FileIoStatus read_lines(Editor& ed, const char* progress, size_t length, int& count, Link link)
+// that ended the loop, and the count.
+template <class Link> FileIoStatus read_lines(Editor& ed, const char* progress, int& count, Link link)
 {
     count = 0;
-    ed.line_blocks.expected = length;
     FileIoStatus s;
     size_t len = 0;
     const char* text = nullptr;
@@ -61,7 +48,6 @@ FileIoStatus read_lines(Editor& ed, const char* progress, size_t length, int& co
         if (++count % 1000 == 0)
             message_progress(ed, progress, count);
     }
-    ed.line_blocks.expected = 0;
     return s;
 }
 
@@ -118,7 +104,7 @@ Status read_into_buffer(Editor& ed, const std::string& name, bool lock)
     } else {
         message_write(ed, "[Reading file]");
         Line* header = b->header;
-        fio = read_lines(ed, "[Reading file... (%d lines)]", file_length(ed, name), count, [b, header](Line* lp) {
+        fio = read_lines(ed, "[Reading file... (%d lines)]", count, [b, header](Line* lp) {
             lp->next = header;
             lp->prev = header->prev;
             header->prev->next = lp;
@@ -194,7 +180,7 @@ Status insert_file_here(Editor& ed, const std::string& name)
     Line* before = at;
     int32_t first_number = line_number(b, held);
     int count = 0;
-    FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", file_length(ed, name), count, [&at, b](Line* lp) {
+    FileIoStatus fio = read_lines(ed, "[Inserting file... (%d lines)]", count, [&at, b](Line* lp) {
         lp->prev = at;
         lp->next = at->next;
         at->next->prev = lp;

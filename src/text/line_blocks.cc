@@ -12,10 +12,6 @@ namespace kavro {
 namespace {
 
 constexpr size_t BLOCK_BYTES = size_t(1) << 20;
-// Blocks for a large file: whole huge pages, up to 32 MB of them.
-constexpr size_t HUGE_BYTES = size_t(2) << 20;
-constexpr size_t LARGE_BYTES = size_t(32) << 20;
-constexpr size_t LARGE_FILE = size_t(256) << 20;
 constexpr size_t PACK_LIMIT = LineBlocks::PACK_LIMIT;
 // Lines carved between two busy ticks.
 constexpr int TICK_LINES = 4096;
@@ -44,28 +40,13 @@ size_t block_of(LineBlocks& lb, const void* p)
     return lb.hint;
 }
 
-// The size of the next block: for a large file its length, rounded up to
-// huge pages, up to 32 MB. Where the host's pages come when first written,
-// a block's room beyond its last line takes no memory. A file of more than
-// 256 MB gets small blocks, as other text does: that many huge pages are
-// seldom free at once, the system takes longer to find them than small
-// pages, and a small block is filled just before its lines are written,
-// while it is still in the cache.
-size_t next_block_bytes(const LineBlocks& lb)
-{
-    if (lb.expected <= BLOCK_BYTES || lb.expected > LARGE_FILE)
-        return BLOCK_BYTES;
-    size_t n = std::min(lb.expected, LARGE_BYTES);
-    return (n + HUGE_BYTES - 1) / HUGE_BYTES * HUGE_BYTES;
-}
-
-// A new block of `bytes`, giving up undo history while memory runs short.
-char* new_block(TextCore& ed, size_t bytes)
+// A new block, giving up undo history while memory runs short.
+char* new_block(TextCore& ed)
 {
     LineBlocks& lb = ed.line_blocks;
     if (!lb.pages)
-        return static_cast<char*>(editor_alloc(ed, bytes));
-    return static_cast<char*>(editor_alloc_with(ed, bytes, [&lb](size_t n) -> void* { return lb.pages->take(n); }));
+        return static_cast<char*>(editor_alloc(ed, BLOCK_BYTES));
+    return static_cast<char*>(editor_alloc_with(ed, BLOCK_BYTES, [&lb](size_t n) -> void* { return lb.pages->take(n); }));
 }
 
 void free_block(LineBlocks& lb, LineBlock& b)
@@ -82,11 +63,10 @@ bool make_room(TextCore& ed, size_t bytes)
 {
     LineBlocks& lb = ed.line_blocks;
     if (!lb.has_carving || lb.blocks[lb.carving].size - lb.blocks[lb.carving].used < bytes) {
-        size_t size = next_block_bytes(lb);
-        char* base = new_block(ed, size);
+        char* base = new_block(ed);
         if (!base)
             return false;
-        LineBlock nb{base, size, 0, 0};
+        LineBlock nb{base, BLOCK_BYTES, 0, 0};
         auto at = std::upper_bound(lb.blocks.begin(), lb.blocks.end(), nb,
                                    [](const LineBlock& a, const LineBlock& b) { return a.base < b.base; });
         std::vector<LineBlock>::iterator it;

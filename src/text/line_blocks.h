@@ -38,9 +38,6 @@ struct LineBlocks {
     size_t hint = 0;               // index of the block last released from, tried first
     BlockPages* pages = nullptr;   // null: the C heap
     int tick_countdown = 0;        // lines carved until the next busy tick
-    // The length of the file being read, 0 when none is: a large file gets
-    // large blocks.
-    size_t expected = 0;
     LineBlocks() = default;
     LineBlocks(const LineBlocks&) = delete;
     LineBlocks& operator=(const LineBlocks&) = delete;

@@ -1,9 +1,6 @@
 // Reading and writing files line by line: line ends, long lines, any bytes.
-#include <algorithm>
-
 #include "files/file_commands.h"
 #include "files/file_io.h"
-#include "text/line_blocks.h"
 
 #include "file_test_support.h"
 
@@ -157,23 +154,6 @@ TEST_F(FileLayer, FilesAroundTheBlockSizesReadWhole)
         ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
         EXPECT_EQ(text() + "\n", content);
     }
-}
-
-// A large file's lines go into a block sized to it, not into a run of
-// small ones; the text made after the reading gets small blocks again.
-TEST_F(FileLayer, ALargeFileGetsABlockSizedToIt)
-{
-    std::string content;
-    while (content.size() < (size_t{3} << 20))
-        content += std::string(60, 'q') + "\n";
-    write_bytes(path("f"), content);
-    ASSERT_EQ(read_into_buffer(ed, path("f"), false), Status::True);
-    EXPECT_EQ(text() + "\n", content);
-    size_t largest = 0;
-    for (const LineBlock& b : ed.line_blocks.blocks)
-        largest = std::max(largest, b.size);
-    EXPECT_EQ(largest, size_t{4} << 20); // the file's length in whole 2 MB pages
-    EXPECT_EQ(ed.line_blocks.expected, 0u);
 }
 
 TEST_F(FileLayer, RunningOutOfMemoryKeepsTheLinesReadSoFar)

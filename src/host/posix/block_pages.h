@@ -8,9 +8,6 @@ class PosixBlockPages : public BlockPages {
 public:
     char* take(size_t bytes) override;
     void give_back(char* block, size_t bytes) override;
-
-private:
-    int huge_pages_ = -1; // whether the system gives huge pages on request; -1 not yet asked
 };
 
 } // namespace kavro
