@@ -111,20 +111,35 @@ Status list_undos(Editor& ed, bool, int)
     return show_buffer_in_window(ed, list);
 }
 
+bool carry_here(Editor& ed, std::string& text, bool& utf8, char32_t& lacking)
+{
+    if (utf8 == ed.store.utf8)
+        return true;
+    std::string carried;
+    if (!all_ascii(text)) {
+        if (!recode_text(text, utf8, ed.host.eight_bit_code(), carried, lacking))
+            return false;
+        text = std::move(carried);
+    }
+    utf8 = ed.store.utf8;
+    return true;
+}
+
+Status no_form_here(Editor& ed, char32_t lacking)
+{
+    message_write(ed, "[No 8-bit form for U+%x]", static_cast<int>(lacking));
+    return Status::False;
+}
+
 Status kill_text_here(Editor& ed, std::string& text)
 {
     text = kill_text(ed);
-    bool from_utf8 = kill_text_utf8(ed);
-    if (from_utf8 == ed.store.utf8 || all_ascii(text))
-        return Status::True;
-    std::string carried;
+    bool utf8 = kill_text_utf8(ed);
     char32_t lacking = 0;
-    if (!recode_text(text, from_utf8, ed.host.eight_bit_code(), carried, lacking)) {
+    if (!carry_here(ed, text, utf8, lacking)) {
         text.clear();
-        message_write(ed, "[No 8-bit form for U+%x]", static_cast<int>(lacking));
-        return Status::False;
+        return no_form_here(ed, lacking);
     }
-    text = std::move(carried);
     return Status::True;
 }
 

@@ -22,6 +22,12 @@ Status list_undos(Editor& ed, bool f, int n);
 // text through the host's code page); FALSE, with a message, when a
 // character has no 8-bit form.
 Status kill_text_here(Editor& ed, std::string& text);
+// Text given in a buffer of encoding utf8, carried into the current
+// buffer's encoding (utf8 then says so); false, the text as it was, when a
+// character has no form here: it is then in lacking.
+bool carry_here(Editor& ed, std::string& text, bool& utf8, char32_t& lacking);
+// The message for such a character; FALSE.
+Status no_form_here(Editor& ed, char32_t lacking);
 
 Status yank(Editor& ed, bool f, int n);
 Status yank_pop(Editor& ed, bool f, int n);

@@ -13,9 +13,9 @@
 #include "editor/message_line.h"
 #include "editor/movement.h"
 #include "editor/prompt.h"
+#include "editor/text_commands.h"
 #include "search/pattern.h"
 #include "text/chars.h"
-#include "text/recode.h"
 
 namespace kavro {
 
@@ -678,26 +678,6 @@ void set_replace_pattern(Editor& ed, const std::string& text)
     discard_replace(ed);
 }
 
-namespace {
-
-// The text, given in a buffer of encoding utf8, in the current buffer's
-// encoding; false, the text as it was, when a character has no form here.
-bool carry_here(Editor& ed, std::string& text, bool& utf8, char32_t& lacking)
-{
-    if (utf8 == ed.store.utf8)
-        return true;
-    std::string carried;
-    if (!all_ascii(text)) {
-        if (!recode_text(text, utf8, ed.host.eight_bit_code(), carried, lacking))
-            return false;
-        text = std::move(carried);
-    }
-    utf8 = ed.store.utf8;
-    return true;
-}
-
-} // namespace
-
 bool pattern_here(Editor& ed, char32_t& lacking)
 {
     SearchState& s = ed.search;
@@ -711,11 +691,6 @@ bool pattern_here(Editor& ed, char32_t& lacking)
     return true;
 }
 
-Status no_form_here(Editor& ed, char32_t lacking)
-{
-    message_write(ed, "[No 8-bit form for U+%x]", static_cast<int>(lacking));
-    return Status::False;
-}
 
 Status read_pattern(Editor& ed, const std::string& prompt, bool is_search)
 {

@@ -58,8 +58,6 @@ void set_replace_pattern(Editor& ed, const std::string& text);
 // given in a buffer of the other one, as a yank carries a kill; FALSE, with
 // the pattern as it was, when a character of it has no form here (lacking).
 bool pattern_here(Editor& ed, char32_t& lacking);
-// The message for a character with no form in this buffer's encoding; FALSE.
-Status no_form_here(Editor& ed, char32_t lacking);
 
 // Prompts for the search pattern (is_search) or the replacement, ended by
 // the $sterm key; compiles it in MODE_MAGIC.
